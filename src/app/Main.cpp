@@ -1,0 +1,3 @@
+#include "StandaloneApplication.h"
+
+START_JUCE_APPLICATION (standaloneApplication)

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+/** The user settings file and its all-users twin, opened on first use, with
+    the twin as the fallback of the user file: what juce::ApplicationProperties
+    does, but with the files placed by KVPaths rather than by JUCE's Linux
+    defaults (a hidden folder in the home directory and /var/lib).
+*/
+class SettingsFiles
+{
+public:
+    explicit SettingsFiles (const juce::PropertiesFile::Options& userOptions);
+    ~SettingsFiles();
+
+    /** The user file; a key it lacks is read from the all-users twin. */
+    juce::PropertiesFile* getUserSettings();
+
+    /** The all-users twin. */
+    juce::PropertiesFile* getCommonSettings();
+
+    /** Writes the user file if it has changes; then, if that worked or there is
+        no user file, writes the twin if it has changes.
+    */
+    bool saveIfNeeded();
+
+    /** Writes pending changes and closes both files. */
+    void closeFiles();
+
+private:
+    void openFiles();
+
+    juce::PropertiesFile::Options options;
+    std::unique_ptr<juce::PropertiesFile> userProps, commonProps;
+
+    JUCE_DECLARE_NON_COPYABLE (SettingsFiles)
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Everything that asks the user something or hands something to the desktop
+    (modal alerts, file choosers, opening a web page) goes through the one
+    installed presenter. The program uses JUCE's windows; tests install a
+    presenter that answers from a script and records what was asked, so no
+    headless test ever blocks in a modal loop.
+*/
+class UserPresenter
+{
+public:
+    struct Question
+    {
+        juce::String title;
+        juce::String message;
+        juce::StringArray buttons;          // first is bound to Return, second to Escape
+        juce::MessageBoxIconType icon = juce::MessageBoxIconType::NoIcon;
+        juce::Component* associatedComponent = nullptr;
+    };
+
+    struct FileQuestion
+    {
+        juce::String title;
+        juce::File initialFileOrDirectory;
+        juce::String patterns;              // e.g. "*.patches;*.kvlib"; empty means any file
+        bool forSaving = false;
+        bool warnAboutOverwriting = true;
+    };
+
+    virtual ~UserPresenter() = default;
+
+    /** Shows a modal question and returns the index of the button chosen
+        (0 for the first), or -1 when it was dismissed another way.
+    */
+    virtual int ask (const Question& question) = 0;
+
+    /** Returns the chosen file, or juce::File() when the user cancelled. */
+    virtual juce::File chooseFile (const FileQuestion& question) = 0;
+
+    /** Opens a web page in the default browser. */
+    virtual bool openInBrowser (const juce::URL& url) = 0;
+
+    /** Convenience: a message with a single button. */
+    void tell (const juce::String& title, const juce::String& message,
+               const juce::String& buttonText = "OK",
+               juce::MessageBoxIconType icon = juce::MessageBoxIconType::NoIcon)
+    {
+        ask ({ title, message, { buttonText }, icon, nullptr });
+    }
+
+    /** The presenter in use: JUCE's windows unless a replacement is installed. */
+    static UserPresenter& get();
+
+    /** Installs a replacement (the caller keeps ownership); nullptr restores JUCE's. */
+    static void install (UserPresenter* replacement);
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/UserPresenter.h"
+
+#include <deque>
+
+/** Answers questions from a script and records what was asked; installs
+    itself for its lifetime. With nothing scripted, a question is answered by
+    its last button (the cancelling one) and a file question with no file.
+*/
+class ScriptedPresenter final : public UserPresenter
+{
+public:
+    ScriptedPresenter()             { UserPresenter::install (this); }
+    ~ScriptedPresenter() override   { UserPresenter::install (nullptr); }
+
+    int ask (const Question& question) override
+    {
+        questions.push_back (question);
+
+        if (! buttonAnswers.empty())
+        {
+            auto answer = buttonAnswers.front();
+            buttonAnswers.pop_front();
+            return question.buttons.indexOf (answer);
+        }
+
+        return question.buttons.size() - 1;
+    }
+
+    juce::File chooseFile (const FileQuestion& question) override
+    {
+        fileQuestions.push_back (question);
+
+        if (fileAnswers.empty())
+            return {};
+
+        auto answer = fileAnswers.front();
+        fileAnswers.pop_front();
+        return answer;
+    }
+
+    bool openInBrowser (const juce::URL& url) override
+    {
+        openedUrls.add (url.toString (true));
+        return true;
+    }
+
+    /** Queues the text of the button that the next question is answered with. */
+    void answerWith (const juce::String& buttonText)    { buttonAnswers.push_back (buttonText); }
+    void answerFileWith (const juce::File& file)        { fileAnswers.push_back (file); }
+
+    std::vector<Question> questions;
+    std::vector<FileQuestion> fileQuestions;
+    juce::StringArray openedUrls;
+
+private:
+    std::deque<juce::String> buttonAnswers;
+    std::deque<juce::File> fileAnswers;
+};
