@@ -39,6 +39,9 @@ target_compile_definitions(juce_base
 
 target_include_directories(juce_base PRIVATE ${CMAKE_CURRENT_LIST_DIR}/vst2shim)
 
+# JUCE's own sources are not ours to fix; their warnings only hide ours.
+target_compile_options(juce_base PRIVATE -w)
+
 # Re-export the modules' include paths and definitions so that our code sees
 # the same configuration without compiling the modules again.
 target_include_directories(juce_base SYSTEM INTERFACE $<TARGET_PROPERTY:juce_base,INCLUDE_DIRECTORIES>)
