@@ -1,0 +1,49 @@
+#pragma once
+
+#include "RemoteIntReadOnly.h"
+
+/** A hardware parameter that the user can change. With a command channel
+    attached, setValue only records the request and writes it to the device;
+    the value follows when the device reports the parameter back.
+*/
+class RemoteInt : public RemoteIntReadOnly
+{
+public:
+    RemoteInt (int value, int offset, int parameterNumber);
+
+    RemoteInt (const juce::String& name, Patch* ownerPatch, const juce::String& slotName,
+               int value, int offset, int parameterNumber);
+
+    /** Copies the source's value, validity, offset, proxies, range and
+        parameter number through its getters; not its listeners, its hold-back
+        or its channel.
+    */
+    RemoteInt (const juce::String& name, Patch* ownerPatch, const juce::String& slotName,
+               RemoteInt& source);
+
+    void attachChannel (CommandChannel* channel) override;
+    void setValue (int newValue) override;
+    void setValueUndoable (int newValue) override;
+
+    /** Applies the report without clamping it to the range. */
+    bool setFromDevice (int deviceValue, bool isLocalChange) override;
+
+    /** Writes the value to the device; the callers keep it within the range. */
+    virtual void sendToDevice (int newValue);
+    virtual int getParameterNumber();
+
+    void setParameterNumber (int newParameterNumber) noexcept   { parameterNumber = newParameterNumber; }
+
+    /** The value last asked for from this side. */
+    int getRequestedValue() const noexcept                      { return requestedValue.load(); }
+
+    /** Forgets an unanswered request: the requested value becomes the current value. */
+    void syncRequestedValue() noexcept                          { requestedValue = value.load(); }
+
+    CommandChannel* getCommandChannel() const noexcept          { return commandChannel; }
+
+protected:
+    std::atomic<int> requestedValue;
+    int parameterNumber;
+    CommandChannel* commandChannel = nullptr;
+};
