@@ -1,0 +1,70 @@
+#pragma once
+
+#include "device/IKVAckClient.h"
+#include "device/KVCommand.h"
+
+class MidiOutputDevice;
+
+/** A queued message to the hardware. It sends itself, describes itself for the
+    communication log and recognises the MIDI message that answers it, unless
+    its acknowledgement client takes that decision.
+
+    A channel owns a queued message and deletes it when it is acknowledged,
+    sent without expecting a reply, fails or the queue is cleared.
+*/
+class KVMessage
+{
+public:
+    KVMessage() = default;
+    virtual ~KVMessage() = default;
+
+    /** Counts the send and, when an output is given, sends at once.
+        Returns how many MIDI messages this message stands for, with or without
+        an output.
+    */
+    virtual int send (MidiOutputDevice* output) = 0;
+
+    /** The text form for the communication log. */
+    virtual juce::String toString() const { return {}; }
+
+    /** True when the incoming message answers this one. rememberedValue is the
+        value byte of the last controller 31 or 28 the channel received.
+        With an acknowledgement client set, the client alone decides.
+    */
+    virtual bool isReplyTo (const juce::MidiMessage& incoming, int rememberedValue);
+
+    /** For patch requests: whether incoming patch data is for the same patch. */
+    virtual bool matchesPatchReply (const juce::MidiMessage& incoming) const;
+
+    virtual bool expectsReply() const noexcept   { return replyExpected; }
+    virtual void clearExpectsReply() noexcept    { replyExpected = false; }
+
+    /** True when the other message writes the same parameter. */
+    virtual bool isSameRequest (const KVMessage* other) const;
+
+    /** The first MIDI message sent (the only one, or the parameter selection). */
+    virtual const juce::MidiMessage& getFirstMidiMessage() const = 0;
+
+    int sendCount = 0;
+    int retryLimit = 6;
+    IKVAckClient* ackClient = nullptr;
+    KVCommand command;
+    int postDelayMs = 0;
+
+protected:
+    /** The message's own reply rule, applied when no acknowledgement client is set. */
+    virtual bool matchesOwnReplyRule (const juce::MidiMessage& incoming, int rememberedValue) const = 0;
+
+private:
+    bool replyExpected = true;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KVMessage)
+};
+
+/** Bounds-checked access to a received message's bytes: -1 past its end. */
+inline int byteAt (const juce::MidiMessage& message, int index) noexcept
+{
+    return juce::isPositiveAndBelow (index, message.getRawDataSize())
+               ? (int) message.getRawData()[index]
+               : -1;
+}
