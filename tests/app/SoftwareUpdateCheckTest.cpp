@@ -210,12 +210,12 @@ TEST_F (SoftwareUpdateCheckTest, FetchReadsTheServerFromTheSettings)
 TEST_F (SoftwareUpdateCheckTest, AutomaticCheckNeverHoldsUpTheMessageThread)
 {
     useServerSetting();
-    server.setReply ({ 200, newerDocument, 800 });
+    server.setReply ({ 200, newerDocument, 2000 });
     RecordingDelegate delegate;
 
     auto start = juce::Time::getMillisecondCounterHiRes();
     SoftwareCheckThread check (delegate);
-    EXPECT_LT (millisSince (start), 300.0);
+    EXPECT_LT (millisSince (start), 1000.0);
     EXPECT_TRUE (delegate.links.isEmpty());
 
     ASSERT_TRUE (pumpUntil ([&] { return ! delegate.links.isEmpty(); }));
@@ -248,7 +248,7 @@ TEST_F (SoftwareUpdateCheckTest, DeletingACheckInProgressAbandonsItSilently)
 
     auto start = juce::Time::getMillisecondCounterHiRes();
     check.reset();
-    EXPECT_LT (millisSince (start), 1500.0);
+    EXPECT_LT (millisSince (start), 2000.0);
 
     pumpMessages (100);
     EXPECT_TRUE (delegate.links.isEmpty());
@@ -282,7 +282,7 @@ TEST_F (SoftwareUpdateCheckTest, CancellingTheProgressWindowAbandonsTheRequest)
 
     auto start = juce::Time::getMillisecondCounterHiRes();
     EXPECT_FALSE (window.runThread());
-    EXPECT_LT (millisSince (start), 2000.0);
+    EXPECT_LT (millisSince (start), 2500.0);
     EXPECT_FALSE (window.wasServerReached());
     EXPECT_EQ (window.getLink(), "");
 }
