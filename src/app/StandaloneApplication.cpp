@@ -1,34 +1,127 @@
 #include "StandaloneApplication.h"
+
 #include "AppSettings.h"
+#include "MainAppWindow.h"
+#include "Splash.h"
+#include "UserPresenter.h"
+#include "engine/AudioModel.h"
 
-namespace
+standaloneApplication::standaloneApplication() = default;
+
+standaloneApplication::~standaloneApplication()
 {
-    class PlaceholderWindow final : public juce::DocumentWindow
-    {
-    public:
-        PlaceholderWindow()
-            : DocumentWindow (KV_APP_NAME, juce::Colours::black, DocumentWindow::closeButton)
-        {
-            setUsingNativeTitleBar (true);
-            setSize (640, 400);
-            centreWithSize (getWidth(), getHeight());
-            setVisible (true);
-        }
-
-        void closeButtonPressed() override
-        {
-            juce::JUCEApplication::getInstance()->systemRequestedQuit();
-        }
-    };
+    mainWindow = nullptr;
+    splash = nullptr;
+    audioModel = nullptr;
+    dontShowAgain = nullptr;
+    stopTimer();
 }
 
 void standaloneApplication::initialise (const juce::String&)
 {
-    AppSettings::getInstance();
-    mainWindow = std::make_unique<PlaceholderWindow>();
+    splash = std::make_unique<Splash>();
+
+    // The application stays the splash's only owner: leaving the modal state
+    // (Escape) does not delete it.
+    splash->enterModalState (true, nullptr, false);
+
+    startTimer (1000);
+}
+
+void standaloneApplication::timerCallback()
+{
+    stopTimer();
+
+    // Built synchronously while the splash is still on screen.
+    audioModel = std::make_unique<AudioModel>();
+
+    splash = nullptr;
+
+    mainWindow = nullptr;
+    mainWindow = std::make_unique<MainAppWindow> (*audioModel);
+}
+
+void standaloneApplication::systemRequestedQuit()
+{
+    auto* settings = AppSettings::getInstance();
+
+    if (mainWindow != nullptr
+         && mainWindow->hasUnsavedChanges()
+         && ! settings->getUserSettings()->getBoolValue ("hideUnsavedOnPatchChangeWarning", false))
+    {
+        askUnsavedPatchQuestion();
+        return;
+    }
+
+    quitApplication();
+}
+
+void standaloneApplication::askUnsavedPatchQuestion()
+{
+    dontShowAgain = std::make_unique<juce::ToggleButton> ("Don't show this warning again.");
+    dontShowAgain->setColour (juce::ToggleButton::textColourId, juce::Colour (0xffd3d3d3));
+    dontShowAgain->setSize (200, 24);
+
+    UserPresenter::Question question;
+    question.title = "Unsaved Patch";
+    question.message = "Are you sure you want to quit?";
+    question.buttons = { "Yes", "Cancel" };
+    question.icon = juce::MessageBoxIconType::WarningIcon;
+    question.associatedComponent = mainWindow.get();
+    question.outlineColour = juce::Colour (0xffff0000);
+    question.backgroundColour = juce::Colour (0xff000000);
+    question.textColour = juce::Colour (0xffd3d3d3);
+    question.extraComponent = dontShowAgain.get();
+
+    juce::Component::SafePointer<juce::Component> anchor (this);
+    auto answer = UserPresenter::get().ask (question);
+
+    if (anchor != nullptr)
+        handleAlertResult (answer + 1, this);
+}
+
+void standaloneApplication::handleAlertResult (int result, standaloneApplication* app)
+{
+    if (app == nullptr)
+        return;
+
+    if (app->dontShowAgain != nullptr && app->dontShowAgain->getToggleState())
+    {
+        auto* settings = AppSettings::getInstance();
+        settings->getUserSettings()->setValue ("hideUnsavedOnPatchChangeWarning", juce::var (true));
+        settings->saveNow();
+    }
+
+    if (result == 1)
+        app->quitApplication();
+}
+
+juce::String standaloneApplication::describeException (const std::exception* e)
+{
+    auto description = e != nullptr ? juce::String (e->what())
+                                    : juce::String ("an exception of unknown type");
+    return "The app encountered an unhandled exception: " + description;
+}
+
+void standaloneApplication::unhandledException (const std::exception* e, const juce::String&, int)
+{
+    UserPresenter::Question question;
+    question.title = "Unhandled exception";
+    question.message = describeException (e);
+    question.buttons = { "Okay" };
+    question.icon = juce::MessageBoxIconType::WarningIcon;
+    question.outlineColour = juce::Colour (0xffff0000);
+    question.backgroundColour = juce::Colour (0xff000000);
+    question.textColour = juce::Colour (0xffffffff);
+
+    juce::Component::SafePointer<juce::Component> anchor (this);
+    auto answer = UserPresenter::get().ask (question);
+
+    if (anchor != nullptr)
+        handleAlertResult (answer + 1, this);
 }
 
 void standaloneApplication::shutdown()
 {
-    mainWindow = nullptr;
+    // The play model's clean-up runs here once it exists.
 }

@@ -22,6 +22,19 @@ namespace
             if (question.buttons.isEmpty())
                 window.addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
 
+            auto setIfGiven = [&window] (int id, juce::Colour colour)
+            {
+                if (! colour.isTransparent())
+                    window.setColour (id, colour);
+            };
+
+            setIfGiven (juce::AlertWindow::outlineColourId, question.outlineColour);
+            setIfGiven (juce::AlertWindow::backgroundColourId, question.backgroundColour);
+            setIfGiven (juce::AlertWindow::textColourId, question.textColour);
+
+            if (question.extraComponent != nullptr)
+                window.addCustomComponent (question.extraComponent);
+
             return window.runModalLoop() - 1;
            #else
             juce::ignoreUnused (question);

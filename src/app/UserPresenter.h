@@ -18,6 +18,12 @@ public:
         juce::StringArray buttons;          // first is bound to Return, second to Escape
         juce::MessageBoxIconType icon = juce::MessageBoxIconType::NoIcon;
         juce::Component* associatedComponent = nullptr;
+
+        // Optional look of the window: a transparent colour keeps the default.
+        juce::Colour outlineColour {}, backgroundColour {}, textColour {};
+
+        // Optional component shown below the buttons; the asker owns it.
+        juce::Component* extraComponent = nullptr;
     };
 
     struct FileQuestion

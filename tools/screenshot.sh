@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Starts the program on a virtual display and saves a PNG of each of its
+# windows: the splash, the main window, and the in-use notice that a second
+# copy shows while the first runs.
+#   bash tools/screenshot.sh [output folder]     (default build/screenshots)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+app="$PWD/build/src/Korvelline Utility"
+out="${1:-build/screenshots}"
+mkdir -p "$out"
+[ -x "$app" ] || { echo "build the program first (tools/build.sh)" >&2; exit 1; }
+
+display=":$(( RANDOM % 500 + 200 ))"
+data_root="$(mktemp -d)"
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$data_root"
+}
+trap cleanup EXIT
+
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY="$display" KORVELLINE_DATA_ROOT="$data_root"
+for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+
+# The id of the newest mapped top-level window of the given size ("WxH").
+window_of_size() {
+    xwininfo -root -children | awk -v size="$1" '$0 ~ " "size"\\+" { id = $1 } END { print id }'
+}
+
+shoot() {   # name, window size
+    local id=""
+    for _ in $(seq 60); do
+        id="$(window_of_size "$2")"
+        [ -n "$id" ] && break
+        sleep 0.1
+    done
+    if [ -z "$id" ]; then echo "no $2 window for $1" >&2; return 1; fi
+    sleep 0.3
+    xwd -silent -id "$id" > "$out/$1.xwd"
+    convert "xwd:$out/$1.xwd" "png:$out/$1.png" && rm -f "$out/$1.xwd"
+    echo "$out/$1.png"
+}
+
+"$app" & pids+=($!)
+shoot splash 440x800
+sleep 1.5
+shoot main-window 440x822
+
+"$app" & pids+=($!)
+sleep 1.5
+shoot in-use-notice 300x174
