@@ -11,6 +11,14 @@
     Devices can be added, removed and moved in the list, made to fail when
     opened, record what the program sends to them, and deliver input to the
     program on a delivery thread of their own, as a system's MIDI driver does.
+
+    A peer that plays a piece of hardware adds the hardware's devices under
+    their system names, hears what the program sends through an output's
+    receiver, and answers by injecting into the matching input:
+
+        auto toDevice   = devices.addOutput ("MIDIOUT2 (Quillon Korvelline)");
+        auto fromDevice = devices.addInput ("MIDIIN2 (Quillon Korvelline)");
+        toDevice->setReceiver ([fromDevice] (const juce::MidiMessage& m) { fromDevice->inject (reply (m)); });
 */
 class VirtualMidiDevices : public MidiDeviceSystem
 {

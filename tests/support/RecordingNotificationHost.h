@@ -48,6 +48,12 @@ public:
         return std::exchange (portChanges, {});
     }
 
+    std::vector<int> getDeviceEvents() const
+    {
+        const juce::ScopedLock sl (lock);
+        return deviceEvents;
+    }
+
     juce::StringArray getLog() const
     {
         const juce::ScopedLock sl (lock);
