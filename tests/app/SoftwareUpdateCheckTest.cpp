@@ -286,3 +286,26 @@ TEST_F (SoftwareUpdateCheckTest, CancellingTheProgressWindowAbandonsTheRequest)
     EXPECT_FALSE (window.wasServerReached());
     EXPECT_EQ (window.getLink(), "");
 }
+
+TEST_F (SoftwareUpdateCheckTest, TheDelegateMayDeleteTheCheckWhenTold)
+{
+    useServerSetting();
+    server.setReply ({ 200, newerDocument });
+
+    struct OwningDelegate final : public SoftwareCheckThreadDelegate
+    {
+        void softwareCheckFinished (const juce::String& link) override
+        {
+            received = link;
+            check.reset();
+        }
+
+        std::unique_ptr<SoftwareCheckThread> check;
+        juce::String received;
+    } owner;
+
+    owner.check = std::make_unique<SoftwareCheckThread> (owner);
+
+    ASSERT_TRUE (pumpUntil ([&] { return owner.check == nullptr; }));
+    EXPECT_EQ (owner.received, "https://downloads.example.com/setup-1.1.30.exe");
+}
