@@ -5,7 +5,7 @@ namespace
 {
     bool isControlChange (const juce::MidiMessage& m)
     {
-        return m.getRawDataSize() >= 3 && (byteAt (m, 0) & 0xf0) == 0xb0;
+        return m.getRawDataSize() >= 3 && (KVMessage::byteAt (m, 0) & 0xf0) == 0xb0;
     }
 
     /** Parameters whose reported value may differ from the one written. */
@@ -25,13 +25,13 @@ namespace
         juce::String text;
 
         for (int i = 0; i < numBytes; ++i)
-            text << byteAt (m, i) << (i < 2 ? " " : "");
+            text << KVMessage::byteAt (m, i) << (i < 2 ? " " : "");
 
         text << "(";
 
         for (int i = 0; i < numBytes; ++i)
             text << (i > 0 ? " " : "")
-                 << juce::String::toHexString (byteAt (m, i)).paddedLeft ('0', 2).toUpperCase() << " ";
+                 << juce::String::toHexString (KVMessage::byteAt (m, i)).paddedLeft ('0', 2).toUpperCase() << " ";
 
         return text + ")";
     }
@@ -66,16 +66,16 @@ juce::String KVHiLowMessage::toString() const
 
 bool KVHiLowMessage::matchesOwnReplyRule (const juce::MidiMessage& incoming, int rememberedValue) const
 {
-    const auto parameter = byteAt (highCommand, 2);
-    const auto highController = byteAt (highCommand, 1);
-    const auto lowController = byteAt (lowCommand, 1);
-    const auto value = byteAt (lowCommand, 2);
+    const auto parameter = KVMessage::byteAt (highCommand, 2);
+    const auto highController = KVMessage::byteAt (highCommand, 1);
+    const auto lowController = KVMessage::byteAt (lowCommand, 1);
+    const auto value = KVMessage::byteAt (lowCommand, 2);
 
     if (parameter < 0 || ! isControlChange (incoming) || rememberedValue != parameter
-        || byteAt (incoming, 1) != lowController)
+        || KVMessage::byteAt (incoming, 1) != lowController)
         return false;
 
-    const auto reported = byteAt (incoming, 2);
+    const auto reported = KVMessage::byteAt (incoming, 2);
 
     if (highController == 31)
         return reported == value || reportMayDiffer (parameter);
@@ -94,6 +94,6 @@ bool KVHiLowMessage::isSameRequest (const KVMessage* other) const
     const auto& first = other->getFirstMidiMessage();
 
     return isControlChange (first)
-        && byteAt (first, 1) == byteAt (highCommand, 1)
-        && byteAt (first, 2) == byteAt (highCommand, 2);
+        && KVMessage::byteAt (first, 1) == KVMessage::byteAt (highCommand, 1)
+        && KVMessage::byteAt (first, 2) == KVMessage::byteAt (highCommand, 2);
 }

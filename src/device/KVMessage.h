@@ -42,6 +42,16 @@ public:
     /** True when the other message writes the same parameter. */
     virtual bool isSameRequest (const KVMessage* other) const;
 
+    /** Bounds-checked access to a message's bytes: -1 past its end, so a
+        received message shorter than expected is never read beyond it.
+    */
+    static int byteAt (const juce::MidiMessage& message, int index) noexcept
+    {
+        return juce::isPositiveAndBelow (index, message.getRawDataSize())
+                   ? (int) message.getRawData()[index]
+                   : -1;
+    }
+
     /** The first MIDI message sent (the only one, or the parameter selection). */
     virtual const juce::MidiMessage& getFirstMidiMessage() const = 0;
 
@@ -60,11 +70,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KVMessage)
 };
-
-/** Bounds-checked access to a received message's bytes: -1 past its end. */
-inline int byteAt (const juce::MidiMessage& message, int index) noexcept
-{
-    return juce::isPositiveAndBelow (index, message.getRawDataSize())
-               ? (int) message.getRawData()[index]
-               : -1;
-}

@@ -10,7 +10,7 @@ KVMidiIn::~KVMidiIn()
     if (input != nullptr)
         input->stop();
 
-    deliveringDevice = nullptr;
+    openDevice = nullptr;
     input.reset();
 }
 
@@ -37,7 +37,7 @@ bool KVMidiIn::open (const juce::String& name)
 
     input = std::move (device);
     deviceIndex = index;
-    deliveringDevice = input.get();
+    openDevice = input.get();
     input->start();
 
     tellOwner (NotificationHost::inputOpened);
@@ -50,7 +50,7 @@ void KVMidiIn::close()
         return;
 
     input->stop();
-    deliveringDevice = nullptr;
+    openDevice = nullptr;
 
     {
         const juce::ScopedLock sl (lock);
@@ -85,7 +85,7 @@ bool KVMidiIn::checkDeviceLost()
 
 void KVMidiIn::handleIncomingMidiMessage (MidiInputDevice* source, const juce::MidiMessage& message)
 {
-    if (source == nullptr || source != deliveringDevice.load())
+    if (source == nullptr || source != openDevice.load())
         return;
 
     const juce::ScopedLock sl (lock);

@@ -30,7 +30,8 @@ public:
     /** Stops and closes the input, dropping what was not taken yet. */
     void close();
 
-    bool isOpen() const noexcept   { return input != nullptr; }
+    /** Safe on any thread, so the input-handling thread may ask before taking. */
+    bool isOpen() const noexcept   { return openDevice.load() != nullptr; }
 
     /** Moves every pending event into the buffer at sample position 1, in
         arrival order, and empties the pending events.
@@ -47,7 +48,7 @@ public:
 
 private:
     std::unique_ptr<MidiInputDevice> input;
-    std::atomic<MidiInputDevice*> deliveringDevice { nullptr };
+    std::atomic<MidiInputDevice*> openDevice { nullptr };   // input.get() while started
 
     juce::CriticalSection lock;
     juce::MidiBuffer pendingEvents;

@@ -23,7 +23,7 @@ juce::String KVStandardMessage::toString() const
     const auto numBytes = juce::jmin (3, message.getRawDataSize());
 
     for (int i = 0; i < numBytes; ++i)
-        text << byteAt (message, i) << (i < 2 ? " " : "");
+        text << KVMessage::byteAt (message, i) << (i < 2 ? " " : "");
 
     return text;
 }

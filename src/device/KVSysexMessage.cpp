@@ -23,7 +23,7 @@ namespace
     bool bytesAre (const juce::MidiMessage& m, int start, const juce::uint8* expected, int count)
     {
         for (int i = 0; i < count; ++i)
-            if (byteAt (m, start + i) != (int) expected[i])
+            if (KVMessage::byteAt (m, start + i) != (int) expected[i])
                 return false;
 
         return true;
@@ -32,7 +32,7 @@ namespace
     /** The 14-bit patch number of patch data or a patch request; -1 when too short. */
     int patchNumberOf (const juce::MidiMessage& m)
     {
-        const auto high = byteAt (m, 6), low = byteAt (m, 7);
+        const auto high = KVMessage::byteAt (m, 6), low = KVMessage::byteAt (m, 7);
         return (high < 0 || low < 0) ? -1 : high * 128 + low;
     }
 }
@@ -69,14 +69,14 @@ juce::String KVSysexMessage::toString() const
     juce::String text;
 
     for (int i = 0; i < message.getRawDataSize(); ++i)
-        text << " " << juce::String::toHexString (byteAt (message, i)).paddedLeft ('0', 2);
+        text << " " << juce::String::toHexString (KVMessage::byteAt (message, i)).paddedLeft ('0', 2);
 
     return text;
 }
 
 bool KVSysexMessage::matchesOwnReplyRule (const juce::MidiMessage& incoming, int) const
 {
-    if (byteAt (incoming, 0) != 0xf0)
+    if (KVMessage::byteAt (incoming, 0) != 0xf0)
         return false;
 
     const auto payloadSize = incoming.getRawDataSize() - 2;
@@ -87,18 +87,18 @@ bool KVSysexMessage::matchesOwnReplyRule (const juce::MidiMessage& incoming, int
     if (replyCommand == identityReply)
         return payloadSize >= 15 && bytesAre (incoming, 3, identityReplyHeader, 7);
 
-    return bytesAre (incoming, 1, manufacturer, 3) && byteAt (incoming, 5) == replyCommand;
+    return bytesAre (incoming, 1, manufacturer, 3) && KVMessage::byteAt (incoming, 5) == replyCommand;
 }
 
 bool KVSysexMessage::matchesPatchReply (const juce::MidiMessage& incoming) const
 {
-    if (byteAt (message, 0) != 0xf0 || byteAt (incoming, 0) != 0xf0)
+    if (KVMessage::byteAt (message, 0) != 0xf0 || KVMessage::byteAt (incoming, 0) != 0xf0)
         return false;
 
-    const auto model = byteAt (incoming, 4);
+    const auto model = KVMessage::byteAt (incoming, 4);
     const bool isPatchData = bytesAre (incoming, 1, manufacturer, 3)
                               && (model == 1 || model == 4)
-                              && byteAt (incoming, 5) == 0x21;
+                              && KVMessage::byteAt (incoming, 5) == 0x21;
 
     if (! isPatchData)
         return true;
