@@ -175,12 +175,16 @@ TEST_F (ArbitratorTest, FirstInstanceMastersSecondJoinsAsClient)
     EXPECT_EQ (client.getMaster(), nullptr);
     ASSERT_NE (client.getClientConnection(), nullptr);
 
-    // The probe was accepted too and goes away again; the client stays.
-    EXPECT_TRUE (waitForConnections (master, 1));
-    pumpMessages (50);
-    EXPECT_EQ (master.getMaster()->getNumConnections(), 1);
+    pumpMessages (100);
     EXPECT_EQ (master.events, juce::StringArray ({ "won" }));
     EXPECT_TRUE (client.events.isEmpty());
+
+    // Once the client has been heard, its probe (accepted before it) has
+    // gone again and the client's connection stays.
+    client.getClientConnection()->sendText ("win " + client.getInstanceId());
+    ASSERT_TRUE (pumpUntil ([&] { return client.events.size() == 1; }));
+    EXPECT_TRUE (waitForConnections (master, 1));
+    EXPECT_EQ (master.getMaster()->getCurrentOwner(), client.getInstanceId());
 }
 
 TEST_F (ArbitratorTest, MasterListensOnLoopbackOnly)
@@ -310,12 +314,12 @@ TEST_F (ArbitratorTest, ClientArbitratorsHearWonAndLost)
 {
     RecordingArbitrator master, a, b;
     ASSERT_TRUE (master.arbitrate());
-    ASSERT_TRUE (a.arbitrate());
-    ASSERT_TRUE (b.arbitrate());
+    ASSERT_TRUE (a.connectToMaster (ports[0]));
+    ASSERT_TRUE (b.connectToMaster (ports[0]));
     ASSERT_TRUE (waitForConnections (master, 2));
 
     a.getClientConnection()->sendText ("win " + a.getInstanceId());
-    ASSERT_TRUE (pumpUntil ([&] { return a.events.size() == 1; }));
+    ASSERT_TRUE (pumpUntil ([&] { return a.events.size() == 1 && b.events.size() == 1; }));
     EXPECT_EQ (a.events, juce::StringArray ({ "won" }));
     EXPECT_EQ (b.events, juce::StringArray ({ "lost" }));
     EXPECT_EQ (master.getMaster()->getCurrentOwner(), a.getInstanceId());
@@ -342,8 +346,8 @@ TEST_F (ArbitratorTest, MasterOwnsAgainOnlyWhenTheLastClientLeaves)
 
     auto a = std::make_unique<RecordingArbitrator>();
     auto b = std::make_unique<RecordingArbitrator>();
-    ASSERT_TRUE (a->arbitrate());
-    ASSERT_TRUE (b->arbitrate());
+    ASSERT_TRUE (a->connectToMaster (ports[0]));
+    ASSERT_TRUE (b->connectToMaster (ports[0]));
     ASSERT_TRUE (waitForConnections (master, 2));
 
     auto ownerId = a->getInstanceId();
@@ -371,8 +375,8 @@ TEST_F (ArbitratorTest, ClientsSettleOnANewMasterWhenTheMasterQuits)
     ASSERT_TRUE (master->arbitrate());
 
     RecordingArbitrator a, b;
-    ASSERT_TRUE (a.arbitrate());
-    ASSERT_TRUE (b.arbitrate());
+    ASSERT_TRUE (a.connectToMaster (ports[0]));
+    ASSERT_TRUE (b.connectToMaster (ports[0]));
     ASSERT_TRUE (waitForConnections (*master, 2));
 
     master.reset();
