@@ -1,0 +1,128 @@
+#pragma once
+
+#include "device/CommandInputChannel.h"
+#include "device/ICommandChannelClient.h"
+#include "device/KVMessage.h"
+#include "device/KVMidiOut.h"
+#include "device/KVPort.h"
+
+class GuitarStatus;
+
+/** The channel to the guitar receiver and, through it, the guitar controller.
+
+    Every parameter write, patch request and identity request passes through
+    its queue one message at a time: the head is sent, the channel waits for
+    the device's answer (200 ms, 1000 ms for writes of parameters 91 to 99)
+    and resends it up to its retry limit, then posts its failure. Nothing is
+    sent until the receiver's active sensing has brought the link up, and a
+    message that asks for a pause holds back the next one.
+
+    The output is the first of five known receivers' ports that opens; the
+    input side opens the matching inputs.
+*/
+class CommandChannel : public KVPort
+{
+public:
+    CommandChannel (KVContext* context, NotificationHost* host);
+    ~CommandChannel() override;
+
+    //==============================================================================
+    /** Queues a parameter write: controller 31 then 63 on MIDI channel 8.
+        False, and nothing queued, when not connected.
+    */
+    bool sendParameter (int parameter, int value, IKVAckClient* ackClient = nullptr,
+                        const juce::String& successName = {}, const juce::String& successArgument = {},
+                        int postDelayMs = 0);
+
+    /** Queues a device-parameter write: controller 28 then 60 on MIDI channel 1. */
+    bool sendDeviceParameter (int parameter, int value, bool noReply);
+
+    /** Selects the sound slot that following sound-parameter writes address. */
+    void selectEditSound (int slot);
+
+    /** Asks a device (0, 16, or 127 for all) for its identity. */
+    bool requestId (int device, IKVAckClient* ackClient);
+
+    bool sendBlockMessage (const juce::MemoryBlock& block, IKVAckClient* ackClient, int replyCommand,
+                           const juce::String& successName = {}, const juce::String& successArgument = {},
+                           const juce::String& failureName = {}, const juce::String& failureArgument = {},
+                           int postDelayMs = 0) override;
+
+    /** Queues a short message that waits for its own echo. */
+    void queueStandardMessage (const juce::MidiMessage& message);
+
+    void sendModelCommand (int model) override;
+
+    /** Takes ownership of the message; discards it when not connected. Always false. */
+    bool addMessageToOutgoingQueue (KVMessage* message);
+
+    /** Sends every queued message, 100 ms apart, without waiting for replies. */
+    void flushQueue();
+    void clearOutgoingQueue();
+    void deleteQueuedMessages() override;
+
+    /** The reply test, run for every incoming message except active sensing. */
+    bool ackTest (const juce::MidiMessage& incoming);
+    bool headMatchesPatchReply (const juce::MidiMessage& incoming);
+
+    void takeIncoming (juce::MidiBuffer& buffer);
+
+    bool isHalcyonReceiver() const;
+    bool isBrambleOrSparrowReceiver() const;
+
+    //==============================================================================
+    bool open() override;
+    void close() override;
+    bool isOutputOpen() override;
+    bool isInputOpen() override;
+    bool isConnected() override;
+    bool ensureOpen() override;
+    bool refreshPorts() override;
+
+    void attach (ICommandChannelClient* client, GuitarStatus* statusModel);
+    void dropExclusiveAckClient();
+    void startReconnect (int periodMs);
+    void setSuspended (bool flag);
+
+    CommandInputChannel& getInputChannel() noexcept    { return inputChannel; }
+    KVMidiOut* getSelectedOutput() const noexcept      { return selectedOutput; }
+    KVMidiOut& getCandidate (int index)                { return *outputs[(size_t) index]; }
+
+    IKVAckClient* exclusiveAckClient = nullptr;
+
+    /** Written by the play model from identity replies. */
+    bool halcyonBehindRk4 = false, brambleOrSparrowBehindRk4 = false;
+
+    static constexpr int numCandidates = 5;
+
+    void timerCallback (int timerId) override;
+    void expireQueuedMessage() override;
+
+protected:
+    void handleAsyncUpdate() override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+private:
+    void trySendNext();
+    bool sendTopItemInQueue();
+    bool ownsHardware() const;
+    void selectFirstOpenOutput();
+    void logText (const juce::String& text);
+    void listenToStatusModel (bool shouldListen);
+
+    enum Candidate { korvelline = 0, halcyon, bramble, sparrow, passThrough };
+
+    ICommandChannelClient* commandClient = nullptr;
+    GuitarStatus* statusModel = nullptr;
+    juce::OwnedArray<KVMessage> outgoingMessageQueue_;
+    mutable juce::CriticalSection lock;
+    int rememberedValue = -1;
+    bool suspended = false;
+    bool postPausing = false;
+    bool listening = false;
+
+    std::array<std::unique_ptr<KVMidiOut>, numCandidates> outputs;
+    CommandInputChannel inputChannel;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CommandChannel)
+};

@@ -1,0 +1,311 @@
+#include "HardwareSimulator.h"
+
+namespace
+{
+    constexpr juce::uint8 sysexStart = 0xf0, sysexEnd = 0xf7, activeSensing = 0xfe;
+
+    // The maker's identifier and device family inside an identity reply.
+    constexpr juce::uint8 maker[] = { 0x00, 0x01, 0x6e };
+    constexpr juce::uint8 family[] = { 0x00, 0x01 };
+
+    juce::MidiMessage rawMessage (std::initializer_list<int> bytes)
+    {
+        juce::HeapBlock<juce::uint8> data (bytes.size());
+        int n = 0;
+
+        for (auto b : bytes)
+            data[n++] = (juce::uint8) b;
+
+        return juce::MidiMessage (data.get(), n);
+    }
+}
+
+//==============================================================================
+void SimulatedPeer::setSink (Sink newSink)
+{
+    const juce::ScopedLock sl (lock);
+    sink = std::move (newSink);
+}
+
+void SimulatedPeer::setIdentities (std::vector<Identity> units)
+{
+    const juce::ScopedLock sl (lock);
+    identities = std::move (units);
+}
+
+void SimulatedPeer::setWriteAnswer (WriteAnswer answer)
+{
+    const juce::ScopedLock sl (lock);
+    writeAnswer = answer;
+}
+
+void SimulatedPeer::setSilent (bool shouldBeSilent)
+{
+    const juce::ScopedLock sl (lock);
+    silent = shouldBeSilent;
+}
+
+bool SimulatedPeer::isSilent() const
+{
+    const juce::ScopedLock sl (lock);
+    return silent;
+}
+
+void SimulatedPeer::send (const juce::MidiMessage& message)
+{
+    Sink target;
+
+    {
+        const juce::ScopedLock sl (lock);
+        target = sink;
+    }
+
+    if (target != nullptr)
+        target (message);
+}
+
+void SimulatedPeer::sendActiveSensing()
+{
+    if (! isSilent())
+        send (rawMessage ({ activeSensing }));
+}
+
+void SimulatedPeer::reportParameter (int parameter, int value)
+{
+    send (rawMessage ({ 0xb7, 0x1f, parameter & 0x7f }));
+    send (rawMessage ({ 0xb7, 0x3f, value & 0x7f }));
+}
+
+int SimulatedPeer::getParameter (int parameter) const
+{
+    const juce::ScopedLock sl (lock);
+    auto found = parameters.find (parameter);
+    return found != parameters.end() ? found->second : -1;
+}
+
+void SimulatedPeer::setParameter (int parameter, int value)
+{
+    const juce::ScopedLock sl (lock);
+    parameters[parameter] = value;
+}
+
+int SimulatedPeer::getDeviceParameter (int parameter) const
+{
+    const juce::ScopedLock sl (lock);
+    auto found = deviceParameters.find (parameter);
+    return found != deviceParameters.end() ? found->second : -1;
+}
+
+std::vector<juce::MidiMessage> SimulatedPeer::getReceived() const
+{
+    const juce::ScopedLock sl (lock);
+    return received;
+}
+
+void SimulatedPeer::clearReceived()
+{
+    const juce::ScopedLock sl (lock);
+    received.clear();
+}
+
+std::vector<std::vector<juce::uint8>> SimulatedPeer::getReceivedBytes() const
+{
+    std::vector<std::vector<juce::uint8>> result;
+
+    for (auto& m : getReceived())
+        result.emplace_back (m.getRawData(), m.getRawData() + m.getRawDataSize());
+
+    return result;
+}
+
+int SimulatedPeer::countIdentityRequests() const
+{
+    int count = 0;
+
+    for (auto& bytes : getReceivedBytes())
+        if (bytes.size() == 6 && bytes[0] == sysexStart && bytes[1] == 0x7e
+             && bytes[3] == 0x06 && bytes[4] == 0x01 && bytes[5] == sysexEnd)
+            ++count;
+
+    return count;
+}
+
+void SimulatedPeer::receive (const juce::MidiMessage& message)
+{
+    const auto* bytes = message.getRawData();
+    const int size = message.getRawDataSize();
+
+    {
+        const juce::ScopedLock sl (lock);
+        received.push_back (message);
+
+        if (silent || size < 1)
+            return;
+    }
+
+    // Universal identity request: F0 7E device 06 01 F7.
+    if (bytes[0] == sysexStart)
+    {
+        if (size == 6 && bytes[1] == 0x7e && bytes[3] == 0x06 && bytes[4] == 0x01 && bytes[5] == sysexEnd)
+            answerIdentityRequest (bytes[2]);
+
+        return;
+    }
+
+    if (size != 3)
+        return;
+
+    // Parameter pairs: a "high" controller names the parameter, the "low"
+    // controller that follows carries its value.
+    if (bytes[0] == 0xb7)
+    {
+        if (bytes[1] == 0x1f)       { const juce::ScopedLock sl (lock); pendingParameter = bytes[2]; }
+        else if (bytes[1] == 0x3f)
+        {
+            int parameter;
+            {
+                const juce::ScopedLock sl (lock);
+                parameter = std::exchange (pendingParameter, -1);
+            }
+
+            if (parameter >= 0)
+                answerControllerPair (0xb7, 0x1f, 0x3f, parameter, bytes[2], parameters);
+        }
+    }
+    else if (bytes[0] == 0xb0)
+    {
+        if (bytes[1] == 0x1c)       { const juce::ScopedLock sl (lock); pendingDeviceParameter = bytes[2]; }
+        else if (bytes[1] == 0x3c)
+        {
+            int parameter;
+            {
+                const juce::ScopedLock sl (lock);
+                parameter = std::exchange (pendingDeviceParameter, -1);
+            }
+
+            if (parameter >= 0)
+                answerControllerPair (0xb0, 0x1c, 0x3c, parameter, bytes[2], deviceParameters);
+        }
+    }
+}
+
+void SimulatedPeer::answerControllerPair (int statusByte, int highController, int lowController,
+                                          int parameter, int value, std::map<int, int>& store)
+{
+    int reported;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (writeAnswer == WriteAnswer::ignore)
+            return;
+
+        if (writeAnswer == WriteAnswer::acknowledge)
+            store[parameter] = value;
+
+        auto found = store.find (parameter);
+        reported = found != store.end() ? found->second : 0;
+    }
+
+    send (rawMessage ({ statusByte, highController, parameter }));
+    send (rawMessage ({ statusByte, lowController, reported }));
+}
+
+void SimulatedPeer::answerIdentityRequest (int requestedDevice)
+{
+    std::vector<Identity> answering;
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        for (auto& unit : identities)
+            if (requestedDevice == 0x7f || requestedDevice == unit.deviceNumber)
+                answering.push_back (unit);
+    }
+
+    // F0 7E device 06 02, maker 00 01 6E, family 00 01, one reserved byte,
+    // the code of what answered, software major and minor, hardware major
+    // and minor, F7: 17 bytes.
+    for (auto& unit : answering)
+        send (rawMessage ({ sysexStart, 0x7e, unit.deviceNumber, 0x06, 0x02,
+                            maker[0], maker[1], maker[2], family[0], family[1],
+                            0x00, unit.code,
+                            unit.softwareMajor, unit.softwareMinor,
+                            unit.hardwareMajor, unit.hardwareMinor,
+                            sysexEnd }));
+}
+
+//==============================================================================
+HardwareSimulator::HardwareSimulator (VirtualMidiDevices& deviceList)
+    : devices (deviceList)
+{
+    receiver.setIdentities ({ standardReceiver(), guitarController() });
+    rk4.setIdentities ({ rk4Firmware() });
+}
+
+HardwareSimulator::~HardwareSimulator()
+{
+    stopTimer();
+    unplug (receiver, receiverPlug);
+    unplug (rk4, rk4Plug);
+}
+
+void HardwareSimulator::plugIn (SimulatedPeer& peer, Plug& plug, const juce::String& inputName,
+                                const juce::String& outputName, int position)
+{
+    unplug (peer, plug);
+
+    plug.input = devices.addInput (inputName, position);
+    plug.output = devices.addOutput (outputName, position);
+    plug.output->setReceiver ([&peer] (const juce::MidiMessage& m) { peer.receive (m); });
+
+    auto input = plug.input;
+    peer.setSink ([input] (const juce::MidiMessage& m) { input->inject (m); });
+}
+
+void HardwareSimulator::unplug (SimulatedPeer& peer, Plug& plug)
+{
+    peer.setSink (nullptr);
+
+    if (plug.output != nullptr)
+    {
+        plug.output->setReceiver (nullptr);
+        devices.removeOutput (plug.output);
+    }
+
+    if (plug.input != nullptr)
+        devices.removeInput (plug.input);
+
+    plug = {};
+}
+
+void HardwareSimulator::plugInReceiver (const juce::String& device, int position)
+{
+    plugIn (receiver, receiverPlug, "MIDIIN2 (" + device + ")", "MIDIOUT2 (" + device + ")", position);
+}
+
+void HardwareSimulator::unplugReceiver()   { unplug (receiver, receiverPlug); }
+
+void HardwareSimulator::plugInRK4 (int position)
+{
+    plugIn (rk4, rk4Plug, "MIDIIN3 (Quillon RK-4)", "MIDIOUT3 (Quillon RK-4)", position);
+}
+
+void HardwareSimulator::unplugRK4()        { unplug (rk4, rk4Plug); }
+
+void HardwareSimulator::setActiveSensing (bool shouldSend)
+{
+    if (shouldSend)
+        startTimer (300);
+    else
+        stopTimer();
+}
+
+void HardwareSimulator::timerCallback()
+{
+    receiver.sendActiveSensing();
+}
+
+SimulatedPeer::Identity HardwareSimulator::standardReceiver()   { return { 0, 2, 2, 30, 1, 0 }; }
+SimulatedPeer::Identity HardwareSimulator::guitarController()   { return { 16, 1, 2, 26, 1, 0 }; }
+SimulatedPeer::Identity HardwareSimulator::rk4Firmware()        { return { 3, 3, 1, 13, 1, 0 }; }

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "device/VirtualMidiDevices.h"
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+/** One piece of simulated hardware on one pair of MIDI ports: it hears what
+    the program writes to its output port and answers on the program's input
+    port. It speaks the wire protocol from the message formats themselves and
+    builds every answer byte by byte, never with the program's own encoders,
+    so a fault on either side shows on the other.
+
+    One peer may host several units that answer identity requests (the guitar
+    receiver and, behind it, the guitar controller share one port pair).
+*/
+class SimulatedPeer
+{
+public:
+    using Sink = std::function<void (const juce::MidiMessage&)>;
+
+    /** What answers a universal identity request: the device number it
+        answers to (127 in a request reaches every unit), the code that says
+        what answered, and its software and hardware versions.
+    */
+    struct Identity
+    {
+        int deviceNumber = 0;
+        int code = 2;
+        int softwareMajor = 2, softwareMinor = 30;
+        int hardwareMajor = 1, hardwareMinor = 0;
+    };
+
+    /** How a parameter write (controller 31 then 63 on MIDI channel 8, or 28
+        then 60 on channel 1) is answered.
+        acknowledge: the value is taken and reported back as the same pair.
+        refuse:      the value is not taken; the stored value is reported back.
+        ignore:      nothing is reported.
+    */
+    enum class WriteAnswer { acknowledge, refuse, ignore };
+
+    SimulatedPeer() = default;
+
+    /** Where the peer's messages go (the program's input port). */
+    void setSink (Sink newSink);
+
+    void setIdentities (std::vector<Identity> units);
+    void setWriteAnswer (WriteAnswer answer);
+
+    /** A silent peer records what it hears but answers nothing and sends no
+        active sensing.
+    */
+    void setSilent (bool shouldBeSilent);
+    bool isSilent() const;
+
+    /** Called with every message the program wrote to the peer's port. */
+    void receive (const juce::MidiMessage& message);
+
+    /** Reports a parameter unasked, as the hardware does when it changes:
+        B7 1F parameter, B7 3F value.
+    */
+    void reportParameter (int parameter, int value);
+
+    /** Sends one active-sensing byte (FE) unless silent. */
+    void sendActiveSensing();
+
+    /** Sends any message to the program, silent or not. */
+    void send (const juce::MidiMessage& message);
+
+    /** The value last taken for a parameter (channel 8 pairs), -1 when never written. */
+    int getParameter (int parameter) const;
+    void setParameter (int parameter, int value);
+
+    /** The value last taken for a device parameter (channel 1 pairs), -1 when never written. */
+    int getDeviceParameter (int parameter) const;
+
+    /** Everything the program wrote to this peer, in order. */
+    std::vector<juce::MidiMessage> getReceived() const;
+    void clearReceived();
+
+    /** The raw bytes of everything received, one vector per message. */
+    std::vector<std::vector<juce::uint8>> getReceivedBytes() const;
+
+    /** How many identity requests arrived (any device number). */
+    int countIdentityRequests() const;
+
+private:
+    void answerIdentityRequest (int requestedDevice);
+    void answerControllerPair (int statusByte, int highController, int lowController,
+                               int parameter, int value, std::map<int, int>& store);
+
+    mutable juce::CriticalSection lock;
+    Sink sink;
+    std::vector<Identity> identities;
+    WriteAnswer writeAnswer = WriteAnswer::acknowledge;
+    bool silent = false;
+
+    std::vector<juce::MidiMessage> received;
+    std::map<int, int> parameters, deviceParameters;
+    int pendingParameter = -1, pendingDeviceParameter = -1;
+};
+
+/** The simulated hardware: the guitar receiver with its guitar controller, and
+    the RK-4 foot controller, each a SimulatedPeer on its pair of virtual MIDI
+    devices. The receiver sends active sensing every 300 ms once started,
+    while it is plugged in and not silent.
+
+    Plugging in adds the peer's input and output devices to the virtual device
+    list; unplugging removes them, as pulling the cable does.
+*/
+class HardwareSimulator : private juce::Timer
+{
+public:
+    explicit HardwareSimulator (VirtualMidiDevices& devices);
+    ~HardwareSimulator() override;
+
+    SimulatedPeer receiver;   ///< the guitar receiver and the guitar controller
+    SimulatedPeer rk4;        ///< the RK-4 foot controller on its third port pair
+
+    /** Adds "MIDIIN2 (<device>)" and "MIDIOUT2 (<device>)" at that position of
+        the lists (-1: at the end). The device names of the port table apply:
+        "Quillon Korvelline", "Korvelline Halcyon", "Korvelline Bramble",
+        "Korvelline Sparrow", "Quillon RK-4" (the pass-through pair).
+    */
+    void plugInReceiver (const juce::String& device = "Quillon Korvelline", int position = -1);
+    void unplugReceiver();
+
+    /** Adds "MIDIIN3 (Quillon RK-4)" and "MIDIOUT3 (Quillon RK-4)". */
+    void plugInRK4 (int position = -1);
+    void unplugRK4();
+
+    /** Starts or stops the receiver's periodic active sensing. */
+    void setActiveSensing (bool shouldSend);
+
+    /** The identity units used by default. */
+    static SimulatedPeer::Identity standardReceiver();
+    static SimulatedPeer::Identity guitarController();
+    static SimulatedPeer::Identity rk4Firmware();
+
+private:
+    struct Plug
+    {
+        std::shared_ptr<VirtualMidiDevices::Input> input;
+        std::shared_ptr<VirtualMidiDevices::Output> output;
+    };
+
+    void plugIn (SimulatedPeer& peer, Plug& plug, const juce::String& inputName,
+                 const juce::String& outputName, int position);
+    void unplug (SimulatedPeer& peer, Plug& plug);
+    void timerCallback() override;
+
+    VirtualMidiDevices& devices;
+    Plug receiverPlug, rk4Plug;
+};
