@@ -1,38 +1,38 @@
 #include "ChannelCalls.h"
-
-// The command channel is not part of the build yet, so no channel can be
-// given to a value and each call behaves as for a channel that is not connected.
+#include "device/CommandChannel.h"
 
 namespace ChannelCalls
 {
     bool isConnected (CommandChannel* channel)
     {
-        jassert (channel == nullptr);
-        return false;
+        return channel != nullptr && channel->isConnected();
     }
 
-    bool writeParameter (CommandChannel* channel, int, int, const juce::String&, const juce::String&)
+    bool writeParameter (CommandChannel* channel, int parameter, int value,
+                         const juce::String& successName, const juce::String& successArgument)
     {
-        return isConnected (channel);
+        return channel != nullptr && channel->sendParameter (parameter, value, nullptr, successName, successArgument);
     }
 
-    bool sendParameter (CommandChannel* channel, int, int, const juce::String&, const juce::String&)
+    bool sendParameter (CommandChannel* channel, int parameter, int value,
+                        const juce::String& successName, const juce::String& successArgument)
     {
-        return isConnected (channel);
+        return channel != nullptr && channel->sendParameter (parameter, value, nullptr, successName, successArgument);
     }
 
-    bool writeDeviceParameter (CommandChannel* channel, int, int, bool)
+    bool writeDeviceParameter (CommandChannel* channel, int parameter, int value, bool noReply)
     {
-        return isConnected (channel);
+        return channel != nullptr && channel->sendDeviceParameter (parameter, value, noReply);
     }
 
-    void selectEditSound (CommandChannel* channel, int)
+    void selectEditSound (CommandChannel* channel, int soundSlot)
     {
-        isConnected (channel);
+        if (channel != nullptr)
+            channel->selectEditSound (soundSlot);
     }
 
     bool isHalcyonBrambleOrSparrowReceiver (CommandChannel* channel)
     {
-        return isConnected (channel);
+        return channel != nullptr && (channel->isHalcyonReceiver() || channel->isBrambleOrSparrowReceiver());
     }
 }

@@ -104,6 +104,7 @@ public:
     void getProgram (int& out);
     void getBankLsb (int& out);
     bool isProgramChangePending() const noexcept                { return programChangePending.load(); }
+    CommandChannel* getCommandChannel() const noexcept          { return commandChannel; }
 
     //==============================================================================
     // Device reports, with the report's value (device form).

@@ -1,5 +1,7 @@
 #include "device/GuitarStatus.h"
 #include "app/KVClock.h"
+#include "device/CommandChannel.h"
+#include "device/GlobalSettings.h"
 
 namespace
 {
@@ -186,6 +188,11 @@ void GuitarStatus::updateConnectionState()
         const int r = rxVersionNumber.orZero();
         const int t = txVersionNumber.orZero();
 
+        // These receivers carry no separate link report: a known receiver is
+        // taken as a live link.
+        if (receiverPresent && r > 0 && ! linkActive && isHalcyonBrambleOrSparrowReceiver())
+            linkActive = true;
+
         if (linkActive && receiverPresent && controllerPresent && r > 0)
             state = t >= 1 ? 6 : 4;
         else if (receiverPresent && controllerPresent)
@@ -233,9 +240,19 @@ bool GuitarStatus::getControllerVersion (int& out) const noexcept
     return out > 0;
 }
 
+bool GuitarStatus::isHalcyonBrambleOrSparrowReceiver() const
+{
+    auto* channel = globalSettings != nullptr ? globalSettings->getCommandChannel() : nullptr;
+    return channel != nullptr && (channel->isHalcyonReceiver() || channel->isBrambleOrSparrowReceiver());
+}
+
 void GuitarStatus::timerCallback (int timerId)
 {
-    if (timerId == linkWatchdog && KVClock::now() - lastActivityMs > 999)
+    // A program change in progress silences the controller for a while.
+    if (timerId != linkWatchdog || (globalSettings != nullptr && globalSettings->isProgramChangePending()))
+        return;
+
+    if (KVClock::now() - lastActivityMs > 999)
     {
         stopTimer (linkWatchdog);
         setControllerLinkActive (false);

@@ -85,6 +85,7 @@ public:
 
 private:
     void timerCallback (int timerId) override;
+    bool isHalcyonBrambleOrSparrowReceiver() const;
 
     /** Drops the link if it is active, as the receiver or controller leaving does. */
     void dropActiveLink();

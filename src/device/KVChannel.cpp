@@ -165,14 +165,14 @@ bool KVChannel::parseIdResponse (const juce::MidiMessage& message, int& model, i
         return false;
 
     for (int i = 0; i < 7; ++i)
-        if (byteAt (message, 3 + i) != replyMark[i])
+        if (KVMessage::byteAt (message, 3 + i) != replyMark[i])
             return false;
 
-    model         = byteAt (message, 11);
-    softwareMajor = byteAt (message, 12);
-    softwareMinor = byteAt (message, 13);
-    hardwareMajor = byteAt (message, 14);
-    hardwareMinor = byteAt (message, 15);
+    model         = KVMessage::byteAt (message, 11);
+    softwareMajor = KVMessage::byteAt (message, 12);
+    softwareMinor = KVMessage::byteAt (message, 13);
+    hardwareMajor = KVMessage::byteAt (message, 14);
+    hardwareMinor = KVMessage::byteAt (message, 15);
     requestedDeviceId = -1;
     return true;
 }
