@@ -26,7 +26,7 @@ MainAppWindow::MainAppWindow (AudioModel& model)
     if (processor != nullptr && processor->tryEnterInstanceLock())
     {
         setUsingNativeTitleBar (true);
-        setContentOwned (new MainComponent (*processor), true);
+        setContentOwned (new MainComponent (*static_cast<KVContext*> (processor)), true);
         setResizable (true, true);
         centreWithSize (getWidth(), getHeight());
         getConstrainer()->setFixedAspectRatio (juce::jmax (0.0, (double) getWidth() / (double) getHeight()));
@@ -47,6 +47,11 @@ MainAppWindow::~MainAppWindow()
     notice = nullptr;
 }
 
+KVContext* MainAppWindow::getContext() const
+{
+    return audioModel.getProcessor();
+}
+
 bool MainAppWindow::hasUnsavedChanges() const
 {
     return false;
@@ -54,6 +59,10 @@ bool MainAppWindow::hasUnsavedChanges() const
 
 void MainAppWindow::closeButtonPressed()
 {
+    // Stops the channels' normal sending before anything is torn down.
+    if (auto* context = getContext())
+        context->isQuitting = true;
+
     if (auto* app = juce::JUCEApplicationBase::getInstance())
         app->systemRequestedQuit();
 }

@@ -5,6 +5,7 @@
 #include "configAlert.h"
 
 class AudioModel;
+class KVContext;
 
 /** The program's one top-level window. When it is built it decides, through
     the processor's single-instance lock, whether this process works with the
@@ -19,6 +20,9 @@ public:
     ~MainAppWindow() override;
 
     void closeButtonPressed() override;
+
+    /** The processor's context; null when the audio model has no processor. */
+    KVContext* getContext() const;
 
     /** False: the window never holds a view with unsaved patch changes. */
     bool hasUnsavedChanges() const;

@@ -28,6 +28,12 @@ bool KVAudioProcessor::tryEnterInstanceLock()
     return instanceLock.enter (0);
 }
 
+void KVAudioProcessor::handleCommand (const juce::String& name, const juce::String&)
+{
+    if (name == "initController")
+        initControllerRequested = true;
+}
+
 AppSettings* KVAudioProcessor::getAppSettings()
 {
     return AppSettings::getInstance();

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "AppInstanceLock.h"
+#include "KVContext.h"
 #include "app/AppSettings.h"
 
 class AudioModel;
@@ -13,7 +14,8 @@ class AudioModel;
     another running copy of the program holds the lock, it keeps every port to
     the hardware closed for its whole life.
 */
-class KVAudioProcessor : public juce::AudioPluginInstance
+class KVAudioProcessor : public juce::AudioPluginInstance,
+                         public KVContext
 {
 public:
     /** The audio model that owns the processor; may be null. */
@@ -29,7 +31,24 @@ public:
     /** False when another instance held the lock when this one was built. */
     bool mayUseHardware() const noexcept        { return hardwareAllowed; }
 
-    AppSettings* getAppSettings();
+    //==============================================================================
+    /** "initController" asks for the controller to be initialised; every
+        other name is ignored.
+    */
+    void handleCommand (const juce::String& name, const juce::String& argument) override;
+
+    AppSettings* getAppSettings() override;
+    FirmwareComm* getFirmwareComm() override                { return nullptr; }
+    FootSwitchChannel* getFootSwitchChannel() override      { return nullptr; }
+    HardwareSynthChannel* getHardwareSynthChannel() override { return nullptr; }
+    GuitarStatus* getGuitarStatus() override                { return nullptr; }
+    GuitarNavigation* getGuitarNavigation() override        { return nullptr; }
+    PlayModel* getPlayModel() override                      { return nullptr; }
+    KVAudioProcessor* getProcessor() override               { return this; }
+    GlobalSettings* getGlobalSettings() override            { return nullptr; }
+    CommandChannel* getCommandChannel() override            { return nullptr; }
+
+    bool isInitControllerRequested() const noexcept         { return initControllerRequested; }
 
     //==============================================================================
     const juce::String getName() const override  { return "Korvelline Utility"; }
@@ -58,6 +77,7 @@ public:
 private:
     AudioModel* owner;
     bool hardwareAllowed = true;
+    bool initControllerRequested = false;
     AppInstanceLock instanceLock { "Korvelline" };
     juce::ReferenceCountedObjectPtr<AppSettings> settingsReference;
 

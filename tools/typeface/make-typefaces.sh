@@ -11,6 +11,6 @@ if [ ! -x "$tool" ]; then
     tool=build-typeface/make_typeface
 fi
 fonts=/usr/share/fonts/truetype/dejavu
-"$tool" "$fonts/DejaVuSans.ttf" resources/data/RegularTypeface.bin
-"$tool" "$fonts/DejaVuSans-Bold.ttf" resources/data/MediumTypeface.bin
+"$tool" "$fonts/DejaVuSans.ttf" "Korvelline Sans" resources/data/RegularTypeface.bin
+"$tool" "$fonts/DejaVuSans-Bold.ttf" "Korvelline Sans Medium" resources/data/MediumTypeface.bin
 ls -l resources/data/RegularTypeface.bin resources/data/MediumTypeface.bin

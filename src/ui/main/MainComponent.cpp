@@ -1,6 +1,6 @@
 #include "MainComponent.h"
 
-MainComponent::MainComponent (KVAudioProcessor& p) : processor (p)
+MainComponent::MainComponent (KVContext& c) : context (c)
 {
     setSize (440, 822);
 }

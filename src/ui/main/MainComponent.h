@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class KVAudioProcessor;
+class KVContext;
 
 /** The live user interface of the main window. For now it only takes its
     natural size, 440 x 822, from which the window fixes its aspect ratio.
@@ -10,13 +10,13 @@ class KVAudioProcessor;
 class MainComponent : public juce::Component
 {
 public:
-    explicit MainComponent (KVAudioProcessor& processor);
+    explicit MainComponent (KVContext& context);
     ~MainComponent() override;
 
     void paint (juce::Graphics&) override;
 
 private:
-    KVAudioProcessor& processor;
+    KVContext& context;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };
