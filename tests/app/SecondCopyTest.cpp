@@ -1,0 +1,211 @@
+// Starts the program itself as a child process and watches its windows on the
+// X display the tests run on.
+#include <gtest/gtest.h>     // before the X headers, whose macros clash with it
+
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "support/KVTestFixture.h"
+#include "engine/AppInstanceLock.h"
+
+namespace
+{
+    struct TopWindow
+    {
+        ::Window id;
+        juce::String name;
+        int width, height;
+    };
+
+    /** A connection of its own to the display, so the program's windows can be
+        listed and closed the way a window manager closes them.
+    */
+    class XDisplayConnection
+    {
+    public:
+        XDisplayConnection()
+        {
+            x = juce::X11Symbols::getInstance();
+            if (x->loadAllSymbols())
+                display = x->xOpenDisplay (nullptr);
+
+            // JUCE only looks these atoms up, it never creates them; on a bare
+            // display with no window manager nobody else does either, and a
+            // program started first could never be told to close.
+            if (display != nullptr)
+            {
+                protocols = x->xInternAtom (display, "WM_PROTOCOLS", False);
+                deleteWindow = x->xInternAtom (display, "WM_DELETE_WINDOW", False);
+                x->xSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });   // a window may vanish while listed
+                x->xSync (display, False);
+            }
+        }
+
+        ~XDisplayConnection()      { if (display != nullptr) x->xCloseDisplay (display); }
+
+        bool isOpen() const     { return display != nullptr; }
+
+        std::vector<TopWindow> visibleWindows()
+        {
+            std::vector<TopWindow> found;
+            ::Window root, parent, *children = nullptr;
+            unsigned int count = 0;
+
+            if (x->xQueryTree (display, x->xDefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+                return found;
+
+            for (unsigned int i = 0; i < count; ++i)
+            {
+                XWindowAttributes attributes;
+                if (x->xGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+                    found.push_back ({ children[i], nameOf (children[i]), attributes.width, attributes.height });
+            }
+
+            if (children != nullptr)
+                x->xFree (children);
+
+            return found;
+        }
+
+        void close (::Window window)
+        {
+            XEvent event {};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = window;
+            event.xclient.message_type = protocols;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = (long) deleteWindow;
+            event.xclient.data.l[1] = CurrentTime;
+            x->xSendEvent (display, window, False, NoEventMask, &event);
+            x->xFlush (display);
+        }
+
+    private:
+        juce::String nameOf (::Window window)
+        {
+            Atom type;
+            int format;
+            unsigned long items, after;
+            unsigned char* data = nullptr;
+            juce::String name;
+
+            if (x->xGetWindowProperty (display, window, XA_WM_NAME, 0, 256, False, AnyPropertyType,
+                                       &type, &format, &items, &after, &data) == Success && data != nullptr)
+            {
+                name = juce::String::fromUTF8 ((const char*) data, (int) items);
+                x->xFree (data);
+            }
+
+            return name;
+        }
+
+        juce::X11Symbols* x = nullptr;
+        ::Display* display = nullptr;
+        Atom protocols = 0, deleteWindow = 0;
+    };
+
+    juce::File programFile()
+    {
+        auto buildDir = juce::SystemStats::getEnvironmentVariable ("KV_TEST_BINARY_DIR", {});
+        return juce::File (buildDir).getChildFile ("src/Korvelline Utility");
+    }
+}
+
+class SecondCopyTest : public KVTestFixture
+{
+protected:
+    void SetUp() override
+    {
+        KVTestFixture::SetUp();
+        ASSERT_TRUE (display.isOpen());
+        ASSERT_TRUE (programFile().existsAsFile()) << programFile().getFullPathName();
+    }
+
+    std::unique_ptr<juce::ChildProcess> start()
+    {
+        auto process = std::make_unique<juce::ChildProcess>();
+        EXPECT_TRUE (process->start (juce::StringArray { programFile().getFullPathName() }, 0));
+        return process;
+    }
+
+    /** Waits for a visible window of the given size that is not in `except`.
+        With `settle`, looks again a little later and takes the window then
+        shown: a window that switches to the native title bar replaces its
+        first X window by a new one.
+    */
+    std::optional<TopWindow> waitForWindow (int w, int h, std::vector<::Window> except = {}, bool settle = true)
+    {
+        std::optional<TopWindow> result;
+
+        auto look = [&]
+        {
+            result.reset();
+
+            for (auto& window : display.visibleWindows())
+                if (window.width == w && window.height == h
+                     && std::find (except.begin(), except.end(), window.id) == except.end())
+                    result = window;
+
+            return result.has_value();
+        };
+
+        if (pumpUntil (look, 8000) && settle)
+        {
+            pumpMessages (800);
+            look();
+        }
+
+        return result;
+    }
+
+    XDisplayConnection display;
+};
+
+TEST_F (SecondCopyTest, CopyStartedWhileTheLockIsHeldShowsOnlyTheInUseNoticeAndClosesCleanly)
+{
+    // This process plays the first running copy.
+    AppInstanceLock firstCopy ("Korvelline");
+    ASSERT_TRUE (firstCopy.enter (0));
+
+    auto second = start();
+    auto notice = waitForWindow (300, 174);
+    ASSERT_TRUE (notice.has_value());
+    EXPECT_EQ (notice->name, "Korvelline Utility");
+
+    pumpMessages (300);
+    for (auto& window : display.visibleWindows())
+        EXPECT_FALSE (window.width == 440 && window.height == 822) << "no live interface in a second copy";
+
+    display.close (notice->id);
+    ASSERT_TRUE (second->waitForProcessToFinish (8000));
+    EXPECT_EQ (second->getExitCode(), 0u);
+}
+
+TEST_F (SecondCopyTest, FirstCopyShowsSplashThenWindowAndASecondCopyGetsTheNotice)
+{
+    auto first = start();
+
+    ASSERT_TRUE (waitForWindow (440, 800, {}, false).has_value()) << "the splash";
+    auto main = waitForWindow (440, 822);
+    ASSERT_TRUE (main.has_value()) << "the main window";
+    EXPECT_EQ (main->name, "Korvelline Utility");
+
+    auto second = start();
+    auto notice = waitForWindow (300, 174, { main->id });
+    ASSERT_TRUE (notice.has_value());
+    EXPECT_EQ (notice->name, "Korvelline Utility");
+
+    // Closing the second copy ends that copy only.
+    display.close (notice->id);
+    ASSERT_TRUE (second->waitForProcessToFinish (8000));
+    EXPECT_EQ (second->getExitCode(), 0u);
+    EXPECT_TRUE (first->isRunning());
+
+    display.close (main->id);
+    ASSERT_TRUE (first->waitForProcessToFinish (8000));
+    EXPECT_EQ (first->getExitCode(), 0u);
+
+    // Gone with the process: the next copy would work with the hardware again.
+    AppInstanceLock next ("Korvelline");
+    EXPECT_TRUE (next.enter (0));
+}
