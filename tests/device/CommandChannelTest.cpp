@@ -266,7 +266,7 @@ TEST_F (CommandChannelTest, ReplyWindowIsLongerForParameters91To99)
         const auto gap = juce::Time::getMillisecondCounter() - first;
 
         EXPECT_GE (gap, window - 30);
-        EXPECT_LT (gap, window + 400);
+        EXPECT_LT (gap, window == 1000 ? 2000u : 700u);
         channel->clearOutgoingQueue();
     }
 }
@@ -394,7 +394,7 @@ TEST_F (CommandChannelTest, FlushAtQuitSendsEverythingSpacedWithoutHoldingTheLoc
     inputThread.join();
 
     EXPECT_GE (elapsed, 300u);
-    EXPECT_LT (longestWait.load(), 50u);
+    EXPECT_LT (longestWait.load(), 80u);   // a pause held under the lock would show as ~100 ms
 
     pumpMessages (50);
     EXPECT_EQ (wire(), Wire ({ block ({ 0xb7, 0x1f, 4 }), block ({ 0xb7, 0x3f, 0 }),

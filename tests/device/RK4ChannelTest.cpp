@@ -136,3 +136,40 @@ TEST_F (RK4ChannelTest, DeviceThatVanishesIsReopenedAfterThreeHundredTicks)
     ASSERT_TRUE (channel->requestId (127, nullptr));
     ASSERT_TRUE (pumpUntil ([&] { return channel->firmwareMajor == 1; }));
 }
+
+namespace
+{
+    /** Takes every reply decision while a transfer runs; accepts nothing. */
+    struct RefusingAckClient : IKVAckClient
+    {
+        bool ackMsg (const juce::MidiMessage&, int, KVMessage*) override   { ++offered; return false; }
+        bool nackMsg (KVMessage*) override                                 { return true; }
+        std::atomic<int> offered { 0 };
+    };
+}
+
+TEST_F (RK4ChannelTest, ExclusiveClientTakesRepliesAndAnExpiryEmptiesTheQueue)
+{
+    simulator.plugInRK4();
+    ASSERT_TRUE (channel->open());
+
+    RefusingAckClient transfer;
+    channel->exclusiveAckClient = &transfer;
+
+    // Blocks go out at once instead of waiting in the queue.
+    const juce::uint8 page[] = { 0x00, 0x01, 0x6e, 0x03, 0x10, 0x01 };
+    channel->sendBlockMessage (juce::MemoryBlock (page, sizeof (page)), nullptr, 0x11);
+    EXPECT_EQ (wire(), Wire ({ Bytes { 0xf0, 0x00, 0x01, 0x6e, 0x03, 0x10, 0x01, 0xf7 } }));
+    EXPECT_EQ (channel->getQueueSize(), 0);
+
+    // The identity reply goes to the transfer, and the expiry clears the queue
+    // instead of sending again.
+    ASSERT_TRUE (channel->requestId (127, nullptr));
+    ASSERT_TRUE (pumpUntil ([&] { return transfer.offered > 0; }));
+    pumpMessages (600);
+
+    EXPECT_EQ (simulator.rk4.countIdentityRequests(), 1);
+    EXPECT_EQ (channel->getQueueSize(), 0);
+    EXPECT_EQ (channel->firmwareMajor, 1);   // the processor still reads the reply
+    channel->exclusiveAckClient = nullptr;
+}
