@@ -8,13 +8,13 @@ using juce::Colour;
 
 namespace
 {
-    // Everything is drawn onto white, so blended colours are predictable.
+    // Drawn onto white unless said otherwise, so blended colours are predictable.
     template <typename DrawFn>
-    juce::Image render (int w, int h, DrawFn&& draw)
+    juce::Image render (int w, int h, DrawFn&& draw, Colour background = juce::Colours::white)
     {
         juce::Image image (juce::Image::ARGB, w, h, true);
         juce::Graphics g (image);
-        g.fillAll (juce::Colours::white);
+        g.fillAll (background);
         draw (g);
         return image;
     }
@@ -209,6 +209,93 @@ TEST (GlowyLookAndFeel, SliderThumbShowsEnabledState)
         auto image = render (200, 20, [&] (juce::Graphics& g) { laf.drawLinearSlider (g, 0, 0, 200, 20, 50.0f, 0, 0, juce::Slider::LinearHorizontal, slider); });
         EXPECT_TRUE (near (image.getPixelAt (55, 7), Colour (enabled ? 0xff00aeff : 0xff555555)));
     }
+}
+
+TEST (GlowyLookAndFeel, ComboBoxArrowTakesTheColourTheButtonAreaDoesNot)
+{
+    const Colour background (0xff101010), buttonColour (0xff2040ff), outline (0xffff0000);
+
+    struct Case { bool enabled, down; Colour area, arrow; };
+    const Case cases[] = {
+        { true,  false, background,   buttonColour },
+        { true,  true,  buttonColour, background },
+        { false, false, background,   background },   // no arrow when disabled
+    };
+
+    KVGlowyLookAndFeel laf (0);
+    juce::ComboBox box;
+    box.setColour (juce::ComboBox::backgroundColourId, background);
+    box.setColour (juce::ComboBox::buttonColourId, buttonColour);
+    box.setColour (juce::ComboBox::outlineColourId, outline);
+
+    for (auto& c : cases)
+    {
+        box.setEnabled (c.enabled);
+        // Button area x 80..100; the arrow points down from y 6 to y 16 around x 90.
+        auto image = render (100, 20, [&] (juce::Graphics& g) { laf.drawComboBox (g, 100, 20, c.down, 80, 0, 20, 20, box); });
+
+        EXPECT_EQ (image.getPixelAt (50, 0), outline);
+        EXPECT_EQ (image.getPixelAt (40, 10), background);
+        EXPECT_EQ (image.getPixelAt (82, 17), c.area) << "enabled " << c.enabled << " down " << c.down;
+        EXPECT_EQ (image.getPixelAt (90, 9), c.arrow) << "enabled " << c.enabled << " down " << c.down;
+    }
+}
+
+TEST (GlowyLookAndFeel, ScrollBarButtonsAreOutlinedInTheAccentOfTheirState)
+{
+    struct Case { bool over, down; juce::uint32 colour; };
+    const Case cases[] = { { false, false, 0xff00aeff }, { true, false, 0xff48c5ff }, { true, true, 0xff78d4ff } };
+
+    KVGlowyLookAndFeel laf (0);
+    juce::ScrollBar bar (true);
+
+    for (auto& c : cases)
+        for (auto direction : { 0, 2 })
+        {
+            auto image = render (20, 20, [&] (juce::Graphics& g) { laf.drawScrollbarButton (g, bar, 20, 20, direction, true, c.over, c.down); });
+            EXPECT_TRUE (near (image.getPixelAt (10, 1), Colour (c.colour)));
+            EXPECT_TRUE (near (image.getPixelAt (10, 15), juce::Colours::white)) << "nothing is filled";
+        }
+}
+
+TEST (GlowyLookAndFeel, SliderButtonUnderTheMouseIsDecidedByTheSlidersMidpoint)
+{
+    // Text box 50 wide in a 150 wide slider: the midpoint is 50 + 1 + 50 = 101.
+    juce::Slider slider (juce::Slider::IncDecButtons, juce::Slider::TextBoxLeft);
+    slider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 50, 20);
+    slider.setBounds (0, 0, 150, 20);
+
+    SliderButton increment (true);
+    slider.addAndMakeVisible (increment);
+    increment.setBounds (101, 0, 49, 20);
+
+    auto hasHoverChevron = [&]
+    {
+        // On black: the accent half-blended onto white would look like the hover colour.
+        auto image = render (49, 20, [&] (juce::Graphics& g) { increment.paintButton (g, true, false); }, juce::Colours::black);
+
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 49; ++x)
+                if (near (image.getPixelAt (x, y), Colour (0xff85d8ff), 3))
+                    return true;
+
+        return false;
+    };
+
+    auto mouseAt = [] (int x)
+    {
+        juce::Desktop::setMousePosition ({ x, 10 });
+        return juce::Desktop::getMousePosition().x == x;
+    };
+
+    if (! mouseAt (130))
+        GTEST_SKIP() << "the pointer cannot be moved on this display";
+
+    EXPECT_TRUE (hasHoverChevron());
+    ASSERT_TRUE (mouseAt (101));
+    EXPECT_FALSE (hasHoverChevron()) << "exactly on the midpoint neither button is under the mouse";
+    ASSERT_TRUE (mouseAt (60));
+    EXPECT_FALSE (hasHoverChevron());
 }
 
 TEST (GlowyLookAndFeel, SliderValueBoxAcceptsOnlyANumberOfTheRangesLength)
