@@ -10,6 +10,11 @@
 */
 int compareVersions (const juce::String& a, const juce::String& b);
 
+/** Index of the first description in the list that matches the given one as
+    plug-in references match, -1 when none does.
+*/
+int indexOfPluginDescription (const juce::PluginDescription& description, const juce::KnownPluginList& list);
+
 /** The one process-wide settings object: the user settings file with its
     all-users twin, typed accessors over them, the folders beside them, and
     the plug-in formats, known-plug-in lists and plug-in state folders.
@@ -79,7 +84,61 @@ public:
     static juce::String getLastPluginScanPathKey()      { return "lastPluginScanPath_VST64"; }
 
     //==============================================================================
+    // Plug-ins: formats, the known-plug-in lists of the instrument slots and of
+    // the guitar-effects (VGR) slot, their blacklists, backups and scan flags.
     juce::AudioPluginFormatManager& getFormatManager()  { return formatManager; }
+
+    /** The format at that index (VST, VST3, Internal), none past the end. */
+    juce::AudioPluginFormat* getFormat (int index);
+
+    /** Kind 1: the effect list; any other kind: the instrument list. */
+    juce::KnownPluginList& getPluginList (int kind);
+
+    /** Adds the description to its list (instruments or effects), sorts and stores it. */
+    void addScannedPlugin (const juce::PluginDescription& description);
+    void removePluginType (const juce::PluginDescription& description);
+    void clearPluginLists();
+
+    /** A file the instrument list knows is blacklisted there only, one the
+        effect list knows there only, any other file on both lists.
+    */
+    void setPluginBlacklisted (bool add, const juce::String& pluginFile);
+    void addPluginToBlacklist (const juce::String& pluginFile)        { setPluginBlacklisted (true, pluginFile); }
+    void removePluginFromBlacklist (const juce::String& pluginFile)   { setPluginBlacklisted (false, pluginFile); }
+    void removeFromBlacklists (const juce::String& pluginFile);
+    bool isPluginBlacklisted (const juce::PluginDescription& description);
+
+    /** The description's file or identifier, or else that of the first known
+        plug-in of its list that matches it; empty when none does.
+    */
+    juce::String resolvePluginFile (const juce::PluginDescription& description);
+    int getPluginUid (const juce::PluginDescription& description);
+
+    /** Whether the plug-in is known and still exists where its format looks. */
+    bool isKnownPlugin (const juce::PluginDescription& description);
+
+    std::unique_ptr<juce::AudioPluginInstance> createPluginInstance (const juce::PluginDescription& description,
+                                                                     double sampleRate, int blockSize,
+                                                                     juce::String& errorMessage);
+
+    void backupPluginLists();
+    void restorePluginListBackups();
+    void removePluginListBackups();
+
+    void setPluginScanContinue (bool shouldContinue);
+    void setPluginScanComplete (bool isComplete);
+
+    //==============================================================================
+    // Plug-in state files: each name maps to the folder that holds it, the
+    // factory's "PluginState" or the user's.
+    juce::File getPluginStateFile (const juce::String& fileName);
+    juce::String findPluginStateFolder (const juce::String& fileName) const;
+    void setPluginStateFolder (const juce::String& fileName, const juce::String& folder);
+    bool hasPluginStateFolder (const juce::String& fileName) const;
+    bool deletePluginStateFile (const juce::String& fileName);
+
+    juce::String loadAuditionInfo (const juce::String& patchName);
+    juce::File getAuditionMidiFile (const juce::String& patchName);
 
 private:
     AppSettings();
@@ -94,6 +153,10 @@ private:
     void loadKnownPluginLists();
     void copyOldPluginStateFiles (const juce::File& oldSettingsFolder);
     void deleteOrphanedStateFilesAndMapFolders();
+
+    juce::KnownPluginList& listFor (const juce::PluginDescription& description);
+    void storePluginList (juce::KnownPluginList& list);
+    juce::File userStateFolder() const;
 
     std::unique_ptr<SettingsFiles> properties;
     juce::AudioPluginFormatManager formatManager;
