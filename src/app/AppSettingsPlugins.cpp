@@ -25,18 +25,18 @@ namespace
             f.copyFileTo (target.getChildFile (f.getFileName()));
     }
 
-    /** The file of that name in the folder; a name that would lead out of the
-        folder (a separator, "..", a home or absolute path) is made legal first.
+    /** The file of that name directly in the folder. Names come from patches
+        and devices: path separators are removed, and the name is never read as
+        a path of its own ("..", or a leading "~" for a home folder).
     */
     juce::File childNamed (const juce::File& folder, const juce::String& name)
     {
-        auto file = folder.getChildFile (name);
+        auto safe = name.removeCharacters ("/\\");
 
-        if (file.getParentDirectory() == folder && file.getFileName() == name)
-            return file;
+        if (safe.isEmpty() || safe == "." || safe == "..")
+            safe = "_";
 
-        auto legal = juce::File::createLegalFileName (name).replace ("..", "");
-        return folder.getChildFile (legal.isNotEmpty() ? legal : juce::String ("_"));
+        return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + safe);
     }
 
     /** The patch a state file belongs to: its name is the patch name, "_", the
