@@ -2,7 +2,7 @@
 
 #include "KVPropertyType.h"
 
-/** A byte-sized value, always stored as a plain number. */
+/** A value that is always stored as a clean decimal number, whatever text it is given. */
 class PatchBytesPropertyType : public KVPropertyType
 {
 public:

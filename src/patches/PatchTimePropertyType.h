@@ -2,10 +2,9 @@
 
 #include "KVPropertyType.h"
 
-/** A time in the patch: stored and shown as the number it is. */
+/** A time: kept and shown as the text it is given. */
 class PatchTimePropertyType : public KVPropertyType
 {
 public:
     PatchTimePropertyType (const juce::String& typeName, int minimum, int maximum, int offset);
-
 };

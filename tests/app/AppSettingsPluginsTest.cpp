@@ -1,6 +1,7 @@
 #include "support/KVTestFixture.h"
 #include "support/TestPlugin.h"
 #include "app/AppSettings.h"
+#include "engine/InternalPluginFormat.h"
 #include "patches/PluginRef.h"
 
 namespace
@@ -263,6 +264,24 @@ TEST_F (AppSettingsPluginsTest, DescriptionsWithoutFileAreResolvedThroughTheirLi
     // A plug-in whose file is unknown is not known; one whose file has gone does not exist.
     EXPECT_FALSE (settings->isKnownPlugin (plugin ("Nothing", {}, true)));
     EXPECT_FALSE (settings->isKnownPlugin (plugin ("Strings", {}, true)));
+    EXPECT_FALSE (settings->isKnownPlugin (plugin ("Strings", {}, true, "AU")));
+}
+
+TEST_F (AppSettingsPluginsTest, InternalProcessorsNeedNoFile)
+{
+    auto* settings = AppSettings::getInstance();
+    auto* internal = dynamic_cast<InternalPluginFormat*> (settings->getFormat (2));
+    ASSERT_NE (internal, nullptr);
+
+    auto synth = *internal->getDescription (InternalPluginFormat::hardwareSynth);
+    EXPECT_TRUE (synth.fileOrIdentifier.isEmpty());
+    EXPECT_TRUE (settings->isKnownPlugin (synth));
+
+    juce::String error;
+    auto output = settings->createPluginInstance (*internal->getDescription (InternalPluginFormat::audioOutput),
+                                                  48000.0, 128, error);
+    ASSERT_NE (output, nullptr) << error;
+    EXPECT_EQ (output->getName(), "Audio Output");
 }
 
 TEST_F (AppSettingsPluginsTest, ListOperationsStoreAndSaveAtOnce)
