@@ -6,9 +6,13 @@ namespace
 {
     const juce::String noConnection ("(no connection)");
 
+    /** A complete controller 31 or 28 (any channel): the parameter the
+        device is about to report. A short message is not read past its end.
+    */
     bool isParameterSelection (const juce::MidiMessage& m)
     {
-        return m.isController() && (m.getControllerNumber() == 31 || m.getControllerNumber() == 28);
+        const int status = KVMessage::byteAt (m, 0), controller = KVMessage::byteAt (m, 1);
+        return m.getRawDataSize() >= 3 && (status & 0xf0) == 0xb0 && (controller == 31 || controller == 28);
     }
 }
 
@@ -268,7 +272,7 @@ bool KVChannel::ackTest (const juce::MidiMessage& incoming)
     const juce::ScopedLock sl (lock);
 
     if (isParameterSelection (incoming))
-        rememberedValue = incoming.getControllerValue();
+        rememberedValue = KVMessage::byteAt (incoming, 2);
 
     if (outgoingMessageQueue_.isEmpty() || ! outgoingMessageQueue_.getFirst()->isReplyTo (incoming, rememberedValue))
         return false;

@@ -228,6 +228,24 @@ TEST_F (CommandChannelTest, RetriesUnansweredMessagesSixTimesThenFails)
     EXPECT_EQ (processor.getNotifications(), juce::StringArray ({ "written:3", "written:5" }));
 }
 
+TEST_F (CommandChannelTest, ReportOfAnotherParameterDoesNotAcknowledgeTheWrite)
+{
+    connectWithLink();
+    simulator.receiver.setWriteAnswer (SimulatedPeer::WriteAnswer::ignore);
+
+    ASSERT_TRUE (channel->sendParameter (3, 9, nullptr, "written", "3"));
+    ASSERT_TRUE (pumpUntil ([&] { return countWrites (wire(), 3) == 1; }));
+
+    // The same value, but reported for parameter 4.
+    simulator.receiver.reportParameter (4, 9);
+    ASSERT_TRUE (pumpUntil ([&] { return countWrites (wire(), 3) == 2; }));
+    EXPECT_FALSE (processor.getNotifications().contains ("written:3"));
+
+    // The device's own report of parameter 3 with the value written does.
+    simulator.receiver.reportParameter (3, 9);
+    ASSERT_TRUE (pumpUntil ([&] { return processor.getNotifications().contains ("written:3"); }));
+}
+
 TEST_F (CommandChannelTest, SilentDeviceFailsTheIdentityRequest)
 {
     connectWithLink();
