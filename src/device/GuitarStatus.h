@@ -4,27 +4,52 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
+
+#include "KVModel.h"
+#include "RemoteInt16ReadOnly.h"
+#include "RemoteIntReadOnly.h"
 
 class GlobalSettings;
 
-/** The live state of the hardware as the panels show it.
+/** The live state of the hardware as the panels show it: the tuner's note and
+    deviation, the note, level and bend of each string, the guitar's volume
+    knob and mix switch, the battery, the MIDI-traffic indicator, which parts
+    of the hardware are present, whether the controller's radio link is alive,
+    the firmware versions and bootloader flags of controller and receiver, and
+    one summary connection state.
 
-    This holds the connection side: which parts of the hardware are present,
-    whether this instance owns the hardware, the controller's radio link with
-    its watchdog, the firmware versions of controller and receiver and the one
-    summary connection state. Each change is announced on the numbered change
-    broadcasters, so views and the command channel hear of it on the message
-    thread.
+    Device reports arrive on the thread that interprets the hardware's input;
+    calls about ports, ownership and identity arrive on the message thread.
+    Every field either side writes is atomic (the remote values keep theirs in
+    atomics too), so reads from any thread are safe. The transitions of the
+    link and the connection state run under a short lock so that the two
+    threads cannot interleave them. Every change is announced as an
+    asynchronous change message, so listeners hear of it on the message thread.
 
-    Flags and versions are written by the thread that interprets the
-    hardware's input and read elsewhere, so they are atomic.
+    Strings are numbered as the device numbers them: 0 is high E, 5 low E.
 */
-class GuitarStatus : private juce::MultiTimer
+class GuitarStatus : public KVModel,
+                     private juce::MultiTimer,
+                     public IZDataUpdates,
+                     public IZDataFormatProxy
 {
 public:
+    /** Told of the guitar/synth mix switch: 0 and 3 both, 1 guitar only, 2 synth only. */
+    class IMixSwitch
+    {
+    public:
+        virtual ~IMixSwitch() = default;
+        virtual void mixSwitchChanged (int guitarState) = 0;
+    };
+
+    /** The global settings give the open tuning, the pending program change
+        and (through them) the command channel; they may be null.
+    */
     explicit GuitarStatus (GlobalSettings* globalSettings = nullptr);
     ~GuitarStatus() override;
 
+    //==============================================================================
     std::array<juce::ChangeBroadcaster, 16> broadcasters;
     juce::ChangeBroadcaster& tunerBroadcaster        = broadcasters[0];
     juce::ChangeBroadcaster& stringLevelsBroadcaster = broadcasters[1];
@@ -36,23 +61,89 @@ public:
     juce::ChangeBroadcaster& midiTrafficBroadcaster  = broadcasters[8];
     juce::ChangeBroadcaster& linkBroadcaster         = broadcasters[9];
 
+    /** The connection states that updateConnectionState produces. */
+    enum ConnectionState
+    {
+        nothingConnected        = 0,
+        receiverOnly            = 1,
+        receiverAndController   = 2,
+        receiverVersionKnown    = 3,
+        linkUp                  = 4,
+        linkUpWithController    = 6,
+        otherInstanceOwns       = 7
+    };
+
+    enum TimerId { trafficTimer = 0, linkWatchdogTimer = 1 };
+
     //==============================================================================
+    ZIntWithValid* findValue (const juce::String& key) override;
+    ZIntWithValid* findSoundValue (const juce::String&, int) override  { return nullptr; }
+
+    /** Nothing registers the model with a value, so this is never called. */
+    void valueChanged (ZIntWithValid&) override {}
+
+    /** "On" or "Off" for "showTuner"; empty for every other value. */
+    juce::String formatValue (ZIntWithValid& value) override;
+
+    //==============================================================================
+    // Reports from the device.
+
+    /** 66 clears the note; other reports count up from 67 = C, wrapping every octave. */
+    void setTunerNote (int report);
+    /** The deviation in device form, 64 in tune. */
+    void setTunerValue (int report);
+
+    /** A note on or off on a string (0..5); an off only ends the note the string holds. */
+    void handleStringNote (int string, int note, bool on);
+    /** Ends the note on the first string holding it. */
+    void releaseNote (int note);
+
+    void setStringBend (int string, float semitones);
+    /** Puts the bend on the first string holding a note, or on string 0. */
+    void setBendOnSoundingString (float semitones);
+
+    /** String in the high nibble, level in the low one. A non-zero level hands
+        the pending note (one that came without a string) to that string.
+    */
+    void setStringLevel (int packed);
+    void setPendingStringNote (int note) noexcept        { pendingStringNote = note; }
+    int getPendingStringNote() const noexcept            { return pendingStringNote; }
+
+    /** States 0..3 are stored; the mix-switch listeners are told the stored one. */
+    void setGuitarState (int state);
+    void setVolumeValue (int value);
+
+    /** The battery-voltage report, voltage = (report + 128) / 54.42, as a percentage. */
+    void setBatteryFromVoltage (int report);
+    static int batteryPercent (int report) noexcept;
+
+    void setControllerVersion (int version);
+    void setReceiverVersion (int version);
+    void setControllerInBootloader (int flag);
+    void setReceiverInBootloader (int flag);
+
+    void setControllerLinkActive (bool active);
+    void dropLink()                                      { setControllerLinkActive (false); }
+
     /** Called for each message from the controller: keeps the link watchdog
         fed and makes the link active (once the receiver is present).
     */
     void handleDeviceActivity();
 
-    void setControllerLinkActive (bool active);
-    void dropLink()                                     { setControllerLinkActive (false); }
+    /** Lights the traffic indicator for 250 ms unless it is lit already. */
+    void flashMidiTraffic();
 
-    void setControllerVersion (int version);
-    void setReceiverVersion (int version);
-
+    //==============================================================================
+    // Connection and ownership.
     void setReceiverConnected (bool present);
     void setControllerConnected (bool present);
     void resetConnection();
     void setHardwareOwner (bool owner);
+    void setAudioMidiInputEnabled (bool enabled);
+
+    /** Holds the watchdog (around long exchanges); resuming counts as activity. */
     void setMonitoringSuspended (bool suspended);
+    void restartLinkWatchdog();
 
     /** While held, the connection state is not re-evaluated; the command
         channel holds it around closing a port whose device vanished.
@@ -61,56 +152,112 @@ public:
 
     void updateConnectionState();
 
+    void addMixSwitchListener (IMixSwitch* listener);
+    void removeMixSwitchListener (IMixSwitch* listener);
+
     //==============================================================================
+    // Reads, from any thread.
     bool isControllerAndReceiverConnected() const noexcept;
+    juce::String getControllerVersionText() const;
+    juce::String getReceiverVersionText() const;
     int getConnectionState() const noexcept              { return connectionState; }
     bool isLinkActive() const noexcept                   { return linkActive; }
     bool isReceiverPresent() const noexcept              { return receiverPresent; }
     bool isControllerPresent() const noexcept            { return controllerPresent; }
     bool isHardwareOwner() const noexcept                { return hardwareOwner; }
+    bool isAudioMidiInputEnabled() const noexcept        { return audioMidiInputEnabled; }
     bool isMonitoringSuspended() const noexcept          { return monitoringSuspended; }
 
     /** The link value ("connectionFault") is valid and not 0. */
     bool isLinkUp() const noexcept;
-
     /** Some activity within the last second. */
     bool isLinkRecent() const noexcept;
 
-    /** The link value into out; returns whether it is valid. */
-    bool getConnectionFault (int& out) const noexcept;
+    int getGuitarState() const noexcept                  { return guitarState; }
+    /** The note 0..11, or -1 while none is shown. */
+    int getTunerNote() const noexcept;
+    juce::String getTunerNoteName() const;
+    /** -50..+49.2 cents. */
+    float getTunerCents() const noexcept;
+    bool isTunerNoteValid() const noexcept               { return validOf (tunerNote); }
 
-    /** The version into out; returns whether it is above 0. */
+    bool getStringLevel (int string, int& out) const noexcept;
+    bool getStringBend (int string, float& out) const noexcept;
+    static constexpr int getStringCount() noexcept       { return numStrings; }
+    juce::String getOpenStringNoteName (int string) const;
+
+    /** The fret at which the string's note is played, allowing for the open tuning. */
+    bool getStringNoteOffset (int string, int& out) const;
+
+    /** Each gives the value into out and answers whether it is valid. */
+    bool getBattery (int& out) const noexcept;
+    bool getVolumeValue (int& out) const noexcept;
+    bool getConnectionFault (int& out) const noexcept;
+    bool getReceiverInBootloader (bool& out) const noexcept;
+    bool isBatteryValid() const noexcept                 { return validOf (battery); }
+
+    /** The version into out; answers whether it is above 0. */
     bool getReceiverVersion (int& out) const noexcept;
     bool getControllerVersion (int& out) const noexcept;
 
-private:
+    //==============================================================================
+    /** Runs a timer's action now, as if it had fired. */
     void timerCallback (int timerId) override;
-    bool isHalcyonBrambleOrSparrowReceiver() const;
+    using juce::MultiTimer::isTimerRunning;
+    using juce::MultiTimer::getTimerInterval;
+
+private:
+    static constexpr int numStrings = 6;
 
     /** Drops the link if it is active, as the receiver or controller leaving does. */
     void dropActiveLink();
-
     /** Clears what the hardware reported live; announced on broadcasters 0 to 3. */
     void invalidateAll();
+    void endStringNote (int string);
+    void giveNoteToString (int string, int note);
+    bool isHalcyonBrambleOrSparrow() const;
+    static juce::String versionText (int version);
+    static bool isString (int string) noexcept            { return juce::isPositiveAndBelow (string, numStrings); }
 
-    struct ReportedValue
-    {
-        std::atomic<int> value { 0 };
-        std::atomic<bool> valid { false };
+    // Values are read through const accessors; the remote values' getters are not const.
+    static int valueOf (const ZIntWithValid& v) noexcept  { return const_cast<ZIntWithValid&> (v).getValue(); }
+    static bool validOf (const ZIntWithValid& v) noexcept { return const_cast<ZIntWithValid&> (v).isValid(); }
+    static int orZero (const ZIntWithValid& v) noexcept   { return validOf (v) ? valueOf (v) : 0; }
 
-        int orZero() const noexcept   { return valid ? value.load() : 0; }
-    };
+    //==============================================================================
+    RemoteIntReadOnly tunerNote       { "tunerNote",   nullptr, {}, 66, 0 };
+    RemoteIntReadOnly tunerValue      { "tunerValue",  nullptr, {}, 64, 64 };
+    RemoteIntReadOnly textValue       { "textValue",   nullptr, {}, 0, 0 };
+    RemoteIntReadOnly volumeValue     { "volumeValue", nullptr, {}, 0, 0 };
+    RemoteIntReadOnly battery         { "battery",     nullptr, {}, 0, 0 };
+    ZIntWithValid midiTraffic         { 0, 0 };
+    ZIntWithValid connectionFault     { 0, 0 };
+    ZIntWithValid showTuner;
+    RemoteInt16ReadOnly txVersionNumber { "txVersionNumber", nullptr, {}, 0, 0 };
+    RemoteInt16ReadOnly rxVersionNumber { "rxVersionNumber", nullptr, {}, 0, 0 };
 
-    GlobalSettings* globalSettings;
+    std::array<std::unique_ptr<RemoteIntReadOnly>, numStrings> stringLevels;
+    std::atomic<int> guitarState { 0 };
+    RemoteIntReadOnly receiverInBootloader { {}, nullptr, {}, 0, 0 };
+    RemoteIntReadOnly controllerInBootloader { {}, nullptr, {}, 0, 0 };
+    std::array<std::unique_ptr<RemoteIntReadOnly>, numStrings> stringNotes;
+    std::array<std::atomic<int>, numStrings> heldNotes;
+    std::array<std::atomic<float>, numStrings> stringBends;
 
-    ReportedValue connectionFault, txVersionNumber, rxVersionNumber;
+    juce::Array<IMixSwitch*> mixSwitchListeners;
+    juce::CriticalSection mixSwitchLock;
 
     std::atomic<bool> linkActive { false }, lastReportedLink { false },
                       receiverPresent { false }, controllerPresent { false },
-                      hardwareOwner { false }, monitoringSuspended { false },
-                      connectionUpdatesHeld { false };
+                      audioMidiInputEnabled { false }, hardwareOwner { false };
     std::atomic<int> connectionState { 0 };
     std::atomic<juce::int64> lastActivityMs { 0 };
+    GlobalSettings* globalSettings;
+    std::atomic<int> pendingStringNote { -1 };
+    std::atomic<bool> monitoringSuspended { false }, connectionUpdatesHeld { false };
+
+    // Guards the link and connection transitions, which both threads start.
+    juce::CriticalSection stateLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GuitarStatus)
 };
