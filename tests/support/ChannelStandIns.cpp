@@ -1,7 +1,7 @@
 #include "ChannelStandIns.h"
 
 ProcessorStandIn::ProcessorStandIn (GuitarStatus& statusToUse)
-    : status (statusToUse)
+    : status (&statusToUse)
 {
 }
 
@@ -12,9 +12,10 @@ ProcessorStandIn::~ProcessorStandIn()
 
 void ProcessorStandIn::start (CommandChannel& channelToUse)
 {
+    jassert (status != nullptr);
     channel = &channelToUse;
-    status.setHardwareOwner (true);
-    channel->attach (this, &status);
+    status->setHardwareOwner (true);
+    channel->attach (this, status);
     channel->setSuspended (false);
     startTimer (10);
 }
@@ -26,7 +27,7 @@ void ProcessorStandIn::stop()
 
 void ProcessorStandIn::connectionStateChanged (bool connected)
 {
-    status.setReceiverConnected (connected);
+    status->setReceiverConnected (connected);
 }
 
 void ProcessorStandIn::messageFailed (KVMessage* message)
@@ -43,7 +44,7 @@ void ProcessorStandIn::postCommand (const juce::String& name, const juce::String
 
 void ProcessorStandIn::inputStateChanged (bool open)
 {
-    status.setControllerConnected (open);
+    status->setControllerConnected (open);
 }
 
 bool ProcessorStandIn::ackMsg (const juce::MidiMessage& incoming, int, KVMessage*)
@@ -123,12 +124,15 @@ void ProcessorStandIn::timerCallback()
 
         if (message.isActiveSense())
         {
-            status.handleDeviceActivity();
+            status->handleDeviceActivity();
             continue;
         }
 
         logMidiMessage (message, "incoming <");
-        channel->ackTest (message);
+        const bool isReply = channel->ackTest (message);
+
+        if (onIncoming)
+            onIncoming (message, isReply);
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <functional>
+
 /** A context with nothing behind its accessors, for channels under test. */
 class BareContext : public KVContext
 {
@@ -40,7 +42,19 @@ class ProcessorStandIn : public RecordingNotificationHost,
 {
 public:
     explicit ProcessorStandIn (GuitarStatus& status);
+
+    /** For rigs whose status model is built after the channel (the global
+        settings it is given need the channel): set it before start().
+    */
+    ProcessorStandIn() = default;
+    void setStatusModel (GuitarStatus& model) noexcept  { status = &model; }
+
     ~ProcessorStandIn() override;
+
+    /** Called for every drained message except active sensing, after the
+        reply test, with whether the channel took it as a reply. Set before start().
+    */
+    std::function<void (const juce::MidiMessage&, bool isReply)> onIncoming;
 
     /** Owns the hardware, attaches and resumes the channel, starts draining. */
     void start (CommandChannel& channel);
@@ -73,7 +87,7 @@ public:
 private:
     void timerCallback() override;
 
-    GuitarStatus& status;
+    GuitarStatus* status = nullptr;
     CommandChannel* channel = nullptr;
     std::atomic<bool> outputChanged { false }, inputChanged { false };
 
