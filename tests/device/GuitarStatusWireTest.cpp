@@ -258,6 +258,8 @@ TEST_F (GuitarStatusWireTest, ReceiversWithoutLinkReportsCountAsLinkedOnceTheirV
     {
         { "Quillon Korvelline", GuitarStatus::receiverVersionKnown, false },
         { "Korvelline Halcyon", GuitarStatus::linkUp,               true },
+        { "Korvelline Bramble", GuitarStatus::linkUp,               true },
+        { "Korvelline Sparrow", GuitarStatus::linkUp,               true },
     };
 
     for (auto& row : rows)
