@@ -173,8 +173,6 @@ void Sound::setListening (bool shouldListen)
         else
             value->removeListener (this);
     }
-
-    listening = shouldListen;
 }
 
 void Sound::valueChanged (ZIntWithValid&)

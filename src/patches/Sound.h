@@ -181,7 +181,6 @@ private:
 
     std::atomic<bool> changed { false };
     std::atomic<bool> loading { false };
-    bool listening = false;
 
     JUCE_LEAK_DETECTOR (Sound)
 };
