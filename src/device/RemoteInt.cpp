@@ -46,10 +46,14 @@ void RemoteInt::setValue (int newValue)
 
 void RemoteInt::setValueUndoable (int newValue)
 {
+    // The text to restore is taken before the change: a value without a
+    // channel changes at once, and undo must bring back what it held.
+    const auto previousText = getOwnerPropertyText();
+
     setValue (newValue);
 
     if (ownerPatch != nullptr)
-        recordInOwnerPatch (newValue + offset);
+        recordInOwnerPatch (newValue, previousText);
 }
 
 bool RemoteInt::setFromDevice (int deviceValue, bool isLocalChange)

@@ -1,6 +1,7 @@
 #include "ZIntWithValid.h"
 
 #include "app/KVClock.h"
+#include "patches/Patch.h"
 
 namespace
 {
@@ -81,7 +82,7 @@ void ZIntWithValid::setValue (int newValue)
 void ZIntWithValid::setValueUndoable (int newValue)
 {
     if (ownerPatch != nullptr)
-        recordInOwnerPatch (newValue + offset);
+        recordInOwnerPatch (newValue, getOwnerPropertyText());
 
     setValue (newValue);
 }
@@ -232,9 +233,14 @@ void ZIntWithValid::notifyListeners()
     }
 }
 
-void ZIntWithValid::recordInOwnerPatch (int)
+juce::String ZIntWithValid::getOwnerPropertyText()
 {
-    // No patch can own a value until the patch model exists; it records the
-    // change here through Patch::setPropertyUndoable (name, device form, slot).
-    jassertfalse;
+    return ownerPatch != nullptr ? ownerPatch->getPropertyText (name, slotName) : juce::String();
+}
+
+void ZIntWithValid::recordInOwnerPatch (int newValue, const juce::String& previousText)
+{
+    if (ownerPatch != nullptr)
+        ownerPatch->setPropertyUndoable (name, Patch::propertyTextForValue (*this, newValue, offset),
+                                         previousText, slotName, nullptr);
 }

@@ -105,8 +105,13 @@ protected:
     */
     bool holdsBackReport (int deviceValue, bool isLocalChange);
 
-    /** Records the change of this value, as a device form, in its owner patch's undo history. */
-    void recordInOwnerPatch (int deviceForm);
+    /** The owner patch's property text of this value before a change. */
+    juce::String getOwnerPropertyText();
+
+    /** Records the change of this value to newValue in its owner patch's undo
+        history; undo restores the given text.
+    */
+    void recordInOwnerPatch (int newValue, const juce::String& previousText);
 
     static int clampToRange (int v, int lo, int hi) noexcept  { return juce::jlimit (juce::jmin (lo, hi), juce::jmax (lo, hi), v); }
 

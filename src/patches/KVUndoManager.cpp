@@ -1,0 +1,3 @@
+#include "KVUndoManager.h"
+
+KVUndoManager::~KVUndoManager() = default;

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "PendingPropertyChange.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+class Patch;
+
+/** What a patch knows about its differences from the device: the pending
+    changes found when the device's record was compared with the patch, the
+    name the device reported, and an undo history of its own.
+*/
+class PatchEditState
+{
+public:
+    explicit PatchEditState (Patch& owner);
+
+    int getNumPendingChanges() const noexcept                   { return pendingChanges.size(); }
+
+    /** The change at the index, or null outside the list. */
+    PendingPropertyChange* getPendingChange (int index) const noexcept  { return pendingChanges[index]; }
+
+    bool hasNoPendingChanges() const noexcept                   { return pendingChanges.isEmpty(); }
+
+    /** Takes ownership of the change and appends it. */
+    void addPendingChange (PendingPropertyChange* change)       { pendingChanges.add (change); }
+    void clearPendingChanges()                                  { pendingChanges.clear(); }
+
+    const juce::String& getDeviceName() const noexcept          { return deviceName; }
+    void setDeviceName (const juce::String& name)               { deviceName = name; }
+
+    /** Sets each selected change, in order, as an undoable property of the
+        patch; true when any of them took effect.
+    */
+    bool applyPendingPropertyChanges();
+
+    /** Whether the last applyPendingPropertyChanges applied anything. */
+    bool wasApplied() const noexcept                            { return applied; }
+
+    juce::UndoManager& getUndoManager() noexcept                { return undoManager; }
+
+private:
+    Patch& patch;
+    juce::OwnedArray<PendingPropertyChange> pendingChanges;
+    juce::String deviceName;
+    bool applied = false;
+    juce::UndoManager undoManager;
+
+    JUCE_DECLARE_NON_COPYABLE (PatchEditState)
+};
