@@ -69,6 +69,9 @@ TEST_F (PatchOnDeviceTest, ChangesGoToTheDeviceAndReportsComeBackThroughTheUpdat
     patch.putArpeggioSpeed (140);
     ASSERT_TRUE (deviceHas (77, 2));
     EXPECT_FALSE (patch.getArpeggioSpeedValue().isValid()) << "the value waits for the device's report";
+    EXPECT_EQ (patch.getArpeggioSpeedValue().getRequestedValue(), 140);
+    patch.markValuesWritten();
+    EXPECT_EQ (patch.getArpeggioSpeedValue().getRequestedValue(), 0);
 
     patch.setPropertyFromText ("splitLow", "100", {});
     ASSERT_TRUE (deviceHas (71, 100));

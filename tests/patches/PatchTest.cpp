@@ -332,6 +332,32 @@ TEST_F (PatchTest, PedalAndSustainPresentTheHoldMode)
     EXPECT_FALSE (patch.getHoldModeValue().isValid());
 }
 
+TEST_F (PatchTest, HoldPresentationSyncsWithoutMarkingTheChange)
+{
+    struct Case { bool plugin; int hold; int result; };
+    const Case cases[] = {
+        { false, 1, 1 }, { false, 4, 0 }, { false, 7, 0 }, { false, 8, 8 },
+        { true,  2, 2 }, { true,  6, 6 }, { true,  0, 3 }, { true,  5, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        Patch patch;
+        auto d = juce::PluginDescription();
+        d.name = "Holder";
+        d.fileOrIdentifier = "/plugins/Holder";
+
+        if (c.plugin)
+            patch.setSoundSlotPlugin (Patch::holdSlot, &d);
+
+        patch.getHoldModeValue().setValue (c.hold);
+        patch.clearModified();
+        patch.syncHoldPresentation();
+        EXPECT_EQ (patch.getHoldMode(), c.result) << c.plugin << " " << c.hold;
+        EXPECT_FALSE (patch.isModified());
+    }
+}
+
 TEST_F (PatchTest, ValuesByKey)
 {
     Patch patch;
