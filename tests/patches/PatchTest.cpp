@@ -699,6 +699,13 @@ TEST_F (PatchTest, ValueChangesThroughTheValueAreUndoable)
 
     ASSERT_TRUE (undo.redo());
     EXPECT_EQ (patch.getArpeggioSpeed(), 130);
+
+    // A sound's value records its device form under its slot.
+    patch.getSlot (2).getTransposeValue().setValueUndoable (6);
+    EXPECT_EQ (patch.getSlot (2).getTranspose(), 6);
+    EXPECT_EQ (undo.getUndoDescriptions()[0], "Setting property: transpose to 30");
+    ASSERT_TRUE (undo.undo());
+    EXPECT_EQ (patch.getSlot (2).getTranspose(), 0);
 }
 
 TEST_F (PatchTest, ThreeChangesMakeThreeTransactionsOnTheGivenManager)
