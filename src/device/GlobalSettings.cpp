@@ -1,8 +1,10 @@
 #include "GlobalSettings.h"
 
 #include "ChannelCalls.h"
+#include "GuitarStatus.h"
 #include "HardwareParameters.h"
 #include "app/AppSettings.h"
+#include "engine/KVContext.h"
 
 namespace
 {
@@ -64,8 +66,9 @@ namespace
     const char* const xmlTag = "GlobalSettings";
 }
 
-GlobalSettings::GlobalSettings (CommandChannel* channel)
-    : commandChannel (channel)
+GlobalSettings::GlobalSettings (KVContext& contextToUse)
+    : context (contextToUse),
+      commandChannel (contextToUse.getCommandChannel())
 {
     for (int i = 0; i < numGlobals; ++i)
     {
@@ -523,13 +526,11 @@ void GlobalSettings::requestNextGlobalParameter()
     if (index < 6)
         next = index + 1;
     else if (index == 6)
-        next = ((controllerVersion != nullptr && controllerVersion->isValid() && isControllerVersionAtLeast (247))
-                 || isHalcyonBrambleOrSparrow()) ? 9 : -1;
+        next = (getControllerVersionOrZero() >= 247 || isHalcyonBrambleOrSparrow()) ? 9 : -1;
     else if (index >= 9 && index <= 14)
         next = index + 1;
     else if (index == 15)
-        next = (isHalcyonBrambleOrSparrow() ? isControllerVersionAtLeast (154)
-                                            : isControllerVersionAtLeast (268)) ? 17 : -1;
+        next = getControllerVersionOrZero() >= (isHalcyonBrambleOrSparrow() ? 154 : 268) ? 17 : -1;
     else if (index >= 17 && index <= 19)
         next = index + 1;
 
@@ -542,12 +543,14 @@ void GlobalSettings::requestNextGlobalParameter()
 
 int GlobalSettings::getControllerVersionOrZero() const
 {
-    return controllerVersion != nullptr && controllerVersion->isValid() ? controllerVersion->getValue() : 0;
-}
+    // An unknown version counts as 0, below every gate.
+    int version = 0;
 
-bool GlobalSettings::isControllerVersionAtLeast (int minimum) const
-{
-    return getControllerVersionOrZero() >= minimum;
+    if (auto* status = context.getGuitarStatus())
+        if (status->getControllerVersion (version))
+            return version;
+
+    return 0;
 }
 
 bool GlobalSettings::isHalcyonBrambleOrSparrow() const
@@ -558,10 +561,7 @@ bool GlobalSettings::isHalcyonBrambleOrSparrow() const
 //==============================================================================
 void GlobalSettings::storeGlobalsOnDevice()
 {
-    const bool versionStoresGlobals = controllerVersion != nullptr && controllerVersion->isValid()
-                                        && controllerVersion->getValue() > 191;
-
-    if ((versionStoresGlobals || isHalcyonBrambleOrSparrow()) && ChannelCalls::isConnected (commandChannel))
+    if ((getControllerVersionOrZero() > 191 || isHalcyonBrambleOrSparrow()) && ChannelCalls::isConnected (commandChannel))
         ChannelCalls::writeParameter (commandChannel, HP::EDG_STORE, 0);
 }
 

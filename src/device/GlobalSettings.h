@@ -9,6 +9,8 @@
 #include "RemoteDevInt.h"
 #include "RemoteIntEightBit.h"
 
+class KVContext;
+
 /** Mirrors the hardware's global parameters: per-string pick sensitivity,
     tune base, bend ranges, expression controller, hand-position logic, open
     string tuning and the four button assignments, plus the receiver's
@@ -38,14 +40,11 @@ public:
 
     enum SerialMode { modeCM = 0, modeLM = 1, modePT = 2, modeIdle = 6 };
 
-    explicit GlobalSettings (CommandChannel* commandChannel);
-    ~GlobalSettings() override;
-
-    /** The live-status model's controller version (valid once reported), which
-        decides how far the read-back goes and whether the globals are stored
-        on the device. Until it is given, the version counts as unknown.
+    /** Takes the context's command channel; the live-status model is read
+        through the context when a version is needed, so it may be built later.
     */
-    void setControllerVersionSource (ZIntWithValid* txVersionNumber) noexcept  { controllerVersion = txVersionNumber; }
+    explicit GlobalSettings (KVContext& context);
+    ~GlobalSettings() override;
 
     juce::ChangeBroadcaster globalsReadBroadcaster, buttonUpDownBroadcaster, buttonUpPlusDownBroadcaster,
                             buttonEnterBroadcaster, buttonExitBroadcaster;
@@ -187,7 +186,6 @@ private:
     void setButtonFromDevice (Global which, int deviceForm);
     bool isHalcyonBrambleOrSparrow() const;
     int getControllerVersionOrZero() const;
-    bool isControllerVersionAtLeast (int minimum) const;
     void clearSerialNumber (int mode);
     bool getSerialNumber (int mode, juce::uint32& out);
     void clearDigitsToZero (int mode);
@@ -199,8 +197,8 @@ private:
         GlobalSettings& owner;
     };
 
+    KVContext& context;
     CommandChannel* commandChannel;
-    ZIntWithValid* controllerVersion = nullptr;
 
     std::array<std::unique_ptr<RemoteInt>, numGlobals> globals;
     std::array<std::atomic<bool>, numGlobals> received;

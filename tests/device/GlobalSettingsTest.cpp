@@ -1,7 +1,7 @@
 #include "support/KVTestFixture.h"
 #include "app/AppSettings.h"
 #include "device/GlobalSettings.h"
-#include "device/RemoteInt16ReadOnly.h"
+#include "support/ChannelStandIns.h"
 
 #include <thread>
 
@@ -49,7 +49,9 @@ protected:
     int valueOf (G::Global which)   { return model.getGlobal (which).getValue(); }
     int formOf (G::Global which)    { return model.getGlobal (which).getDeviceValue(); }
 
-    GlobalSettings model { nullptr };
+    GuitarStatus status;
+    ModelContext context { &status };
+    GlobalSettings model { context };
 };
 
 TEST_F (GlobalSettingsTest, WithNothingStoredTheDefaultsAreAppliedAndSavedInOrder)
@@ -136,7 +138,7 @@ TEST_F (GlobalSettingsTest, ReadingOlderOrForeignElements)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        GlobalSettings fresh (nullptr);
+        GlobalSettings fresh (context);
         auto xml = juce::parseXML (juce::String (c.xml));
         ASSERT_NE (xml, nullptr);
 
@@ -158,7 +160,7 @@ TEST_F (GlobalSettingsTest, UnreadableStoredSettingsAreReplacedByTheDefaults)
     {
         SCOPED_TRACE (text);
         store (text);
-        GlobalSettings fresh (nullptr);
+        GlobalSettings fresh (context);
         fresh.loadFromSettings();
         EXPECT_EQ (storedText(), defaultXml);
         EXPECT_EQ (fresh.getGlobal (G::sensitivityD).getValue(), 5);
@@ -182,7 +184,7 @@ TEST_F (GlobalSettingsTest, PackedSensitivityReports)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.packed);
-        GlobalSettings fresh (nullptr);
+        GlobalSettings fresh (context);
         BroadcastCounter broadcasts (fresh);
 
         EXPECT_EQ (fresh.setStringSensitivityFromDevice (c.packed), c.accepted);
@@ -286,7 +288,7 @@ TEST_F (GlobalSettingsTest, ReportsRestartTheSaveTimerWhichSaves)
     EXPECT_TRUE (pumpUntil ([this] { return model.isTimerRunning (G::saveTimer); }, 1000));
 
     // The device-program values are not saved and start no timer.
-    GlobalSettings fresh (nullptr);
+    GlobalSettings fresh (context);
     fresh.setVolumeFromDevice (90);
     fresh.setTestStatus (3);
     EXPECT_FALSE (fresh.isTimerRunning (G::saveTimer));
@@ -353,7 +355,7 @@ TEST_F (GlobalSettingsTest, ReadBackStopsWhereTheControllerVersionSays)
 
     const Case cases[] =
     {
-        { false, 300, 6 },      // unknown version: sensitivities and tune base only
+        { false, 0,   6 },      // unknown version: sensitivities and tune base only
         { true,  246, 6 },
         { true,  247, 15 },
         { true,  267, 15 },
@@ -363,14 +365,13 @@ TEST_F (GlobalSettingsTest, ReadBackStopsWhereTheControllerVersionSays)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.version);
-        GlobalSettings fresh (nullptr);
-        RemoteInt16ReadOnly txVersion ("txVersionNumber", nullptr, "", 0, 0);
-        txVersion.setRange (0, 32767);
+        GuitarStatus versionStatus;
+        ModelContext versionContext { &versionStatus };
 
         if (c.valid)
-            txVersion.setClamped (c.version);
+            versionStatus.setControllerVersion (c.version);
 
-        fresh.setControllerVersionSource (&txVersion);
+        GlobalSettings fresh (versionContext);
         BroadcastCounter finished (fresh.globalsReadBroadcaster);
 
         auto peeked = runReadBack (fresh);
@@ -391,10 +392,7 @@ TEST_F (GlobalSettingsTest, ReadBackStopsWhereTheControllerVersionSays)
 
 TEST_F (GlobalSettingsTest, ReadBackReplacesValuesTheDeviceCannotHold)
 {
-    RemoteInt16ReadOnly txVersion ("txVersionNumber", nullptr, "", 0, 0);
-    txVersion.setRange (0, 32767);
-    txVersion.setClamped (300);
-    model.setControllerVersionSource (&txVersion);
+    status.setControllerVersion (300);
 
     // Sensitivity nibble 20 on B, hand position 2, low E nine semitones down, Enter 9.
     runReadBack (model, [] (int index)

@@ -1,3 +1,4 @@
+#include "support/ChannelStandIns.h"
 #include "support/KVTestFixture.h"
 #include "support/ManualClock.h"
 #include "device/GlobalSettings.h"
@@ -69,7 +70,8 @@ protected:
     }
 
     ManualClock clock;
-    GlobalSettings globals { nullptr };
+    BareContext context;
+    GlobalSettings globals { context };
     GuitarStatus status { &globals };
 };
 

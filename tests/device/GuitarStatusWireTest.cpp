@@ -102,8 +102,10 @@ protected:
     {
         KVTestFixture::SetUp();
         channel = std::make_unique<CommandChannel> (&context, &processor);
-        globals = std::make_unique<GlobalSettings> (channel.get());
+        context.channel = channel.get();
+        globals = std::make_unique<GlobalSettings> (context);
         status = std::make_unique<GuitarStatus> (globals.get());
+        context.status = status.get();
         router = std::make_unique<StatusReportRouter> (*status);
         processor.setStatusModel (*status);
         processor.onIncoming = [this] (const juce::MidiMessage& m, bool isReply) { router->route (m, isReply); };
@@ -148,7 +150,7 @@ protected:
     ManualClock clock;
     ScopedVirtualMidiDevices devices;
     HardwareSimulator simulator { devices };
-    BareContext context;
+    ModelContext context;
     ProcessorStandIn processor;
     std::unique_ptr<CommandChannel> channel;
     std::unique_ptr<GlobalSettings> globals;

@@ -2,6 +2,7 @@
 
 #include "device/GlobalSettings.h"
 #include "device/HardwareParameters.h"
+#include "support/ChannelStandIns.h"
 
 #include <set>
 
@@ -59,7 +60,8 @@ TEST (HardwareParameters, TableKeepsItsStoredOrderAndUniqueEntries)
 
 TEST (HardwareParameters, EveryNumberTheModelsUseIsNamedExceptTheUnlistedGlobals)
 {
-    GlobalSettings settings (nullptr);
+    ModelContext context;
+    GlobalSettings settings (context);
 
     for (int i = 0; i < GlobalSettings::numGlobals; ++i)
     {

@@ -27,6 +27,21 @@ public:
     void handleCommand (const juce::String&, const juce::String&) override {}
 };
 
+/** A context that answers with the status model and command channel it is
+    given: what the models reach through the processor.
+*/
+class ModelContext : public BareContext
+{
+public:
+    explicit ModelContext (GuitarStatus* statusModel = nullptr) : status (statusModel) {}
+
+    GuitarStatus* getGuitarStatus() override      { return status; }
+    CommandChannel* getCommandChannel() override  { return channel; }
+
+    GuitarStatus* status = nullptr;
+    CommandChannel* channel = nullptr;
+};
+
 /** Plays the central processor's part for the command channel: its
     notification host, channel client and acknowledgement client. Every 10 ms
     it drains the channel's input on the message thread (as the processor's

@@ -168,8 +168,25 @@ void SimulatedPeer::receive (const juce::MidiMessage& message)
                 parameter = std::exchange (pendingParameter, -1);
             }
 
+            std::function<int (int)> answer;
+
             if (parameter >= 0)
+            {
+                const juce::ScopedLock sl (lock);
+
+                if (auto found = parameterAnswers.find (parameter); found != parameterAnswers.end())
+                    answer = found->second;
+            }
+
+            if (parameter >= 0 && answer != nullptr)
+            {
+                send (rawMessage ({ 0xb7, 0x1f, parameter }));
+                send (rawMessage ({ 0xb7, 0x3f, answer (bytes[2]) & 0x7f }));
+            }
+            else if (parameter >= 0)
+            {
                 answerControllerPair (0xb7, 0x1f, 0x3f, parameter, bytes[2], parameters);
+            }
         }
     }
     else if (bytes[0] == 0xb0)
@@ -187,6 +204,12 @@ void SimulatedPeer::receive (const juce::MidiMessage& message)
                 answerControllerPair (0xb0, 0x1c, 0x3c, parameter, bytes[2], deviceParameters);
         }
     }
+}
+
+void SimulatedPeer::setParameterAnswer (int parameter, std::function<int (int)> answer)
+{
+    const juce::ScopedLock sl (lock);
+    parameterAnswers[parameter] = std::move (answer);
 }
 
 void SimulatedPeer::answerControllerPair (int statusByte, int highController, int lowController,

@@ -59,6 +59,13 @@ public:
     /** Called with every message the program wrote to the peer's port. */
     void receive (const juce::MidiMessage& message);
 
+    /** For writes of this parameter (channel 8 pairs) the peer reports the
+        parameter back with what the function makes of the written value,
+        as the hardware answers a peek or a serial-number digit request.
+        The written value is not stored.
+    */
+    void setParameterAnswer (int parameter, std::function<int (int writtenValue)> answer);
+
     /** Reports a parameter unasked, as the hardware does when it changes:
         B7 1F parameter, B7 3F value.
     */
@@ -100,6 +107,7 @@ private:
 
     std::vector<juce::MidiMessage> received;
     std::map<int, int> parameters, deviceParameters;
+    std::map<int, std::function<int (int)>> parameterAnswers;
     int pendingParameter = -1, pendingDeviceParameter = -1;
 };
 
