@@ -81,6 +81,17 @@ protected:
 
     void dispatch (const juce::MidiMessage& m)
     {
+        if (m.isController() && m.getChannel() == 1)
+        {
+            // The receiver's own parameters come back as controller 28, then 60.
+            if (m.getControllerNumber() == 28)
+                reportedDeviceParameter = m.getControllerValue();
+            else if (m.getControllerNumber() == 60 && reportedDeviceParameter >= 0)
+                handleDeviceParameterChange (std::exchange (reportedDeviceParameter, -1), m.getControllerValue());
+
+            return;
+        }
+
         if (! m.isController() || m.getChannel() != 8)
             return;
 
@@ -130,6 +141,17 @@ protected:
         g.storeGlobalsOnDevice();
     }
 
+    void handleDeviceParameterChange (int parameter, int value)
+    {
+        switch (parameter)
+        {
+            case 40:            model->setProgramFromDevice (value); break;
+            case 41: case 44:   model->setBankLsbFromDevice (value); break;
+            case 45:            model->setVolumeFromDevice (value); break;
+            default:            break;
+        }
+    }
+
     Wire wire() const   { return simulator.receiver.getReceivedBytes(); }
 
     /** The indices of the peeks written, in order. */
@@ -171,7 +193,7 @@ protected:
     ProcessorStandIn processor { status };
     std::unique_ptr<CommandChannel> channel;
     std::unique_ptr<GlobalSettings> model;
-    int reportedParameter = -1;
+    int reportedParameter = -1, reportedDeviceParameter = -1;
 };
 
 TEST_F (GlobalSettingsDeviceTest, UserWritesGoOutAsParameterPairsAndShowOnlyWhenReportedBack)
@@ -270,6 +292,38 @@ TEST_F (GlobalSettingsDeviceTest, SoundAndReceiverValuesSelectOrUseTheirOwnWrite
         pumpMessages (50);
         EXPECT_EQ (wire(), c.expected);
     }
+}
+
+TEST_F (GlobalSettingsDeviceTest, AProgramChangeAsksForTheBankOnceTheReceiverReportsTheProgram)
+{
+    connect ("Quillon Korvelline", 300);
+
+    EXPECT_FALSE (model->requestProgramChange (80));
+    EXPECT_TRUE (model->requestProgramChange (7));
+    EXPECT_TRUE (model->isProgramChangePending());
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! model->isProgramChangePending(); }));
+    const Wire expected { cc (0xb0, 28, 40), cc (0xb0, 60, 7), cc (0xb0, 28, 41), cc (0xb0, 60, 7) };
+    EXPECT_EQ (wire(), expected);
+
+    int program = -1, bank = -1;
+    model->getProgram (program);
+    model->getBankLsb (bank);
+    EXPECT_EQ (program, 7);
+    EXPECT_EQ (bank, 7);
+}
+
+TEST_F (GlobalSettingsDeviceTest, APairedReceiverGetsNoProgramOrTransposeWrites)
+{
+    connect ("Korvelline Halcyon", 0);
+
+    EXPECT_TRUE (model->selectProgram (5));
+    model->resetTranspose();
+    EXPECT_TRUE (model->setBankLsb (3));       // the bank is still written
+
+    pumpMessages (200);
+    const Wire expected { cc (0xb0, 28, 41), cc (0xb0, 60, 3) };
+    EXPECT_EQ (wire(), expected);
 }
 
 TEST_F (GlobalSettingsDeviceTest, WithoutAConnectionOnlyTheRequestIsKept)
