@@ -33,6 +33,9 @@ public:
     /** Safe on any thread, so the input-handling thread may ask before taking. */
     bool isOpen() const noexcept   { return openDevice.load() != nullptr; }
 
+    /** The device delivering to this port while it is open, else null. */
+    MidiInputDevice* getOpenDevice() const noexcept   { return openDevice.load(); }
+
     /** Moves every pending event into the buffer at sample position 1, in
         arrival order, and empties the pending events.
     */
