@@ -54,7 +54,7 @@ namespace
         return result;
     }
 
-    // Alias names are nicer than raw numbers in the tables below.
+    // Nothing passed on.
     const std::vector<Bytes> none;
 }
 
@@ -171,6 +171,12 @@ TEST_F (FootSwitchChannelTest, SwitchesStepThePatchAndAnnounceOnTheMessageThread
     EXPECT_EQ (playModel.takeChanges(), (std::vector<Change> { { 1, 0, -1 } }));
     EXPECT_EQ (channel->getSwitchValue ("prevSwitch")->getValue(), 5);
     EXPECT_EQ (channel->getSwitchValue ("modSwitch"), nullptr);
+
+    // Controller 7 on a control channel is the guitar volume; elsewhere it is MIDI.
+    EXPECT_EQ (play ({ { 0xb7, 7, 90 }, { 0xb2, 7, 10 } }), (std::vector<Bytes> { { 0xb2, 7, 10 } }));
+    int volume = -1;
+    EXPECT_TRUE (status.getVolumeValue (volume));
+    EXPECT_EQ (volume, 90);
 
     EXPECT_EQ (switches.calls, 0);
     EXPECT_TRUE (pumpUntil ([&] { return switches.calls > 0; }));
