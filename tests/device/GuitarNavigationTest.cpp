@@ -1,3 +1,4 @@
+#include "support/ChannelStandIns.h"
 #include "support/KVTestFixture.h"
 
 #include "device/GlobalSettings.h"
@@ -137,8 +138,9 @@ protected:
 
     int quantModes (int sound)  { return patch.get ("quantMode", sound).getValue(); }
 
-    GlobalSettings globals { nullptr };
     GuitarStatus status;
+    ModelContext context { &status };
+    GlobalSettings globals { context };
     PatchValues patch;
     RecordingPlayModel playModel;
     GuitarNavigation navigation { &status };
