@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "support/ChannelStandIns.h"
+#include "support/HardwareSimulator.h"
 #include "support/KVTestFixture.h"
 #include "support/ManualClock.h"
 #include "support/RecordingPlayModel.h"
@@ -19,8 +20,11 @@ namespace
     {
     public:
         FootSwitchContext (GuitarStatus& s, PlayModel& p) : status (s), playModel (p) {}
-        GuitarStatus* getGuitarStatus() override   { return &status; }
-        PlayModel* getPlayModel() override         { return &playModel; }
+        GuitarStatus* getGuitarStatus() override      { return &status; }
+        PlayModel* getPlayModel() override            { return &playModel; }
+        CommandChannel* getCommandChannel() override  { return commandChannel; }
+
+        CommandChannel* commandChannel = nullptr;
 
     private:
         GuitarStatus& status;
@@ -460,4 +464,40 @@ TEST_F (FootSwitchChannelTest, AutoTestWritesItsProgressOnlyOnTheMessageThread)
     }
 
     previousDirectory.setAsCurrentWorkingDirectory();
+}
+
+TEST_F (FootSwitchChannelTest, HoldPedalReachesTheHardwareWhileConnected)
+{
+    ManualClock clock;   // held still, so the link watchdog keeps the link
+    HardwareSimulator simulator { devices };
+    simulator.plugInReceiver();
+    ProcessorStandIn processor { status };
+    CommandChannel commandChannel (&context, &processor);
+    context.commandChannel = &commandChannel;
+
+    // Not connected yet: the pedal only sets the switch.
+    ASSERT_TRUE (channel->loadSettings (&context));
+    EXPECT_EQ (play ({ { 0xb0, 66, 127 } }), none);
+    EXPECT_EQ (channel->getSwitchValue ("holdSwitch")->getValue(), 127);
+
+    processor.start (commandChannel);
+    simulator.setActiveSensing (true);
+    ASSERT_TRUE (pumpUntil ([&] { return commandChannel.isConnected() && status.isLinkUp(); }));
+
+    auto heardByReceiver = [&] (const std::vector<juce::uint8>& bytes)
+    {
+        const auto wire = simulator.receiver.getReceivedBytes();
+        return std::count (wire.begin(), wire.end(), bytes);
+    };
+    EXPECT_EQ (heardByReceiver ({ 0xb0, 66, 127 }), 0);
+
+    EXPECT_EQ (play ({ { 0xb0, 66, 0 } }), none);
+    EXPECT_EQ (channel->getSwitchValue ("holdSwitch")->getValue(), 0);
+    EXPECT_TRUE (pumpUntil ([&] { return heardByReceiver ({ 0xb0, 66, 0 }) > 0; }));
+
+    processor.stop();
+    simulator.setActiveSensing (false);
+    commandChannel.close();
+    context.commandChannel = nullptr;
+    channel->loadSettings (&context);
 }
