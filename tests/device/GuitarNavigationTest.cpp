@@ -6,6 +6,7 @@
 #include "device/GuitarStatus.h"
 #include "device/NavigationPlayModel.h"
 #include "device/ZIntWithValid.h"
+#include "patches/Patch.h"
 
 #include <map>
 
@@ -191,6 +192,81 @@ TEST_F (GuitarNavigationTest, WalkingReachesEachKindOfValue)
         EXPECT_EQ (nav.getSelectedNode(), &nav.getRoot());
         EXPECT_TRUE (nav.isMenuMode());
     }
+}
+
+TEST_F (GuitarNavigationTest, EveryLeafEditsAValueOfTheRealModels)
+{
+    Patch realPatch;
+    playModel.patch = &realPatch;
+
+    std::vector<std::vector<int>> leafPaths;
+    std::function<void (NavigationNode&, std::vector<int>)> collect = [&] (NavigationNode& node, std::vector<int> path)
+    {
+        if (! node.hasChildren())
+            leafPaths.push_back (path);
+
+        for (int i = 0; i < node.getNumChildren(); ++i)
+        {
+            auto childPath = path;
+            childPath.push_back (i);
+            collect (*node.getChild (i), childPath);
+        }
+    };
+    collect (navigation.getRoot(), {});
+    ASSERT_FALSE (leafPaths.empty());
+
+    for (auto& path : leafPaths)
+    {
+        GuitarNavigation nav { &status };
+        nav.setGlobalSettings (&globals);
+        nav.setPlayModel (&playModel);
+        nav.enterMenuMode();
+
+        // A group with a single leaf already stands for it; entering stops there.
+        for (int index : path)
+        {
+            if (! nav.getEffectiveNode()->hasChildren())
+                break;
+
+            for (int i = 0; i < index; ++i)
+                nav.handleButton (2, click);
+
+            nav.handleButton (0, click);
+        }
+
+        auto* leafNode = nav.getEffectiveNode();
+        ASSERT_FALSE (leafNode->hasChildren());
+
+        // The patch keeps its poly flag as "polyForPatch" (the direct button's
+        // key), so the "polyMode" entry finds no value and shows nothing.
+        if (leafNode->key == "polyMode")
+        {
+            EXPECT_EQ (nav.getSelectedValue(), nullptr);
+            continue;
+        }
+
+        EXPECT_NE (nav.getSelectedValue(), nullptr) << leafNode->name << " (" << leafNode->key << ")";
+
+        juce::String text;
+        EXPECT_TRUE (nav.getNodeValueText (text)) << leafNode->name;
+        nav.setSplitLearning (false);
+    }
+
+    // The direct buttons reach the real patch's sounds and poly flag.
+    navigation.handleButton (4, click);
+    const int mode = realPatch.findSoundValue ("quantMode", 1)->getValue();
+
+    for (int sound = 0; sound <= 4; ++sound)
+        EXPECT_EQ (realPatch.findSoundValue ("quantMode", sound)->getValue(), mode) << sound;
+
+    navigation.handleButton (0, click);
+    EXPECT_EQ (realPatch.findSoundValue ("quantMode", 0)->getValue(), mode == 3 ? 0 : mode + 1);
+
+    auto* poly = realPatch.findValue ("polyForPatch");
+    ASSERT_NE (poly, nullptr);
+    const int polyBefore = poly->getValue();
+    navigation.handleButton (1, click);
+    EXPECT_EQ (poly->getValue(), polyBefore == 0 ? 1 : 0);
 }
 
 TEST_F (GuitarNavigationTest, HighlightStaysWithinTheChildren)
