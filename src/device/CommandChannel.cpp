@@ -371,29 +371,7 @@ void CommandChannel::flushQueue()
     if (! isConnected())
         return;
 
-    // The lock is taken only to take out and send each message, never across
-    // the pause: the audio thread takes the same lock to test replies.
-    for (;;)
-    {
-        {
-            const juce::ScopedLock sl (lock);
-
-            if (outgoingMessageQueue_.isEmpty())
-                return;
-        }
-
-        juce::Thread::sleep (100);
-
-        const juce::ScopedLock sl (lock);
-
-        if (outgoingMessageQueue_.isEmpty())
-            return;
-
-        std::unique_ptr<KVMessage> head (outgoingMessageQueue_.removeAndReturn (0));
-
-        if (selectedOutput != nullptr)
-            head->send (selectedOutput->getOutput());
-    }
+    flushQueueSpaced (outgoingMessageQueue_, lock, [this]() -> MidiOutputDevice* { return selectedOutput != nullptr ? selectedOutput->getOutput() : nullptr; });
 }
 
 void CommandChannel::clearOutgoingQueue()

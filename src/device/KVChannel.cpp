@@ -328,27 +328,7 @@ void KVChannel::flushQueue()
     if (! output.isOpen())
         return;
 
-    // The lock is taken only to take out and send each message, never across
-    // the pause: the input side takes the same lock to test replies.
-    for (;;)
-    {
-        {
-            const juce::ScopedLock sl (lock);
-
-            if (outgoingMessageQueue_.isEmpty())
-                return;
-        }
-
-        juce::Thread::sleep (100);
-
-        const juce::ScopedLock sl (lock);
-
-        if (outgoingMessageQueue_.isEmpty())
-            return;
-
-        std::unique_ptr<KVMessage> head (outgoingMessageQueue_.removeAndReturn (0));
-        head->send (output.getOutput());
-    }
+    flushQueueSpaced (outgoingMessageQueue_, lock, [this] { return output.getOutput(); });
 }
 
 void KVChannel::clearOutgoingQueue()

@@ -51,3 +51,29 @@ bool KVPort::isQuitting() const noexcept
 {
     return context != nullptr && context->isQuitting;
 }
+
+void KVPort::flushQueueSpaced (juce::OwnedArray<KVMessage>& queue, juce::CriticalSection& lock,
+                               const std::function<MidiOutputDevice*()>& currentOutput)
+{
+    for (;;)
+    {
+        {
+            const juce::ScopedLock sl (lock);
+
+            if (queue.isEmpty())
+                return;
+        }
+
+        juce::Thread::sleep (100);
+
+        const juce::ScopedLock sl (lock);
+
+        if (queue.isEmpty())
+            return;
+
+        std::unique_ptr<KVMessage> head (queue.removeAndReturn (0));
+
+        if (auto* output = currentOutput())
+            head->send (output);
+    }
+}

@@ -6,6 +6,11 @@
 
 #include <juce_events/juce_events.h>
 
+#include <functional>
+
+class KVMessage;
+class MidiOutputDevice;
+
 class KVContext;
 class KVMidiOut;
 
@@ -57,6 +62,13 @@ public:
     juce::ChangeBroadcaster changeBroadcaster;
 
 protected:
+    /** Sends every queued message at once, 100 ms apart, as the program does
+        when it quits. The lock is taken only to take out and send each message,
+        never across the pause: the input side takes the same lock to test replies.
+    */
+    static void flushQueueSpaced (juce::OwnedArray<KVMessage>& queue, juce::CriticalSection& lock,
+                                  const std::function<MidiOutputDevice*()>& currentOutput);
+
     /** Whether the main window's close button has stopped normal sending. */
     bool isQuitting() const noexcept;
 
