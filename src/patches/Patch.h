@@ -261,6 +261,95 @@ public:
     void syncHoldPresentation();
 
     //==============================================================================
+    // Default patch and mixer state.
+
+    /** Fills this patch as the default patch of a hardware slot: neutral
+        values, the hardware-synth plug-in in sound 1 playing a program derived
+        from the slot, and the default mixer state. Each value is set as an
+        undoable property change on the patch's own undo manager.
+    */
+    void createDefaultPatch (int slot);
+
+    /** Takes a new mixer state; false when it equals the current one. The
+        patch counts as mixer-modified once a mixer key differs from the state
+        last saved.
+    */
+    bool applyMixerState (const juce::MemoryBlock& newState);
+
+    //==============================================================================
+    // XML.
+
+    /** A new "patch" element. With keep, the element is also kept as the
+        stored XML and the mixer state counts as saved; withPluginState embeds
+        the slots' plug-in states instead of writing them to their files.
+    */
+    std::unique_ptr<juce::XmlElement> writeToXml (bool keep, bool withPluginState);
+
+    /** Fills the patch from a "patch" element (tag compared ignoring case);
+        false, with nothing read, for any other element. keep sends embedded
+        plug-in states to their files and keeps a copy of the element.
+    */
+    bool readFromXml (const juce::XmlElement& element, bool keep);
+
+    std::unique_ptr<juce::XmlElement> writeToXmlWithState()    { return writeToXml (false, true); }
+
+    /** Updates the stored XML and the saved mixer state to the patch as it is now. */
+    void markAsSaved()                                          { writeToXml (true, false); }
+
+    //==============================================================================
+    // Hardware patch body and the records exchanged with the device.
+
+    static constexpr int hardwareBodySize = 131;
+    static constexpr int recordHeaderSize = 7;
+
+    /** Replaces the contents of out with the 131-byte body in the current
+        layout. Every byte is 7-bit: the eighth bits of wide values go to the
+        flag bytes, name characters outside 32..126 are sent as "?", melody
+        bytes are masked and at most 64 are sent.
+    */
+    bool writeHardwareBody (juce::MemoryBlock& out);
+
+    /** A complete record (the bytes after F0): header, body and checksum. */
+    static juce::MemoryBlock makeHardwarePatchRecord (int model, int command, int patchNumber,
+                                                      const juce::MemoryBlock& body);
+
+    /** The 14-bit sum of a record's header and body bytes. */
+    static int recordChecksum (const juce::uint8* record) noexcept;
+
+    /** Whether the record's two checksum bytes match its contents. */
+    static bool hasValidChecksum (const juce::uint8* record) noexcept;
+
+    /** The patch number a record carries. */
+    static int recordPatchNumber (const juce::uint8* record) noexcept;
+
+    /** Copies a record of exactly 140 bytes; a record of any other size is
+        refused and the destination left as it was.
+    */
+    static bool copyHardwarePatchRecord (juce::uint8* destination, const void* source, size_t sourceSize);
+
+    /** Copies a kept 140-byte record out unchanged. */
+    static void copyHardwarePatchRecordTo (juce::MemoryBlock& record, const juce::uint8* source);
+
+    /** Keeps a patch reply (the bytes after F0) in the layout it came in: the
+        current one when the controller's version is above 225 or the layout is
+        forced, else the older one. A reply that is not a full record changes
+        nothing and gives false.
+    */
+    bool storeBodyReply (const void* record, size_t size, int reportedVersion, bool layoutForced);
+
+    /** Keeps a name reply; false, changing nothing, for one that is not a full record. */
+    bool storeNameReply (const void* record, size_t size);
+
+    bool usesCurrentLayout() const noexcept                     { return deviceVersion > 225 || currentLayoutForced; }
+
+    /** Forgets the older-layout body and the name the device last sent. */
+    void clearFetchState();
+
+    const juce::uint8* getOlderLayoutReply() const noexcept     { return olderLayoutReply; }
+    const juce::uint8* getCurrentLayoutReply() const noexcept   { return currentLayoutReply; }
+    const juce::uint8* getNameReply() const noexcept            { return nameReply; }
+
+    //==============================================================================
     // Property texts.
 
     /** A property as text: device forms for hardware values, the value for

@@ -1,0 +1,189 @@
+#include "Patch.h"
+#include "app/AppSettings.h"
+
+namespace
+{
+    juce::String timeToHex (juce::int64 t)
+    {
+        return juce::String::toHexString (t);
+    }
+
+    juce::String melodyToText (const juce::Array<juce::uint8>& melody)
+    {
+        juce::StringArray bytes;
+
+        for (auto b : melody)
+            bytes.add (juce::String::toHexString ((int) b).paddedLeft ('0', 2));
+
+        return bytes.joinIntoString (" ");
+    }
+
+    int clampToRange (ZIntWithValid& value, int number)
+    {
+        return juce::jlimit (juce::jmin (value.getMin(), value.getMax()),
+                             juce::jmax (value.getMin(), value.getMax()), number);
+    }
+
+    /** Sets a stored device form the way a device report would set it, clamped
+        to the value's range, but never held back: reading a patch is not a
+        report that may race with the user's own change.
+    */
+    void takeStoredForm (RemoteInt& value, int deviceForm)
+    {
+        value.setIfChanged (clampToRange (value, deviceForm) - value.getOffset());
+        value.syncRequestedValue();
+    }
+
+    /** The tempo values carry no offset. */
+    void takeStoredNumber (ZIntWithValid& value, int number)
+    {
+        value.setIfChanged (clampToRange (value, number));
+    }
+
+    // Tags are matched ignoring case; older files were not consistent about it.
+    const juce::XmlElement* findChild (const juce::XmlElement& parent, const char* tag)
+    {
+        for (auto* child : parent.getChildIterator())
+            if (child->getTagName().equalsIgnoreCase (tag))
+                return child;
+
+        return nullptr;
+    }
+}
+
+std::unique_ptr<juce::XmlElement> Patch::writeToXml (bool keep, bool withPluginState)
+{
+    formatversion = currentFormatVersion;
+
+    auto xml = std::make_unique<juce::XmlElement> ("patch");
+    xml->setAttribute ("name", name);
+    xml->setAttribute ("formatversion", formatversion);
+    xml->setAttribute ("createTime", timeToHex (createTime));
+    xml->setAttribute ("modTime", timeToHex (modTime));
+
+    for (auto* value : hardwareValues())
+        xml->setAttribute (value->getName(), value->getDeviceValue());
+
+    xml->setAttribute ("factoryPatch", factoryPatch ? 1 : 0);
+    xml->setAttribute ("tapTempoEnabled", patchTempoEnabled.getValue() != 0 ? 1 : 0);
+    xml->setAttribute ("patchTempo", patchTempo.getValue());
+
+    auto* melodyXml = xml->createNewChildElement ("melody");
+    melodyXml->setAttribute ("melodyLen", melody.size());
+    melodyXml->addTextElement (melodyToText (melody));
+
+    auto* soundsXml = xml->createNewChildElement ("sounds");
+
+    for (auto* sound : { &sound1, &sound2, &sound3, &sound4, &holdSound })
+        if (sound->getPluginRef().hasName())
+            if (auto soundXml = sound->writeToXml (withPluginState))
+                soundsXml->addChildElement (soundXml.release());
+
+    xml->createNewChildElement ("mixerstate")->addTextElement (mixerState.toBase64Encoding());
+
+    if (vgrSound.getPluginRef().hasName())
+        if (auto vgrXml = vgrSound.writeToXml (withPluginState))
+            xml->addChildElement (vgrXml.release());
+
+    xml->setAttribute ("displayedName", displayedName);
+    xml->setAttribute ("slotNumber", slotNumber);
+
+    if (keep)
+    {
+        keptXml = std::make_unique<juce::XmlElement> (*xml);
+        savedMixerState = mixerState;
+    }
+
+    return xml;
+}
+
+bool Patch::readFromXml (const juce::XmlElement& element, bool keep)
+{
+    if (! element.getTagName().equalsIgnoreCase ("patch"))
+        return false;
+
+    loading = true;
+
+    name = element.getStringAttribute ("name");
+    formatversion = element.getIntAttribute ("formatversion", 0);
+
+    // Hexadecimal; a missing or empty time leaves the one the patch has.
+    auto readTime = [&element] (const char* key, juce::int64& time)
+    {
+        const auto text = element.getStringAttribute (key);
+
+        if (text.isNotEmpty())
+            time = text.getHexValue64();
+    };
+
+    readTime ("createTime", createTime);
+    readTime ("modTime", modTime);
+
+    for (auto* value : hardwareValues())
+    {
+        const auto& key = value->getName();
+
+        if (key == "bendRangeForPatch" && ! element.hasAttribute (key))
+            takeStoredForm (*value, 12);
+        else
+            takeStoredForm (*value, element.getIntAttribute (key, 0));
+    }
+
+    factoryPatch = element.getIntAttribute ("factoryPatch", 0) != 0;
+
+    if (auto* settings = AppSettings::getInstance())
+        auditionText = settings->loadAuditionInfo (name);
+
+    takeStoredNumber (patchTempoEnabled, element.getIntAttribute ("tapTempoEnabled", 0));
+    takeStoredNumber (patchTempo, element.getIntAttribute ("patchTempo", 120));
+
+    if (auto* melodyXml = findChild (element, "melody"))
+    {
+        melody.resize (juce::jmax (0, melodyXml->getIntAttribute ("melodyLen", 0)));
+
+        juce::StringArray tokens;
+        tokens.addTokens (melodyXml->getAllSubText(), " \n\r\t", "\"");
+        tokens.removeEmptyStrings();
+
+        for (int i = 0; i < melody.size(); ++i)
+            melody.set (i, (juce::uint8) (i < tokens.size() ? tokens[i].getHexValue32() : 0));
+    }
+
+    for (auto* instrument : { (Instrument*) &sound1, (Instrument*) &sound2, (Instrument*) &sound3,
+                              (Instrument*) &sound4, (Instrument*) &vgrSound })
+        instrument->setPatchName (name);
+
+    if (auto* soundsXml = findChild (element, "sounds"))
+    {
+        for (auto* soundXml : soundsXml->getChildIterator())
+        {
+            const int id = soundXml->getIntAttribute ("mySoundId", 0);
+
+            if (id >= 0 && id <= 4)
+                getSlot (id).readFromXml (name, *soundXml, keep);
+        }
+    }
+
+    if (auto* mixerXml = findChild (element, "mixerstate"))
+    {
+        juce::MemoryBlock decoded;
+
+        if (decoded.fromBase64Encoding (mixerXml->getAllSubText().trim()))
+            mixerState = decoded;
+    }
+
+    if (auto* vgrXml = findChild (element, "vgrsound"))
+        vgrSound.readFromXml (name, *vgrXml, keep);
+
+    displayedName = element.getStringAttribute ("displayedName");
+    slotNumber = element.getIntAttribute ("slotNumber", -1);
+
+    if (keep)
+    {
+        keptXml = std::make_unique<juce::XmlElement> (element);
+        savedMixerState = mixerState;
+    }
+
+    loading = false;
+    return true;
+}
