@@ -24,13 +24,14 @@ namespace
                              juce::jmax (value.getMin(), value.getMax()), number);
     }
 
-    /** Sets a stored device form the way a device report would set it, clamped
-        to the value's range, but never held back: reading a patch is not a
-        report that may race with the user's own change.
+    /** Sets a stored device form: the value becomes the number minus the
+        offset. Unlike a device report this is never held back, since reading
+        a patch does not race with the user's own change. Not clamped: a bend
+        range of 0 is stored as 0 and read as 12 where it is used.
     */
     void takeStoredForm (RemoteInt& value, int deviceForm)
     {
-        value.setIfChanged (clampToRange (value, deviceForm) - value.getOffset());
+        value.setIfChanged (deviceForm - value.getOffset());
         value.syncRequestedValue();
     }
 

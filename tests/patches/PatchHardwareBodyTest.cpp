@@ -10,6 +10,7 @@ namespace
     {
         juce::PluginDescription d;
         d.name = "Hardware Synth Plugin";
+        d.deprecatedUid = -1;
         d.pluginFormatName = "Internal";
         d.category = "internal";
         return d;
