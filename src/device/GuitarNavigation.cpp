@@ -71,7 +71,8 @@ void GuitarNavigation::buildTree()
     global->addChild (leaf ("Bend Range", Node::globalValue, "bendRange"));
 
     auto* patch = root.addChild (std::make_unique<Node> ("Patch Parameters"));
-    patch->addChild (leaf ("Poly Mode",         Node::patchValue, "polyMode",  Node::onOff));
+    // The patch keeps its poly flag under "polyForPatch"; the entry edits that value.
+    patch->addChild (leaf ("Poly Mode",         Node::patchValue, "polyForPatch", Node::onOff));
     patch->addChild (leaf ("Lower Split",       Node::patchValue, "splitLow",  Node::splitPoint));
     patch->addChild (leaf ("Upper Split",       Node::patchValue, "splitHigh", Node::splitPoint));
     patch->addChild (leaf ("Sustain",           Node::patchValue, "sustainMode"));

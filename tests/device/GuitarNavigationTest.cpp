@@ -49,7 +49,6 @@ namespace
     {
         PatchValues()
         {
-            add ("polyMode", 0, 0, 1);
             add ("polyForPatch", 0, 0, 1);
             add ("splitLow", 0, 0, 255);
             add ("splitHigh", 0, 0, 255);
@@ -236,14 +235,6 @@ TEST_F (GuitarNavigationTest, EveryLeafEditsAValueOfTheRealModels)
 
         auto* leafNode = nav.getEffectiveNode();
         ASSERT_FALSE (leafNode->hasChildren());
-
-        // The patch keeps its poly flag as "polyForPatch" (the direct button's
-        // key), so the "polyMode" entry finds no value and shows nothing.
-        if (leafNode->key == "polyMode")
-        {
-            EXPECT_EQ (nav.getSelectedValue(), nullptr);
-            continue;
-        }
 
         EXPECT_NE (nav.getSelectedValue(), nullptr) << leafNode->name << " (" << leafNode->key << ")";
 
