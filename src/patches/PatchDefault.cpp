@@ -59,8 +59,7 @@ void Patch::createDefaultPatch (int slot)
     for (auto& p : defaultSoundProperties)
         setPropertyUndoable (p.key, p.text, soundSlot, nullptr);
 
-    for (auto* instrument : { (Instrument*) &sound1, (Instrument*) &sound2, (Instrument*) &sound3,
-                              (Instrument*) &sound4, (Instrument*) &vgrSound })
+    for (Instrument* instrument : std::array<Instrument*, 5> { &sound1, &sound2, &sound3, &sound4, &vgrSound })
         instrument->setPatchName (name);
 
     mixerState = PatchMixerState::getDefaultState();

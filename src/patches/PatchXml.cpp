@@ -150,8 +150,7 @@ bool Patch::readFromXml (const juce::XmlElement& element, bool keep)
             melody.set (i, (juce::uint8) (i < tokens.size() ? tokens[i].getHexValue32() : 0));
     }
 
-    for (auto* instrument : { (Instrument*) &sound1, (Instrument*) &sound2, (Instrument*) &sound3,
-                              (Instrument*) &sound4, (Instrument*) &vgrSound })
+    for (Instrument* instrument : std::array<Instrument*, 5> { &sound1, &sound2, &sound3, &sound4, &vgrSound })
         instrument->setPatchName (name);
 
     if (auto* soundsXml = findChild (element, "sounds"))
