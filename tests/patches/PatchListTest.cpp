@@ -1,0 +1,115 @@
+#include "patches/Patch.h"
+#include "patches/PersistentPatchList.h"
+#include "support/KVTestFixture.h"
+
+namespace
+{
+    Patch* namedPatch (const juce::String& name)
+    {
+        auto* patch = new Patch();
+        patch->setStateFileBaseName (name);
+        return patch;
+    }
+
+    juce::StringArray namesOf (const PatchList& list)
+    {
+        juce::StringArray names;
+
+        for (int i = 0; i < list.size(); ++i)
+            names.add (list.getAt (i)->getName());
+
+        return names;
+    }
+}
+
+class PatchListTest : public KVTestFixture {};
+
+TEST_F (PatchListTest, NamesIdentifyPatchesExactly)
+{
+    PersistentPatchList list;
+
+    EXPECT_EQ (list.addIfNew (namedPatch ("Lead")), 0);
+    EXPECT_EQ (list.addIfNew (namedPatch ("Pad")), 1);
+    EXPECT_EQ (list.addIfNew (nullptr), -1);
+
+    std::unique_ptr<Patch> duplicate (namedPatch ("Lead"));
+    EXPECT_EQ (list.addIfNew (duplicate.get()), -1) << "the caller keeps a refused patch";
+
+    EXPECT_EQ (list.addIfNew (namedPatch ("lead")), 2) << "names differing in case are different patches";
+
+    std::unique_ptr<Patch> unnamed (new Patch());
+    EXPECT_EQ (list.addIfNew (unnamed.release()), 3);
+    EXPECT_EQ (list.indexOf (""), -1) << "an empty name never finds a patch";
+
+    EXPECT_EQ (list.indexOf ("Pad"), 1);
+    EXPECT_EQ (list.getByName ("Pad"), list.getAt (1));
+    EXPECT_EQ (list.getByName ("Missing"), nullptr);
+    EXPECT_EQ (list.getAt (-1), nullptr);
+    EXPECT_EQ (list.getAt (list.size()), nullptr);
+}
+
+TEST_F (PatchListTest, RemovingChecksTheIndex)
+{
+    PatchList list;
+    list.addIfNew (namedPatch ("A"));
+    list.addIfNew (namedPatch ("B"));
+    list.addIfNew (namedPatch ("C"));
+
+    EXPECT_FALSE (list.removeAt (-1));
+    EXPECT_FALSE (list.removeAt (3));
+    EXPECT_EQ (list.size(), 3);
+
+    EXPECT_TRUE (list.removeAt (1));
+    EXPECT_EQ (namesOf (list), juce::StringArray ({ "A", "C" }));
+
+    list.clear();
+    EXPECT_EQ (list.size(), 0);
+}
+
+TEST_F (PatchListTest, XmlRoundTripKeepsOrderAndValues)
+{
+    PersistentPatchList list;
+
+    for (auto name : { "Zeta", "Alpha", "Mid" })
+        list.addIfNew (namedPatch (name));
+
+    list.getByName ("Alpha")->findValue ("arpeggioSpeed")->setValue (42);
+
+    auto xml = list.writeToXml();
+    ASSERT_TRUE (xml->hasTagName ("patchlist"));
+    ASSERT_EQ (xml->getNumChildElements(), 3);
+
+    PersistentPatchList copy;
+    copy.addIfNew (namedPatch ("Replaced"));
+    copy.readFromXml (*xml);
+
+    EXPECT_EQ (namesOf (copy), juce::StringArray ({ "Zeta", "Alpha", "Mid" }));
+    EXPECT_EQ (copy.getByName ("Alpha")->findValue ("arpeggioSpeed")->getValue(), 42);
+
+    PatchList empty;
+    auto emptyXml = empty.writeToXml();
+    EXPECT_TRUE (emptyXml->hasTagName ("patchlist"));
+    EXPECT_EQ (emptyXml->getNumChildElements(), 0);
+
+    copy.readFromXml (*emptyXml);
+    EXPECT_EQ (copy.size(), 0);
+}
+
+TEST_F (PatchListTest, ReadingTakesPatchElementsInAnyCaseAndKeepsDuplicates)
+{
+    auto xml = juce::parseXML ("<anything>"
+                               "<PATCH name=\"One\"/>"
+                               "<Patch name=\"Two\"/>"
+                               "<patchRef name=\"Skipped\"/>"
+                               "<patch name=\"One\"/>"
+                               "</anything>");
+    ASSERT_NE (xml, nullptr);
+
+    PatchList list;
+    list.readFromXml (*xml);
+
+    EXPECT_EQ (namesOf (list), juce::StringArray ({ "One", "Two", "One" }));
+
+    list.addFromXml (juce::XmlElement ("notAPatch"));
+    EXPECT_EQ (list.size(), 3) << "an element that does not read is dropped";
+}
