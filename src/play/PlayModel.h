@@ -4,13 +4,15 @@
 
 namespace juce { class AudioProcessor; }
 
+class KVCommandProcessor;
 class Patch;
 
-/** What the device channels need of the play model: its patch-change queue,
-    its current patch with that patch's mixer, and whether the foot controller
-    has identified itself.
+/** What the device channels and the patch undo actions need of the play
+    model: its patch-change queue, its current patch with that patch's mixer,
+    whether the foot controller has identified itself, reloading a restored
+    patch, and its queue of named commands.
 
-    Only the operations the channels call are declared here; the play model
+    Only the operations those callers use are declared here; the play model
     itself provides them.
 */
 class PlayModel
@@ -45,6 +47,17 @@ public:
 
     /** Whether the foot controller answered an identity request. */
     virtual bool rk4Identified() = 0;
+
+    /** Takes a patch whose values were just restored: stores it, replaces any
+        cached patch of the same name and makes the patch at that slot of the
+        list type the current one.
+    */
+    virtual bool reloadPatch (int listType, int slotIndex, Patch* patch) = 0;
+
+    /** The queue of named commands that the play model dispatches on the
+        message thread (e.g. "deletePatch" with a patch name).
+    */
+    virtual KVCommandProcessor& getCommandQueue() = 0;
 
     //==============================================================================
     /** Kinds of patch-change queue items. */

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/KVCommandProcessor.h"
 #include "play/PlayModel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -75,6 +76,13 @@ public:
     juce::AudioProcessor* getPatchMixer (int index) override  { return hasPatchGraph (index) ? mixer : nullptr; }
     void capturePatchMixerState() override             { ++mixerCaptures; }
     bool rk4Identified() override                      { return identified; }
+    KVCommandProcessor& getCommandQueue() override     { return commandQueue; }
+
+    bool reloadPatch (int listType, int slotIndex, Patch* patch) override
+    {
+        reloads.push_back ({ listType, slotIndex, patch });
+        return true;
+    }
 
     std::vector<Change> takeChanges()
     {
@@ -89,6 +97,28 @@ public:
     bool identified = false;
 
     std::atomic<int> updatesTriggered { 0 }, mixerCaptures { 0 };
+
+    struct Reload
+    {
+        int listType, slotIndex;
+        Patch* patch;
+        bool operator== (const Reload& o) const { return listType == o.listType && slotIndex == o.slotIndex && patch == o.patch; }
+    };
+
+    std::vector<Reload> reloads;
+
+    /** Keeps every command it is handed, as name and argument. */
+    struct RecordingCommandQueue : KVCommandProcessor
+    {
+        void handleCommand (const juce::String& name, const juce::String& argument) override
+        {
+            handled.add (name + " " + argument);
+        }
+
+        juce::StringArray handled;
+    };
+
+    RecordingCommandQueue commandQueue;
 
 private:
     juce::CriticalSection lock;
