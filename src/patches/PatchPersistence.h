@@ -1,0 +1,208 @@
+#pragma once
+
+#include "device/Arbitrator.h"
+#include "patches/ClientData.h"
+#include "patches/IPatchPersistenceClient.h"
+#include "patches/IPatchReferenceClient.h"
+#include "patches/KVUndoManager.h"
+#include "patches/PersistentPatchList.h"
+#include "patches/SlottedRefPatchList.h"
+
+#include <juce_events/juce_events.h>
+
+class AppSettings;
+class Patch;
+
+/** The list types by which the store's operations name a list. */
+enum PatchListType
+{
+    factoryListType = 0,
+    masterListType = 1,
+    favoritesListType = 2,
+    songListType = 3,
+    factoryHardwareListType = 4,
+    favoriteHardwareListType = 5,
+    rk4ListType = 6,
+    libraryListType = 7
+};
+
+/** The keeper of every patch and every list of patch names: the patch bodies,
+    the built-in lists, the songs and the libraries, each stored as XML text
+    under its own key of the user settings file. Clients register to keep
+    their own selection here and to hear of changes.
+
+    One store exists per process; reach it through getInstance. Everything
+    runs on the message thread.
+*/
+class PatchPersistence : public IPatchReferenceClient,
+                         public Arbitrator,
+                         private juce::MultiTimer
+{
+public:
+    static PatchPersistence* getInstance();
+
+    /** Destroys the store so that the next getInstance builds a fresh one.
+        The program never does this; tests do, between data roots.
+    */
+    static void deleteInstance();
+
+    ~PatchPersistence() override;
+
+    //==============================================================================
+    // Reference counts of the lists this store owns.
+    bool addReference (const juce::String& patchName, const juce::String& listName) override;
+    bool removeReference (const juce::String& patchName, const juce::String& listName) override;
+    bool isHardwareOnlyPatch (const juce::String& patchName) override;
+    bool hasPatch (const juce::String& patchName) override;
+
+    //==============================================================================
+    void ownershipWon() override;
+    void ownershipLost() override;
+
+    //==============================================================================
+    /** The list of that type; songs and libraries are the client's current
+        one. Null for an unknown type or a set index outside the array.
+    */
+    RefPatchList* getList (int listType, IPatchPersistenceClient* client);
+    RefPatchList* getClientList (IPatchPersistenceClient* client);
+
+    Patch* findPatch (const juce::String& name) const;
+    Patch* getPatch (int index, int listType, IPatchPersistenceClient* client);
+    Patch* getPatchInHardwareSlot (int slot);
+
+    void rebuildRefList (PatchList& patches, RefPatchList& list, bool force);
+    void initDisplayedNames();
+
+    PersistentPatchList& getMasterPatches()             { return masterPatches; }
+    PersistentPatchList& getFactoryPatches()            { return factoryPatches; }
+    RefPatchList& getMasterList()                       { return *masterList; }
+    RefPatchList& getFactoryList()                      { return *factoryList; }
+    RefPatchList& getFactoryHardwareList()              { return *factoryHardwareList; }
+    SlottedRefPatchList& getFavoritesList()             { return *favoritesList; }
+    SlottedRefPatchList& getFavoriteHardwareList()      { return *favoriteHardwareList; }
+    SlottedRefPatchList& getRk4List()                   { return *rk4List; }
+    juce::OwnedArray<RefPatchList>& getUserLists()      { return userLists; }
+    juce::OwnedArray<RefPatchList>& getLibraryLists()   { return libraryLists; }
+
+    bool isActive() const noexcept                      { return active; }
+    KVUndoManager& getUndoManager()                     { return undoManager; }
+
+    //==============================================================================
+    // Loading. A key that is missing or not XML leaves its list as it was.
+    void loadMasterList();
+    void loadFactoryPatches (const juce::MemoryBlock& mixerState);
+    void loadLibraryLists();
+    void loadUserLists();
+    void loadFavoriteList();
+    void loadFavoriteHardwareList();
+    void loadRk4List();
+
+    // Saving: each writes its key, saves the settings file and returns the
+    // number of child elements written.
+    int saveMasterList (bool resetFactoryPatches);
+    int saveFavoriteList();
+    int saveFavoriteHardwareList();
+    int saveRk4List();
+    int saveSlottedList (int listType);
+    int saveUserLists();
+    int saveLibraryLists();
+    int saveFactoryList();
+
+    //==============================================================================
+    /** Copies each factory patch missing from the master patches into them;
+        the number added.
+    */
+    int addFactoryPatchesToMaster();
+
+    /** Deletes a stored "No Sound" patch. True when the master list must be
+        written again: that patch was there, or a patch has an old format.
+    */
+    bool removeNoSoundPatch();
+
+    /** Deletes every user patch that no list but the master list names. */
+    bool purgeOrphanPatches();
+
+    bool addPatchIfNew (Patch* patch);
+
+    //==============================================================================
+    // Clients and their selections.
+    void addClient (IPatchPersistenceClient* client);
+    void removeClient (IPatchPersistenceClient* client);
+    bool isActiveClient (IPatchPersistenceClient* client) const;
+    void setActiveClient (IPatchPersistenceClient* client)  { activeClient = client; }
+    IPatchPersistenceClient* getActiveClient() const        { return activeClient; }
+    int getClientCount() const                              { return clients.size(); }
+    bool hasAtMostOneClient() const                         { return clients.size() < 2; }
+
+    ClientData getClientData (IPatchPersistenceClient* client) const;
+    int getClientListType (IPatchPersistenceClient* client) const;
+    int getClientSetIndex (IPatchPersistenceClient* client) const;
+    RefPatchList* getClientSong (IPatchPersistenceClient* client) const;
+    int getClientValue (IPatchPersistenceClient* client) const;
+    int getClientPatchIndex (int listType, IPatchPersistenceClient* client) const;
+    void setClientData (IPatchPersistenceClient* client, const PatchSelection& selection);
+    void setCurrentList (int listType, IPatchPersistenceClient* client);
+    void ensureClientList (IPatchPersistenceClient* client);
+    int selectStartList (IPatchPersistenceClient* client);
+
+    int countClientsOnSameEntry (IPatchPersistenceClient* client) const;
+    int countClientsOnSameList (IPatchPersistenceClient* client) const;
+    int countClientsWithName (const juce::String& name, IPatchPersistenceClient* client) const;
+    int countClientsSharingName (IPatchPersistenceClient* client) const;
+
+    /** The selection remembered from the previous run, as a client record. */
+    ClientData getLastSelection() const;
+
+    void readLastSelection();
+    void writeLastSelection (const PatchSelection& selection);
+
+    //==============================================================================
+    void notifyActiveUpdate();
+    void notifyCurrentListChanged();
+    void notifyPatchesAdded();
+    void notifyFavoritesChanged();
+    void notifyHardwareListChanged();
+    void notifySongsChanged();
+    void notifySongRemoved (const juce::String& songName);
+    void notifyPatchStored (Patch* patch);
+    void notifyPatchDeleted (const juce::String& patchName);
+
+    static constexpr int favoriteSlotCount = 2048;
+    static constexpr int hardwareSlotCount = 240;
+
+private:
+    PatchPersistence();
+
+    void timerCallback (int timerId) override;
+
+    juce::PropertiesFile& settingsFile();
+    std::unique_ptr<juce::XmlElement> parseKey (const juce::String& key);
+    void storeAndSave (const juce::String& key, const juce::XmlElement& element);
+    void loadSlotted (const juce::String& key, SlottedRefPatchList& list);
+    int saveSlotted (const juce::String& key, SlottedRefPatchList& list);
+    void loadListArray (const juce::String& key, const juce::String& currentAttribute,
+                        juce::OwnedArray<RefPatchList>& lists, bool keepUnknownNames);
+    int saveListArray (const juce::String& key, const juce::String& currentAttribute, int current,
+                       juce::OwnedArray<RefPatchList>& lists);
+    void rebuildFactoryHardwareList();
+    void forEachClient (const std::function<void (IPatchPersistenceClient&)>& call);
+    bool removePatchNamed (const juce::String& name);
+
+    PersistentPatchList masterPatches, factoryPatches;
+    std::unique_ptr<RefPatchList> masterList, factoryList, factoryHardwareList;
+    std::unique_ptr<SlottedRefPatchList> favoritesList, favoriteHardwareList, rk4List;
+    juce::OwnedArray<RefPatchList> userLists, libraryLists;
+
+    juce::HashMap<IPatchPersistenceClient*, ClientData> clients { 101 };
+    IPatchPersistenceClient* activeClient = nullptr;
+
+    juce::int32 lastList = 0, lastSet = 0, lastLibrary = 0, lastSetIndex = 0, lastFavorite = 0,
+                lastFavoriteHardware = 0, lastFactory = 0, lastMaster = 0, lastRk4 = 0;
+
+    bool active = false;
+    bool deletingPatch = false;
+    bool recordingPatchChange = false;
+    KVUndoManager undoManager;
+
+    JUCE_DECLARE_NON_COPYABLE (PatchPersistence)
+};

@@ -1,0 +1,376 @@
+#include "support/KVTestFixture.h"
+
+#include "app/AppSettings.h"
+#include "patches/Patch.h"
+#include "patches/PatchMixerState.h"
+#include "patches/PatchPersistence.h"
+
+namespace
+{
+    /** A store client that writes down every call it gets. */
+    struct RecordingStoreClient : public IPatchPersistenceClient
+    {
+        void activeUpdate (bool isActive) override              { calls.add ("active " + juce::String ((int) isActive)); }
+        void songCreated (const juce::String& s) override       { calls.add ("songCreated " + s); }
+        void songRemoved (const juce::String& s) override       { calls.add ("songRemoved " + s); }
+        void songsChanged() override                            { calls.add ("songsChanged"); }
+        void currentListChanged() override                      { calls.add ("currentListChanged"); }
+        void patchesAdded() override                            { calls.add ("patchesAdded"); }
+        void favoritesChanged() override                        { calls.add ("favoritesChanged"); }
+        void hardwareListChanged() override                     { calls.add ("hardwareListChanged"); }
+        void gotoListPatch (int index, int type) override       { calls.add ("goto " + juce::String (index) + " " + juce::String (type)); }
+        void changePatch (int, int, bool) override              { calls.add ("changePatch"); }
+        void patchStored (Patch*) override                      { calls.add ("patchStored"); }
+        void patchDeleted (const juce::String& n) override      { calls.add ("patchDeleted " + n); }
+        void settingsChanged() override                         { calls.add ("settingsChanged"); }
+
+        juce::StringArray calls;
+    };
+
+    juce::StringArray namesOf (const RefPatchList& list)     { return list.getNames(); }
+
+    juce::StringArray namesOf (PatchList& patches)
+    {
+        juce::StringArray names;
+
+        for (int i = 0; i < patches.size(); ++i)
+            names.add (patches.getAt (i)->getName());
+
+        return names;
+    }
+}
+
+class PatchPersistenceTest : public KVTestFixture
+{
+protected:
+    void TearDown() override
+    {
+        PatchPersistence::deleteInstance();
+        KVTestFixture::TearDown();
+    }
+
+    static PatchPersistence& store()    { return *PatchPersistence::getInstance(); }
+
+    /** Drops the store and the settings object, so the next use reads the files again. */
+    static void restart()
+    {
+        PatchPersistence::deleteInstance();
+        AppSettings::deleteInstance();
+    }
+
+    /** The loads in the order the play model makes them at start, with the purge. */
+    static void startUp()
+    {
+        auto& s = store();
+        s.loadFactoryPatches (PatchMixerState::getDefaultState());
+        s.loadMasterList();
+        s.loadLibraryLists();
+        const bool rewrite = s.removeNoSoundPatch();
+        s.addFactoryPatchesToMaster();
+        s.loadFavoriteList();
+        s.loadFavoriteHardwareList();
+        s.loadUserLists();
+        s.loadRk4List();
+
+        if (s.purgeOrphanPatches() || rewrite)
+            s.saveMasterList (true);
+    }
+
+    static void addUserPatch (const juce::String& name)
+    {
+        auto patch = std::make_unique<Patch>();
+        patch->setStateFileBaseName (name);
+        ASSERT_TRUE (store().addPatchIfNew (patch.get()));
+        patch.release();
+        store().rebuildRefList (store().getMasterPatches(), store().getMasterList(), true);
+    }
+
+    static RefPatchList* addSet (juce::OwnedArray<RefPatchList>& sets, const juce::String& name, juce::StringArray patches)
+    {
+        auto* list = sets.add (new RefPatchList (&store()));
+        list->setListName (name);
+
+        for (auto& p : patches)
+            list->add (p, false);
+
+        return list;
+    }
+
+    static juce::String stored (const juce::String& key)
+    {
+        return AppSettings::getInstance()->getUserSettings()->getValue (key);
+    }
+
+    static void storeRaw (const juce::String& key, const juce::String& value)
+    {
+        AppSettings::getInstance()->getUserSettings()->setValue (key, value);
+        AppSettings::getInstance()->saveNow();
+    }
+};
+
+TEST_F (PatchPersistenceTest, FirstStartCreatesAndStoresTheFactoryPatches)
+{
+    ASSERT_TRUE (stored ("factoryPatchList").isEmpty());
+    startUp();
+
+    const juce::StringArray expected { "Factory1", "Factory2", "Factory3", "Factory4",
+                                       "Factory5", "Factory6", "Factory7", "Factory8" };
+    EXPECT_EQ (namesOf (store().getFactoryList()), expected);
+    EXPECT_EQ (namesOf (store().getFactoryPatches()), expected);
+    EXPECT_EQ (namesOf (store().getMasterList()), expected);
+
+    // Default patches play only the hardware synth, so all are hardware-only.
+    EXPECT_EQ (namesOf (store().getFactoryHardwareList()), expected);
+
+    auto xml = juce::parseXML (stored ("factoryPatchList"));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "patchlist");
+    ASSERT_EQ (xml->getNumChildElements(), 8);
+    EXPECT_EQ (xml->getChildElement (7)->getStringAttribute ("name"), "Factory8");
+
+    for (int i = 0; i < store().getMasterPatches().size(); ++i)
+        EXPECT_TRUE (store().getMasterPatches().getAt (i)->isFactoryPatch());
+
+    // Factory patches never enter the user's master list.
+    EXPECT_EQ (store().saveMasterList (false), 0);
+
+    // A second start reads them back rather than making new ones.
+    restart();
+    storeRaw ("factoryPatchList", stored ("factoryPatchList").replace ("Factory8", "Renamed"));
+    store().loadFactoryPatches (PatchMixerState::getDefaultState());
+    EXPECT_EQ (store().getFactoryList().getName (7), "Renamed");
+}
+
+TEST_F (PatchPersistenceTest, EveryListSavedAndLoadedAgainIsEqual)
+{
+    startUp();
+    auto& s = store();
+    RecordingStoreClient client;
+    s.addClient (&client);
+
+    for (auto name : { "User A", "User B", "User C", "User D" })
+        addUserPatch (name);
+
+    s.getFavoritesList().putNames ("User A", 3, false);
+    s.getFavoritesList().putNames ("User D", 2047, false);
+    s.getFavoriteHardwareList().putNames ("User C", 1, false);
+    s.getRk4List().putNames ("User B", 239, false);
+    addSet (s.getUserLists(), "Song 1", { "User A", "User B", "User A" });
+    addSet (s.getUserLists(), "Song 2", { "Factory2" });
+    addSet (s.getLibraryLists(), "Lib", { "Factory1", "User C" });
+
+    EXPECT_EQ (s.saveMasterList (true), 4);
+    EXPECT_EQ (client.calls, juce::StringArray ({ "currentListChanged", "patchesAdded", "favoritesChanged" }));
+    client.calls.clear();
+    EXPECT_EQ (s.saveFavoriteList(), 2);
+    EXPECT_EQ (s.saveFavoriteHardwareList(), 1);
+    EXPECT_EQ (s.saveRk4List(), 1);
+    EXPECT_EQ (s.saveSlottedList (rk4ListType), 1);
+    EXPECT_EQ (client.calls, juce::StringArray ({ "favoritesChanged", "favoritesChanged", "hardwareListChanged", "favoritesChanged" }));
+    EXPECT_EQ (s.saveUserLists(), 2);
+    EXPECT_EQ (s.saveLibraryLists(), 1);
+
+    const juce::StringArray keys { "masterPatchList", "factoryPatchList", "favoriteList", "favoriteHardwareList",
+                                   "rk4List", "userLists", "LibraryLists" };
+    juce::OwnedArray<juce::XmlElement> before;
+
+    for (auto& key : keys)
+        before.add (juce::parseXML (stored (key)).release());
+
+    auto masterBefore = namesOf (s.getMasterList());
+    masterBefore.sort (false);
+    s.removeClient (&client);
+    restart();
+    startUp();
+
+    // Factory patches are not stored with the user's, so they come back last.
+    auto masterAfter = namesOf (store().getMasterList());
+    masterAfter.sort (false);
+    EXPECT_EQ (masterAfter, masterBefore);
+    EXPECT_EQ (store().getFavoritesList().getSlotName (3), "User A");
+    EXPECT_EQ (store().getFavoritesList().getSlotName (2047), "User D");
+    EXPECT_EQ (store().getRk4List().getSlotName (239), "User B");
+    EXPECT_EQ (store().getPatchInHardwareSlot (239), store().findPatch ("User B"));
+    ASSERT_EQ (store().getUserLists().size(), 2);
+    EXPECT_EQ (store().getUserLists()[0]->getListName(), "Song 1");
+    EXPECT_EQ (namesOf (*store().getUserLists()[0]), juce::StringArray ({ "User A", "User B", "User A" }));
+    ASSERT_EQ (store().getLibraryLists().size(), 1);
+    EXPECT_EQ (store().getLibraryLists()[0]->getListName(), "Lib");
+    EXPECT_EQ (namesOf (*store().getLibraryLists()[0]), juce::StringArray ({ "Factory1", "User C" }));
+
+    // Saving the reloaded store writes exactly what was there.
+    store().saveMasterList (true);
+    store().saveFavoriteList();
+    store().saveFavoriteHardwareList();
+    store().saveRk4List();
+    store().saveUserLists();
+    store().saveLibraryLists();
+    store().saveFactoryList();
+
+    for (int i = 0; i < keys.size(); ++i)
+    {
+        auto after = juce::parseXML (stored (keys[i]));
+        ASSERT_NE (after, nullptr) << keys[i];
+        EXPECT_TRUE (after->isEquivalentTo (before[i], false)) << keys[i];
+    }
+}
+
+TEST_F (PatchPersistenceTest, PurgeDropsUserPatchesNamedOnlyByTheMasterList)
+{
+    startUp();
+    auto& s = store();
+
+    for (auto name : { "Orphan", "In Song", "In Library", "Favourite", "Hardware Favourite", "In Slot" })
+        addUserPatch (name);
+
+    addSet (s.getUserLists(), "Song", { "In Song" });
+    addSet (s.getLibraryLists(), "Library", { "In Library" });
+    s.getFavoritesList().putNames ("Favourite", 0, false);
+    s.getFavoriteHardwareList().putNames ("Hardware Favourite", 5, false);
+    s.getRk4List().putNames ("In Slot", 17, false);
+    s.saveMasterList (false);
+    s.saveUserLists();
+    s.saveLibraryLists();
+    s.saveFavoriteList();
+    s.saveFavoriteHardwareList();
+    s.saveRk4List();
+
+    restart();
+    startUp();
+
+    EXPECT_EQ (store().findPatch ("Orphan"), nullptr);
+    EXPECT_EQ (store().getMasterList().indexOf ("Orphan"), -1);
+
+    for (auto kept : { "In Song", "In Library", "Favourite", "Hardware Favourite", "In Slot", "Factory1" })
+    {
+        EXPECT_NE (store().findPatch (kept), nullptr) << kept;
+        EXPECT_GE (store().getMasterList().indexOf (kept), 0) << kept;
+    }
+
+    EXPECT_FALSE (stored ("masterPatchList").contains ("Orphan"));
+    EXPECT_TRUE (stored ("masterPatchList").contains ("In Slot"));
+    EXPECT_FALSE (store().purgeOrphanPatches());
+}
+
+TEST_F (PatchPersistenceTest, NoSoundAndOldFormatPatchesAreWrittenAgain)
+{
+    struct Case { const char* patches; bool rewrite; };
+    const Case cases[] = {
+        { "<patch name=\"No Sound\" formatversion=\"4\"/><patch name=\"Kept\" formatversion=\"4\"/>", true },
+        { "<patch name=\"Old\" formatversion=\"3\"/><patch name=\"Kept\" formatversion=\"4\"/>", true },
+        { "<patch name=\"Kept\" formatversion=\"4\"/>", false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.patches);
+        // Stored the way the store itself writes it, so an untouched list stays byte for byte.
+        juce::String raw;
+        {
+            auto element = juce::parseXML (juce::String ("<patchlist>") + c.patches + "</patchlist>");
+            AppSettings::getInstance()->getUserSettings()->setValue ("masterPatchList", element.get());
+            raw = stored ("masterPatchList");
+        }
+        storeRaw ("favoriteList", {});
+        store().loadMasterList();
+
+        // Keep every user patch named somewhere so that only the rewrite is seen.
+        for (auto* name : { "Old", "Kept" })
+            store().getFavoritesList().addToFreeSlot (name);
+
+        store().saveFavoriteList();
+        restart();
+        startUp();
+
+        EXPECT_EQ (store().findPatch ("No Sound"), nullptr);
+        EXPECT_NE (store().findPatch ("Kept"), nullptr);
+        const auto text = stored ("masterPatchList");
+        auto xml = juce::parseXML (text);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (text.contains ("No Sound"), false);
+        EXPECT_EQ (text != raw, c.rewrite);
+
+        for (auto* patch : xml->getChildIterator())
+            EXPECT_EQ (patch->getIntAttribute ("formatversion"), Patch::currentFormatVersion);
+
+        restart();
+    }
+}
+
+TEST_F (PatchPersistenceTest, ListsCountTheirReferencesOnTheMasterPatches)
+{
+    startUp();
+    auto& s = store();
+    addUserPatch ("A");
+    auto* song = addSet (s.getUserLists(), "Song", { "A", "A", "Missing" });
+    auto* patch = s.findPatch ("A");
+
+    EXPECT_EQ (song->size(), 2);
+    EXPECT_EQ (patch->getReferenceCount ("Song"), 2);
+    EXPECT_EQ (patch->getReferenceCount ("Master List"), 1);
+    EXPECT_FALSE (s.addReference ("Missing", "Song"));
+    EXPECT_FALSE (s.removeReference ("Missing", "Song"));
+
+    song->removeAt (0);
+    EXPECT_EQ (patch->getReferenceCount ("Song"), 1);
+    song->removeAt (0);
+    EXPECT_EQ (patch->getNumReferenceNames(), 1);
+
+    EXPECT_TRUE (s.hasPatch ("A"));
+    EXPECT_FALSE (s.hasPatch ("a"));
+    EXPECT_TRUE (s.isHardwareOnlyPatch ("Factory1"));
+    EXPECT_FALSE (s.isHardwareOnlyPatch ("Missing"));
+}
+
+TEST_F (PatchPersistenceTest, GetPatchLooksUpEachListType)
+{
+    startUp();
+    auto& s = store();
+    RecordingStoreClient client;
+    s.addClient (&client);
+    addUserPatch ("A");
+    s.getRk4List().putNames ("A", 7, false);
+    s.getFavoritesList().putNames ("A", 4, false);
+
+    // Songs are the client's current one, and there is none yet.
+    EXPECT_EQ (s.getList (songListType, &client), nullptr);
+    addSet (s.getUserLists(), "Song", { "Factory3", "A" });
+
+    EXPECT_EQ (s.getPatch (5, rk4ListType, &client), nullptr);
+    EXPECT_EQ (s.getPatch (7, rk4ListType, &client), s.findPatch ("A"));
+    EXPECT_EQ (s.getPatch (4, favoritesListType, &client), s.findPatch ("A"));
+    EXPECT_EQ (s.getPatch (2, factoryListType, &client), s.findPatch ("Factory3"));
+    EXPECT_EQ (s.getPatch (0, 8, &client), nullptr);
+
+    s.setClientData (&client, { songListType, 0, 1 });
+    EXPECT_EQ (s.getPatch (1, songListType, &client), s.findPatch ("A"));
+    EXPECT_EQ (s.getList (libraryListType, &client), nullptr);
+    s.removeClient (&client);
+}
+
+TEST_F (PatchPersistenceTest, ArbitrationOutcomeReachesClientsThroughTheTimer)
+{
+    auto& s = store();
+    RecordingStoreClient first, second;
+    s.addClient (&first);
+    s.addClient (&second);
+    EXPECT_TRUE (s.isActiveClient (&first));
+
+    s.ownershipLost();
+    EXPECT_TRUE (first.calls.isEmpty());
+    ASSERT_TRUE (pumpUntil ([&] { return ! first.calls.isEmpty(); }));
+    EXPECT_FALSE (s.isActive());
+    EXPECT_EQ (first.calls, juce::StringArray ({ "active 0" }));
+
+    s.setActiveClient (&second);
+    s.ownershipWon();
+    ASSERT_TRUE (pumpUntil ([&] { return second.calls.size() == 2; }));
+    EXPECT_TRUE (s.isActive());
+    EXPECT_EQ (second.calls[1], "active 1");
+    EXPECT_EQ (first.calls[1], "active 0");
+
+    s.removeClient (&second);
+    EXPECT_EQ (s.getActiveClient(), &first);
+    s.removeClient (&first);
+    EXPECT_EQ (s.getActiveClient(), nullptr);
+}
