@@ -493,3 +493,170 @@ bool PatchPersistence::addPatchIfNew (Patch* patch)
 {
     return patch != nullptr && masterPatches.addIfNew (patch) >= 0;
 }
+
+bool PatchPersistence::putInFavoriteSlot (const juce::String& name, int slot)
+{
+    if (! juce::isPositiveAndBelow (slot, favoritesList->getSlotCount()) || favoritesList->getSlotName (slot) == name)
+        return false;
+
+    favoritesList->putNames (name, slot, false);
+    saveSlotted ("favoriteList", *favoritesList);
+    return true;
+}
+
+bool PatchPersistence::addOrUpdatePatch (Patch& source, bool listOnly, bool save)
+{
+    const auto name = source.getName();
+
+    if (auto* existing = findPatch (name))
+    {
+        const bool differed = ! existing->isSameAs (source);
+        const int selected = existing->getSelectedSlot();
+        existing->updateFrom (source);
+
+        if (differed)
+            existing->markModified();
+
+        existing->setSelectedSlot (selected);
+        existing->setSlotNumber (source.getSlotNumber());
+
+        if (! listOnly)
+        {
+            if (putInFavoriteSlot (name, existing->getSlotNumber()))
+                notifyFavoritesChanged();
+        }
+        else
+        {
+            masterList->add (name, false);
+        }
+
+        return false;
+    }
+
+    auto copy = std::make_unique<Patch> (source);
+
+    if (masterPatches.addIfNew (copy.get()) >= 0)
+        copy.release();
+
+    if (save)
+        rebuildRefList (masterPatches, *masterList, true);
+
+    if (! listOnly)
+    {
+        const int slot = source.getSlotNumber();
+        bool filled = false;
+
+        if (juce::isPositiveAndBelow (slot, favoritesList->getSlotCount()))
+            filled = favoritesList->putNames (name, slot, false);
+
+        if (save)
+        {
+            saveSlotted ("favoriteList", *favoritesList);
+            notifyFavoritesChanged();
+        }
+
+        if (filled)
+            notifyFavoritesChanged();
+    }
+    else
+    {
+        masterList->add (name, false);
+    }
+
+    return true;
+}
+
+bool PatchPersistence::addToMasterAndFavorites (Patch& patch)
+{
+    if (hasPatch (patch.getName()))
+        return false;
+
+    auto copy = std::make_unique<Patch> (patch);
+
+    if (masterPatches.addIfNew (copy.get()) >= 0)
+        copy.release();
+
+    rebuildRefList (masterPatches, *masterList, true);
+
+    if (favoritesList->indexOf (patch.getName()) < 0)
+        favoritesList->addToFreeSlot (patch.getName());
+
+    saveMasterList (true);
+    return true;
+}
+
+bool PatchPersistence::addFactoryPatchByName (const juce::String& name, bool notify)
+{
+    if (auto* existing = findPatch (name))
+    {
+        existing->setFactoryPatch (true);
+        return false;
+    }
+
+    auto* factory = factoryPatches.getByName (name);
+
+    if (factory == nullptr)
+        return false;
+
+    auto copy = std::make_unique<Patch> (*factory);
+    copy->setFactoryPatch (true);
+
+    if (masterPatches.addIfNew (copy.get()) >= 0)
+        copy.release();
+
+    if (notify)
+    {
+        rebuildRefList (masterPatches, *masterList, true);
+        notifyPatchesAdded();
+    }
+
+    return true;
+}
+
+void PatchPersistence::rebuildHardwareOnlyList (PatchList& patches, RefPatchList& list)
+{
+    list.clear();
+
+    for (int i = 0; i < patches.size(); ++i)
+        if (auto* patch = patches.getAt (i); patch->allSoundsHardwareSynth())
+            list.add (patch->getName(), true);
+}
+
+bool PatchPersistence::updateStoredPatch (PatchList& patches, Patch& patch, const juce::String& name)
+{
+    auto* stored = patches.getByName (name);
+
+    if (stored == nullptr)
+        return false;
+
+    if (stored != &patch)
+        stored->updateFrom (patch);
+
+    patch.clearModified();
+    patch.markAsSaved();
+    return true;
+}
+
+int PatchPersistence::writeUserPatchList (juce::PropertiesFile& target)
+{
+    juce::XmlElement root ("patchlist");
+
+    for (int slot = 0; slot < favoritesList->getSlotEntryCount(); ++slot)
+    {
+        auto* patch = findPatch (favoritesList->getSlotName (slot));
+
+        if (patch == nullptr || patch->isFactoryPatch())
+            continue;
+
+        patch->setSlotNumber (slot);
+        root.addChildElement (patch->writeToXml (true, true).release());
+    }
+
+    target.setValue ("masterPatchList", &root);
+    target.saveIfNeeded();
+
+    notifyCurrentListChanged();
+    notifyPatchesAdded();
+    notifyFavoritesChanged();
+    return root.getNumChildElements();
+}

@@ -124,6 +124,23 @@ public:
 
     bool addPatchIfNew (Patch* patch);
 
+    /** Adds a copy of the source when its name is new (true), otherwise
+        updates the stored patch from it. Unless listOnly, the patch's slot
+        number places it among the favourites; with listOnly its name is
+        appended to the master list instead.
+    */
+    bool addOrUpdatePatch (Patch& source, bool listOnly, bool save);
+
+    bool addToMasterAndFavorites (Patch& patch);
+    bool addFactoryPatchByName (const juce::String& name, bool notify);
+    void rebuildHardwareOnlyList (PatchList& patches, RefPatchList& list);
+    bool updateStoredPatch (PatchList& patches, Patch& patch, const juce::String& name);
+
+    /** Writes the favourites' user patches, with their plug-in states and
+        slot numbers, as "masterPatchList" of the other settings; the count.
+    */
+    int writeUserPatchList (juce::PropertiesFile& target);
+
     //==============================================================================
     // Clients and their selections.
     void addClient (IPatchPersistenceClient* client);
@@ -187,6 +204,7 @@ private:
     void rebuildFactoryHardwareList();
     void forEachClient (const std::function<void (IPatchPersistenceClient&)>& call);
     bool removePatchNamed (const juce::String& name);
+    bool putInFavoriteSlot (const juce::String& name, int slot);
 
     PersistentPatchList masterPatches, factoryPatches;
     std::unique_ptr<RefPatchList> masterList, factoryList, factoryHardwareList;

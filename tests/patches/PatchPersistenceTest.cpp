@@ -374,3 +374,81 @@ TEST_F (PatchPersistenceTest, ArbitrationOutcomeReachesClientsThroughTheTimer)
     s.removeClient (&first);
     EXPECT_EQ (s.getActiveClient(), nullptr);
 }
+
+TEST_F (PatchPersistenceTest, AddOrUpdatePatchPlacesNewPatchesAndUpdatesStoredOnes)
+{
+    startUp();
+    auto& s = store();
+    RecordingStoreClient client;
+    s.addClient (&client);
+
+    Patch fresh;
+    fresh.setStateFileBaseName ("Fresh");
+    fresh.setSlotNumber (5);
+    EXPECT_TRUE (s.addOrUpdatePatch (fresh, false, true));
+    EXPECT_NE (s.findPatch ("Fresh"), &fresh);
+    EXPECT_GE (s.getMasterList().indexOf ("Fresh"), 0);
+    EXPECT_EQ (s.getFavoritesList().getSlotName (5), "Fresh");
+    EXPECT_TRUE (stored ("favoriteList").contains ("Fresh"));
+    EXPECT_EQ (client.calls, juce::StringArray ({ "favoritesChanged", "favoritesChanged" }));
+
+    Patch listed;
+    listed.setStateFileBaseName ("Listed");
+    listed.setSlotNumber (6);
+    EXPECT_TRUE (s.addOrUpdatePatch (listed, true, false));
+    EXPECT_EQ (s.getMasterList().getName (s.getMasterList().size() - 1), "Listed");
+    EXPECT_TRUE (s.getFavoritesList().getSlotName (6).isEmpty());
+
+    // An update takes the source's values and its slot; equal values leave the patch unmodified.
+    auto* storedPatch = s.findPatch ("Fresh");
+    storedPatch->clearModified();
+    storedPatch->setSelectedSlot (2);
+    Patch same (*storedPatch);
+    same.setSlotNumber (5);
+    client.calls.clear();
+    EXPECT_FALSE (s.addOrUpdatePatch (same, false, true));
+    EXPECT_FALSE (storedPatch->isModified());
+    EXPECT_TRUE (client.calls.isEmpty());
+
+    Patch changed (*storedPatch);
+    changed.setAuditionText ("new text");
+    changed.setSlotNumber (9);
+    EXPECT_FALSE (s.addOrUpdatePatch (changed, false, true));
+    EXPECT_TRUE (storedPatch->isModified());
+    EXPECT_EQ (storedPatch->getAuditionText(), "new text");
+    EXPECT_EQ (storedPatch->getSelectedSlot(), 2);
+    EXPECT_EQ (storedPatch->getSlotNumber(), 9);
+    EXPECT_EQ (s.getFavoritesList().getSlotName (9), "Fresh");
+    EXPECT_EQ (client.calls, juce::StringArray ({ "favoritesChanged" }));
+    s.removeClient (&client);
+}
+
+TEST_F (PatchPersistenceTest, UserPatchExportWritesFavouriteUserPatchesWithTheirSlots)
+{
+    startUp();
+    auto& s = store();
+    addUserPatch ("Mine");
+    s.getFavoritesList().putNames ("Factory1", 1, false);
+    s.getFavoritesList().putNames ("Mine", 4, false);
+
+    juce::PropertiesFile::Options options;
+    options.applicationName = "export";
+    options.filenameSuffix = ".settings";
+    juce::PropertiesFile target (root.getChildFile ("export.settings"), options);
+
+    EXPECT_EQ (s.writeUserPatchList (target), 1);
+    auto xml = juce::parseXML (juce::PropertiesFile (root.getChildFile ("export.settings"), options).getValue ("masterPatchList"));
+    ASSERT_NE (xml, nullptr);
+    ASSERT_EQ (xml->getNumChildElements(), 1);
+    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("name"), "Mine");
+    EXPECT_EQ (xml->getChildElement (0)->getIntAttribute ("slotNumber"), 4);
+
+    Patch other;
+    other.setStateFileBaseName ("Mine");
+    EXPECT_FALSE (s.updateStoredPatch (s.getMasterPatches(), other, "Nobody"));
+    other.setAuditionText ("saved");
+    EXPECT_TRUE (s.updateStoredPatch (s.getMasterPatches(), other, "Mine"));
+    ASSERT_NE (s.findPatch ("Mine"), nullptr);
+    EXPECT_EQ (s.findPatch ("Mine")->getAuditionText(), "saved");
+    EXPECT_FALSE (other.isModified());
+}
