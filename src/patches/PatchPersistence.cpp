@@ -660,3 +660,21 @@ int PatchPersistence::writeUserPatchList (juce::PropertiesFile& target)
     notifyFavoritesChanged();
     return root.getNumChildElements();
 }
+
+void PatchPersistence::markPluginAvailability (AppSettings& settings)
+{
+    for (int i = 0; i < masterPatches.size(); ++i)
+    {
+        auto* patch = masterPatches.getAt (i);
+
+        for (int slotType = Patch::holdSlot; slotType <= Patch::vgrSlot; ++slotType)
+        {
+            Instrument& slot = slotType == Patch::vgrSlot ? static_cast<Instrument&> (patch->getVgrSound())
+                                                          : static_cast<Instrument&> (patch->getSlot (slotType));
+            const auto& plugin = slot.getPluginRef();
+            const bool ready = ! plugin.hasName()
+                            || (settings.isKnownPlugin (plugin) && ! settings.isPluginBlacklisted (plugin));
+            patch->setSoundSlotFlag (slotType, ready);
+        }
+    }
+}

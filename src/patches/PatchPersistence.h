@@ -141,6 +141,11 @@ public:
     */
     int writeUserPatchList (juce::PropertiesFile& target);
 
+    /** Marks each slot of every master patch ready when it names no plug-in
+        or one the settings know and have not blacklisted.
+    */
+    void markPluginAvailability (AppSettings& settings);
+
     //==============================================================================
     // Clients and their selections.
     void addClient (IPatchPersistenceClient* client);

@@ -452,3 +452,37 @@ TEST_F (PatchPersistenceTest, UserPatchExportWritesFavouriteUserPatchesWithTheir
     EXPECT_EQ (s.findPatch ("Mine")->getAuditionText(), "saved");
     EXPECT_FALSE (other.isModified());
 }
+
+TEST_F (PatchPersistenceTest, SlotsAreReadyOnlyWithoutAPluginOrWithAKnownOne)
+{
+    addUserPatch ("Empty");
+    addUserPatch ("Unknown Plugin");
+
+    auto* empty = store().findPatch ("Empty");
+    auto* unknown = store().findPatch ("Unknown Plugin");
+
+    for (int slot = Patch::holdSlot; slot <= Patch::vgrSlot; ++slot)
+    {
+        empty->setSoundSlotPlugin (slot, nullptr);
+        empty->setSoundSlotFlag (slot, false);
+        unknown->setSoundSlotPlugin (slot, nullptr);
+        unknown->setSoundSlotFlag (slot, false);
+    }
+
+    juce::PluginDescription missing;
+    missing.name = "Nowhere";
+    missing.pluginFormatName = "VST3";
+    missing.fileOrIdentifier = root.getChildFile ("Nowhere.vst3").getFullPathName();
+    unknown->setSoundSlotPlugin (Patch::sound3Slot, &missing);
+
+    store().markPluginAvailability (*AppSettings::getInstance());
+
+    for (int slot = Patch::holdSlot; slot <= Patch::vgrSlot; ++slot)
+    {
+        SCOPED_TRACE (slot);
+        Instrument& e = slot == Patch::vgrSlot ? static_cast<Instrument&> (empty->getVgrSound()) : empty->getSlot (slot);
+        Instrument& u = slot == Patch::vgrSlot ? static_cast<Instrument&> (unknown->getVgrSound()) : unknown->getSlot (slot);
+        EXPECT_TRUE (e.isPluginAvailable());
+        EXPECT_EQ (u.isPluginAvailable(), slot != Patch::sound3Slot);
+    }
+}
