@@ -486,3 +486,39 @@ TEST_F (PatchPersistenceTest, SlotsAreReadyOnlyWithoutAPluginOrWithAKnownOne)
         EXPECT_EQ (u.isPluginAvailable(), slot != Patch::sound3Slot);
     }
 }
+
+TEST_F (PatchPersistenceTest, FactoryPatchesJoinTheMasterPatchesAndAreResetOnSave)
+{
+    auto& s = store();
+    s.loadFactoryPatches (PatchMixerState::getDefaultState());
+    RecordingStoreClient client;
+    s.addClient (&client);
+
+    EXPECT_TRUE (s.addFactoryPatchByName ("Factory2", true));
+    EXPECT_EQ (namesOf (s.getMasterList()), juce::StringArray ({ "Factory2" }));
+    EXPECT_EQ (client.calls, juce::StringArray ({ "patchesAdded" }));
+    EXPECT_FALSE (s.addFactoryPatchByName ("Factory2", true));
+    EXPECT_FALSE (s.addFactoryPatchByName ("Nobody", true));
+
+    EXPECT_EQ (s.addFactoryPatchesToMaster(), 7);
+    EXPECT_EQ (s.getMasterList().size(), 8);
+    EXPECT_EQ (s.addFactoryPatchesToMaster(), 0);
+
+    // An edited factory patch goes back to its stored form when the master list is saved with reset.
+    auto* factory = s.findPatch ("Factory5");
+    ASSERT_NE (factory->getKeptXml(), nullptr);
+    factory->setAuditionText ("edited");
+    s.saveMasterList (false);
+    EXPECT_EQ (factory->getAuditionText(), "edited");
+    s.saveMasterList (true);
+    EXPECT_TRUE (factory->getAuditionText().isEmpty());
+    EXPECT_TRUE (factory->isFactoryPatch());
+
+    Patch mine;
+    mine.setStateFileBaseName ("Mine");
+    EXPECT_TRUE (s.addToMasterAndFavorites (mine));
+    EXPECT_FALSE (s.addToMasterAndFavorites (mine));
+    EXPECT_EQ (s.getFavoritesList().getSlotName (0), "Mine");
+    EXPECT_TRUE (stored ("masterPatchList").contains ("Mine"));
+    s.removeClient (&client);
+}
