@@ -98,7 +98,9 @@ void PatchPersistence::setClientData (IPatchPersistenceClient* client, const Pat
         default: break;
     }
 
-    clients.set (client, data);
+    if (client != nullptr)
+        clients.set (client, data);
+
     writeLastSelection (selection);
 }
 
@@ -106,11 +108,13 @@ void PatchPersistence::setCurrentList (int listType, IPatchPersistenceClient* cl
 {
     auto data = getClientData (client);
     data.listType = listType;
-    clients.set (client, data);
     lastList = listType;
 
     if (client != nullptr)
+    {
+        clients.set (client, data);
         client->currentListChanged();
+    }
 
     settingsFile().setValue ("CurrentList", listType);
     AppSettings::getInstance()->saveNow();

@@ -58,6 +58,8 @@ TEST_F (PatchStoreClientsTest, RegistrationKeepsTheFirstRecordAndPassesTheActive
     EXPECT_EQ (unregistered.setPatchIndex, -1);
     EXPECT_EQ (s.getClientSetIndex (&stranger), -1);
     EXPECT_EQ (s.getClientSong (&stranger), nullptr);
+    s.setCurrentList (masterListType, nullptr);
+    s.setClientData (nullptr, { masterListType, -1, 1 });
     EXPECT_EQ (s.getClientCount(), 0);
 
     s.addClient (&a);
