@@ -522,3 +522,20 @@ TEST_F (PatchPersistenceTest, FactoryPatchesJoinTheMasterPatchesAndAreResetOnSav
     EXPECT_TRUE (stored ("masterPatchList").contains ("Mine"));
     s.removeClient (&client);
 }
+
+TEST_F (PatchPersistenceTest, HardwareOnlyListsLeaveOutPatchesWithAPlugin)
+{
+    auto& s = store();
+    s.loadFactoryPatches (PatchMixerState::getDefaultState());
+
+    juce::PluginDescription synth;
+    synth.name = "Some Synth";
+    synth.pluginFormatName = "VST3";
+    synth.fileOrIdentifier = "/plugins/SomeSynth.vst3";
+    s.getFactoryPatches().getByName ("Factory3")->setSoundSlotPlugin (Patch::sound2Slot, &synth);
+    s.getFactoryPatches().getByName ("Factory8")->setSoundSlotPlugin (Patch::holdSlot, &synth);
+
+    s.rebuildHardwareOnlyList (s.getFactoryPatches(), s.getFactoryHardwareList());
+    EXPECT_EQ (namesOf (s.getFactoryHardwareList()),
+               juce::StringArray ({ "Factory1", "Factory2", "Factory4", "Factory5", "Factory6", "Factory7" }));
+}
