@@ -1,4 +1,5 @@
 #include "support/KVTestFixture.h"
+#include "support/SettingsFiles.h"
 #include "support/TestPlugin.h"
 #include "app/AppSettings.h"
 #include "engine/InternalPluginFormat.h"
@@ -35,20 +36,6 @@ namespace
         return list.createXml()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
     }
 
-    void writeSettingsFile (const juce::File& file, std::initializer_list<std::pair<juce::String, juce::String>> values)
-    {
-        juce::XmlElement root ("PROPERTIES");
-
-        for (auto& [name, value] : values)
-        {
-            auto* e = root.createNewChildElement ("VALUE");
-            e->setAttribute ("name", name);
-            e->setAttribute ("val", value);
-        }
-
-        file.getParentDirectory().createDirectory();
-        ASSERT_TRUE (root.writeTo (file));
-    }
 
     juce::String masterListXml (std::initializer_list<const char*> patchNames)
     {
@@ -60,27 +47,6 @@ namespace
         return list.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
     }
 
-    /** What the user file on disk holds under a key: "<missing>" when it has no
-        such value. The file keeps XML values as child elements.
-    */
-    juce::String storedValue (const juce::File& file, const juce::String& key)
-    {
-        if (auto xml = juce::parseXML (file))
-        {
-            for (auto* e : xml->getChildWithTagNameIterator ("VALUE"))
-            {
-                if (e->getStringAttribute ("name") == key)
-                {
-                    if (auto* child = e->getFirstChildElement())
-                        return child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
-
-                    return e->getStringAttribute ("val");
-                }
-            }
-        }
-
-        return "<missing>";
-    }
 
     /** The names and the blacklist of a stored known-plug-in list. */
     struct StoredList
@@ -92,7 +58,7 @@ namespace
     {
         StoredList result;
 
-        if (auto xml = juce::parseXML (storedValue (file, key)))
+        if (auto xml = juce::parseXML (SettingsFileContents::read (file, key)))
         {
             for (auto* e : xml->getChildIterator())
             {
@@ -144,7 +110,7 @@ TEST_F (AppSettingsPluginsTest, FormatsInTheirOrder)
 
 TEST_F (AppSettingsPluginsTest, CrashedPluginsEndOnBothBlacklistsAndLeaveTheLists)
 {
-    writeSettingsFile (userFile(), {
+    SettingsFileContents::write (userFile(), {
         { "pluginList64", knownPluginXml ({ plugin ("Crashy", "/p/crashy.vst3", true),
                                             plugin ("Banned", "/p/banned.vst3", true),
                                             plugin ("Good", "/p/good.vst3", true) },
@@ -181,12 +147,12 @@ TEST_F (AppSettingsPluginsTest, WithoutCrashesTheStoredListsAreLeftAsTheyWere)
     // Stored in an order that the start's sorting would change.
     auto stored = knownPluginXml ({ plugin ("A", "/p/a.vst3", true), plugin ("B", "/p/b.vst3", true) });
     ASSERT_TRUE (stored.indexOf ("\"B\"") < stored.indexOf ("\"A\""));
-    writeSettingsFile (userFile(), { { "pluginList64", stored } });
+    SettingsFileContents::write (userFile(), { { "pluginList64", stored } });
 
     auto* settings = AppSettings::getInstance();
 
-    EXPECT_EQ (storedValue (userFile(), "pluginList64"), stored);
-    EXPECT_EQ (storedValue (userFile(), "pluginVGRList_64"), "<missing>");
+    EXPECT_EQ (SettingsFileContents::read (userFile(), "pluginList64"), stored);
+    EXPECT_EQ (SettingsFileContents::read (userFile(), "pluginVGRList_64"), "<missing>");
     ASSERT_EQ (settings->getPluginList (0).getNumTypes(), 2);
     EXPECT_EQ (settings->getPluginList (0).getTypes()[0].name, "A"); // sorted in memory
 }
@@ -299,13 +265,13 @@ TEST_F (AppSettingsPluginsTest, ListOperationsStoreAndSaveAtOnce)
 
     settings->setPluginScanContinue (true);
     settings->setPluginScanComplete (false);
-    EXPECT_EQ (storedValue (userFile(), "pluginScanContinue64"), "1");
-    EXPECT_EQ (storedValue (userFile(), "pluginScanComplete64"), "0");
+    EXPECT_EQ (SettingsFileContents::read (userFile(), "pluginScanContinue64"), "1");
+    EXPECT_EQ (SettingsFileContents::read (userFile(), "pluginScanComplete64"), "0");
 
     // Backups survive clearing and come back, sorted, under the list keys.
     settings->backupPluginLists();
-    EXPECT_NE (storedValue (userFile(), "pluginList64_backup"), "<missing>");
-    EXPECT_NE (storedValue (userFile(), "pluginVGRList_64_backup"), "<missing>");
+    EXPECT_NE (SettingsFileContents::read (userFile(), "pluginList64_backup"), "<missing>");
+    EXPECT_NE (SettingsFileContents::read (userFile(), "pluginVGRList_64_backup"), "<missing>");
 
     settings->addPluginToBlacklist ("/p/x.vst3");
     settings->clearPluginLists();
@@ -317,32 +283,32 @@ TEST_F (AppSettingsPluginsTest, ListOperationsStoreAndSaveAtOnce)
     EXPECT_EQ (storedList (userFile(), "pluginList64").names, juce::StringArray ("Accordion"));
     EXPECT_EQ (storedList (userFile(), "pluginVGRList_64").names, juce::StringArray ("Reverb"));
     EXPECT_EQ (settings->getPluginList (1).getNumTypes(), 1);
-    EXPECT_EQ (storedValue (userFile(), "pluginList64_backup"), "<missing>");
-    EXPECT_EQ (storedValue (userFile(), "pluginVGRList_64_backup"), "<missing>");
+    EXPECT_EQ (SettingsFileContents::read (userFile(), "pluginList64_backup"), "<missing>");
+    EXPECT_EQ (SettingsFileContents::read (userFile(), "pluginVGRList_64_backup"), "<missing>");
 
     // An empty list is not backed up.
     settings->clearPluginLists();
     settings->addScannedPlugin (plugin ("Chorus", "/p/c.vst3", false));
     settings->backupPluginLists();
-    EXPECT_EQ (storedValue (userFile(), "pluginList64_backup"), "<missing>");
-    EXPECT_NE (storedValue (userFile(), "pluginVGRList_64_backup"), "<missing>");
+    EXPECT_EQ (SettingsFileContents::read (userFile(), "pluginList64_backup"), "<missing>");
+    EXPECT_NE (SettingsFileContents::read (userFile(), "pluginVGRList_64_backup"), "<missing>");
 }
 
 TEST_F (AppSettingsPluginsTest, RestoringWithoutBackupsStoresNothing)
 {
-    writeSettingsFile (userFile(), { { "KorvellineVersion", "1.1.29" } });
+    SettingsFileContents::write (userFile(), { { "KorvellineVersion", "1.1.29" } });
     auto* settings = AppSettings::getInstance();
 
     settings->restorePluginListBackups();
 
     for (auto* key : { "pluginList64", "pluginVGRList_64", "pluginList64_backup", "pluginVGRList_64_backup" })
-        EXPECT_EQ (storedValue (userFile(), key), "<missing>") << key;
+        EXPECT_EQ (SettingsFileContents::read (userFile(), key), "<missing>") << key;
 }
 
 //==============================================================================
 TEST_F (AppSettingsPluginsTest, OrphanedStateFilesAreDeletedAndOthersKept)
 {
-    writeSettingsFile (userFile(), { { "masterPatchList", masterListXml ({ "Lead", "My_Lead", "Pad#1", "Bass" }) } });
+    SettingsFileContents::write (userFile(), { { "masterPatchList", masterListXml ({ "Lead", "My_Lead", "Pad#1", "Bass" }) } });
 
     struct Case { const char* file; bool kept; };
 
@@ -378,7 +344,7 @@ TEST_F (AppSettingsPluginsTest, OrphanedStateFilesAreDeletedAndOthersKept)
 
 TEST_F (AppSettingsPluginsTest, WithoutAMasterListNoStateFileIsDeleted)
 {
-    writeSettingsFile (userFile(), { { "KorvellineVersion", "1.1.29" } });
+    SettingsFileContents::write (userFile(), { { "KorvellineVersion", "1.1.29" } });
     writeFile (userStates().getChildFile ("Gone_1.kvi"));
 
     auto* settings = AppSettings::getInstance();
@@ -389,8 +355,8 @@ TEST_F (AppSettingsPluginsTest, WithoutAMasterListNoStateFileIsDeleted)
 
 TEST_F (AppSettingsPluginsTest, FactoryStateFilesTakePrecedence)
 {
-    writeSettingsFile (userFile(), { { "masterPatchList", masterListXml ({ "Strings", "Mine" }) } });
-    writeSettingsFile (factoryFile(), { { "KorvellineVersion", "1.1.29" } });
+    SettingsFileContents::write (userFile(), { { "masterPatchList", masterListXml ({ "Strings", "Mine" }) } });
+    SettingsFileContents::write (factoryFile(), { { "KorvellineVersion", "1.1.29" } });
     writeFile (factoryStates().getChildFile ("Strings_2.kvi"), "factory");
     writeFile (factoryStates().getChildFile ("Other_1.kvi"), "factory other");
     writeFile (userStates().getChildFile ("Strings_2.kvi"), "user");
@@ -455,8 +421,8 @@ TEST_F (AppSettingsPluginsTest, StateFilesOnUse)
 
 TEST_F (AppSettingsPluginsTest, LegacyStateFoldersMoveIntoPluginState)
 {
-    writeSettingsFile (userFile(), { { "KorvellineVersion", "1.1.29" } });
-    writeSettingsFile (factoryFile(), { { "KorvellineVersion", "1.1.29" } });
+    SettingsFileContents::write (userFile(), { { "KorvellineVersion", "1.1.29" } });
+    SettingsFileContents::write (factoryFile(), { { "KorvellineVersion", "1.1.29" } });
     writeFile (userFolder().getChildFile ("ViSettings/Lead_1.kvi"), "new vi");
     writeFile (userFolder().getChildFile ("ViSettings/nested/Deep_1.kvi"));
     writeFile (userFolder().getChildFile ("VgrSettings/Lead_5.kvv"), "vgr");
@@ -475,10 +441,10 @@ TEST_F (AppSettingsPluginsTest, LegacyStateFoldersMoveIntoPluginState)
 TEST_F (AppSettingsPluginsTest, OldInstallationStateFilesAreCopiedAndKeptForItsPatches)
 {
     auto oldFolder = root.getChildFile ("user/KorvellineUtility");
-    writeSettingsFile (oldFolder.getChildFile (settingsName), { { "masterPatchList", masterListXml ({ "Old_Patch" }) } });
+    SettingsFileContents::write (oldFolder.getChildFile (settingsName), { { "masterPatchList", masterListXml ({ "Old_Patch" }) } });
     writeFile (oldFolder.getChildFile ("PluginState/Old_Patch_1.kvi"), "old state");
     writeFile (oldFolder.getChildFile ("PluginState/Gone_1.kvi"));
-    writeSettingsFile (factoryFile(), { { "KorvellineVersion", "1.1.29" } });
+    SettingsFileContents::write (factoryFile(), { { "KorvellineVersion", "1.1.29" } });
 
     auto* settings = AppSettings::getInstance();
 

@@ -1,39 +1,11 @@
 #include "support/KVTestFixture.h"
+#include "support/SettingsFiles.h"
 #include "support/ManualClock.h"
 #include "support/ScriptedPresenter.h"
 #include "app/AppSettings.h"
 
 namespace
 {
-    void writeSettingsFile (const juce::File& file, std::initializer_list<std::pair<juce::String, juce::String>> values)
-    {
-        juce::XmlElement root ("PROPERTIES");
-
-        for (auto& [name, value] : values)
-        {
-            auto* e = root.createNewChildElement ("VALUE");
-            e->setAttribute ("name", name);
-            e->setAttribute ("val", value);
-        }
-
-        file.getParentDirectory().createDirectory();
-        ASSERT_TRUE (root.writeTo (file));
-    }
-
-    juce::String storedValue (const juce::File& file, const juce::String& key)
-    {
-        auto xml = juce::parseXML (file);
-
-        if (xml == nullptr)
-            return "<no file>";
-
-        for (auto* e : xml->getChildWithTagNameIterator ("VALUE"))
-            if (e->getStringAttribute ("name") == key)
-                return e->getStringAttribute ("val");
-
-        return "<missing>";
-    }
-
     const juce::String settingsName = "Korvelline Utility.settings";
 }
 
@@ -79,18 +51,18 @@ TEST_F (AppSettingsTest, FirstStartWritesVersionAndClearsScanFlag)
     EXPECT_EQ (juce::File (AppSettings::getDataFolder()), factoryFolder());
 
     EXPECT_TRUE (settings->saveNow());
-    EXPECT_EQ (storedValue (userFile(), "KorvellineVersion"), "1.1.29");
+    EXPECT_EQ (SettingsFileContents::read (userFile(), "KorvellineVersion"), "1.1.29");
 }
 
 TEST_F (AppSettingsTest, ScanFlagClearedEvenWhenVersionIsCurrent)
 {
-    writeSettingsFile (userFile(), { { "KorvellineVersion", "1.1.29" }, { "pluginScanComplete64", "1" } });
+    SettingsFileContents::write (userFile(), { { "KorvellineVersion", "1.1.29" }, { "pluginScanComplete64", "1" } });
 
     auto* settings = AppSettings::getInstance();
     EXPECT_EQ (settings->getValue ("pluginScanComplete64", "unset"), "");
 
     AppSettings::deleteInstance();
-    writeSettingsFile (userFile(), { { "KorvellineVersion", "1.6.0" }, { "pluginScanComplete64", "1" } });
+    SettingsFileContents::write (userFile(), { { "KorvellineVersion", "1.6.0" }, { "pluginScanComplete64", "1" } });
     EXPECT_EQ (AppSettings::getInstance()->getValue ("pluginScanComplete64"), "1");
 }
 
@@ -118,7 +90,7 @@ TEST_F (AppSettingsTest, BooleansAreTrueOnlyForExactTrue)
 
 TEST_F (AppSettingsTest, MissingUserKeyFallsBackToAllUsersTwin)
 {
-    writeSettingsFile (commonFolder().getChildFile (settingsName), { { "sharedKey", "fromTwin" } });
+    SettingsFileContents::write (commonFolder().getChildFile (settingsName), { { "sharedKey", "fromTwin" } });
 
     auto* settings = AppSettings::getInstance();
     EXPECT_EQ (settings->getValue ("sharedKey"), "fromTwin");
@@ -132,23 +104,23 @@ TEST_F (AppSettingsTest, CacheSizeFallsBackToLegacyKeyThenTen)
     {
         auto* settings = AppSettings::getInstance();
         EXPECT_EQ (settings->getCacheSize(), 10);
-        EXPECT_EQ (storedValue (userFile(), "cacheSize64"), "10");
+        EXPECT_EQ (SettingsFileContents::read (userFile(), "cacheSize64"), "10");
     }
 
     AppSettings::deleteInstance();
     userFile().deleteFile();
-    writeSettingsFile (userFile(), { { "cacheSize64", "0" }, { "cacheSize", "6" } });
+    SettingsFileContents::write (userFile(), { { "cacheSize64", "0" }, { "cacheSize", "6" } });
 
     auto* settings = AppSettings::getInstance();
     EXPECT_EQ (settings->getCacheSize(), 6);
-    EXPECT_EQ (storedValue (userFile(), "cacheSize64"), "6");
+    EXPECT_EQ (SettingsFileContents::read (userFile(), "cacheSize64"), "6");
 
     settings->setCacheSize (0);
     settings->setCacheSize (-3);
     EXPECT_EQ (settings->getCacheSize(), 6);
 
     settings->setCacheSize (24);
-    EXPECT_EQ (storedValue (userFile(), "cacheSize64"), "24");
+    EXPECT_EQ (SettingsFileContents::read (userFile(), "cacheSize64"), "24");
     EXPECT_EQ (settings->getCacheSize(), 24);
 }
 
@@ -161,7 +133,7 @@ TEST_F (AppSettingsTest, UpdateCheckIsDueAfterFortyEightHoursAndOneSecond)
 
     settings->setLastCheckForUpdateTime();
     EXPECT_EQ (settings->getValue ("lastCheckForUpdateTime"), juce::String::toHexString (1700000000000LL));
-    EXPECT_EQ (storedValue (userFile(), "lastCheckForUpdateTime"), "18bcfe56800");
+    EXPECT_EQ (SettingsFileContents::read (userFile(), "lastCheckForUpdateTime"), "18bcfe56800");
     EXPECT_FALSE (settings->isUpdateCheckDue());
 
     clock.advance (172800999);
@@ -232,13 +204,13 @@ TEST_F (AppSettingsTest, BackupIsWrittenOnceAndRestored)
 
     ASSERT_TRUE (settings->saveSettingsBackup ("KorvellineRK4Backup"));
     auto backup = userFolder().getChildFile ("KorvellineRK4Backup.settings");
-    EXPECT_EQ (storedValue (backup, "rk4List"), "first");
+    EXPECT_EQ (SettingsFileContents::read (backup, "rk4List"), "first");
 
     settings->setValue ("rk4List", "second");
     settings->setValue ("extra", "added later");
     ASSERT_TRUE (settings->saveNow());
     EXPECT_FALSE (settings->saveSettingsBackup ("KorvellineRK4Backup"));
-    EXPECT_EQ (storedValue (backup, "rk4List"), "first");
+    EXPECT_EQ (SettingsFileContents::read (backup, "rk4List"), "first");
 
     settings->restoreSettingsBackup ("KorvellineRK4Backup");
     EXPECT_EQ (settings->getValue ("rk4List"), "first");
@@ -263,14 +235,14 @@ TEST_F (AppSettingsTest, ExportCopiesTheUserFileToTheChosenFile)
     target.replaceWithText ("old content");
     presenter.answerFileWith (target);
     EXPECT_TRUE (settings->exportSettingsFile());
-    EXPECT_EQ (storedValue (target, "exported"), "yes");
+    EXPECT_EQ (SettingsFileContents::read (target, "exported"), "yes");
 }
 
 TEST_F (AppSettingsTest, FactoryValuesFillOnlyEmptyUserKeys)
 {
-    writeSettingsFile (userFile(), { { "kept", "user" }, { "empty", "" }, { "pluginList", "legacy" },
+    SettingsFileContents::write (userFile(), { { "kept", "user" }, { "empty", "" }, { "pluginList", "legacy" },
                                      { "lastPluginScanPath_VST", "legacy" } });
-    writeSettingsFile (factoryFile(), { { "kept", "factory" }, { "empty", "factory" }, { "added", "factory" } });
+    SettingsFileContents::write (factoryFile(), { { "kept", "factory" }, { "empty", "factory" }, { "added", "factory" } });
 
     auto* settings = AppSettings::getInstance();
     EXPECT_EQ (settings->getValue ("kept"), "user");
@@ -287,7 +259,7 @@ TEST_F (AppSettingsTest, TemplatePatchesFollowTheTemplatesFile)
     for (auto name : { "Alpha", "Beta", "Gamma" })
         factoryList.createNewChildElement ("patch")->setAttribute ("name", name);
 
-    writeSettingsFile (factoryFile(), { { "factoryPatchList", factoryList.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) } });
+    SettingsFileContents::write (factoryFile(), { { "factoryPatchList", factoryList.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) } });
     factoryFolder().getChildFile ("PatchNames").createDirectory();
     factoryFolder().getChildFile ("PatchNames/templates").replaceWithText ("Gamma\r\nMissing\r\nAlpha\r\n");
 
@@ -297,14 +269,14 @@ TEST_F (AppSettingsTest, TemplatePatchesFollowTheTemplatesFile)
     ASSERT_EQ (templates->getNumChildElements(), 2);
     EXPECT_EQ (templates->getChildElement (0)->getStringAttribute ("name"), "Gamma");
     EXPECT_EQ (templates->getChildElement (1)->getStringAttribute ("name"), "Alpha");
-    EXPECT_EQ (storedValue (userFile(), "KorvellineVersion"), "1.1.29") << "saved at once";
+    EXPECT_EQ (SettingsFileContents::read (userFile(), "KorvellineVersion"), "1.1.29") << "saved at once";
 }
 
 TEST_F (AppSettingsTest, FirstStartBesideAnOldInstallationTakesItsPatches)
 {
-    writeSettingsFile (factoryFile(), { { "unrelated", "1" } });
+    SettingsFileContents::write (factoryFile(), { { "unrelated", "1" } });
     auto oldFile = root.getChildFile ("user/KorvellineUtility").getChildFile (settingsName);
-    writeSettingsFile (oldFile, { { "masterPatchList", "<patchlist><patch name=\"Old\"/></patchlist>" },
+    SettingsFileContents::write (oldFile, { { "masterPatchList", "<patchlist><patch name=\"Old\"/></patchlist>" },
                                   { "favoriteList", "not xml" } });
 
     auto* settings = AppSettings::getInstance();
