@@ -179,6 +179,24 @@ public:
     void writeLastSelection (const PatchSelection& selection);
 
     //==============================================================================
+    // Songs and libraries. Each change is written at once; the clients hear of it.
+
+    /** True for the names of the store's own lists, ignoring case. */
+    static bool isBuiltInListName (const juce::String& name);
+
+    /** The name for a copy of a patch: the name up to an earlier " copy ", then
+        " copy " and a random number in hexadecimal, new for every call.
+    */
+    static juce::String makeCopyName (const juce::String& name);
+
+    RefPatchList* findUserList (const juce::String& name) const;
+    RefPatchList* findLibrary (const juce::String& name) const;
+
+    /** A new empty song or library; null for a built-in or existing name. */
+    RefPatchList* createUserList (const juce::String& name);
+    RefPatchList* createLibrary (const juce::String& name);
+
+    //==============================================================================
     void notifyActiveUpdate();
     void notifyCurrentListChanged();
     void notifyPatchesAdded();

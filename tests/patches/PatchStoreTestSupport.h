@@ -1,0 +1,93 @@
+#pragma once
+
+#include "support/KVTestFixture.h"
+
+#include "app/AppSettings.h"
+#include "patches/Patch.h"
+#include "patches/PatchMixerState.h"
+#include "patches/PatchPersistence.h"
+
+/** A store client that writes down every call it gets. */
+struct RecordingStoreClient : public IPatchPersistenceClient
+{
+    void activeUpdate (bool isActive) override              { calls.add ("active " + juce::String ((int) isActive)); }
+    void songCreated (const juce::String& s) override       { calls.add ("songCreated " + s); }
+    void songRemoved (const juce::String& s) override       { calls.add ("songRemoved " + s); }
+    void songsChanged() override                            { calls.add ("songsChanged"); }
+    void currentListChanged() override                      { calls.add ("currentListChanged"); }
+    void patchesAdded() override                            { calls.add ("patchesAdded"); }
+    void favoritesChanged() override                        { calls.add ("favoritesChanged"); }
+    void hardwareListChanged() override                     { calls.add ("hardwareListChanged"); }
+    void gotoListPatch (int index, int type) override       { calls.add ("goto " + juce::String (index) + " " + juce::String (type)); }
+    void changePatch (int, int, bool) override              { calls.add ("changePatch"); }
+    void patchStored (Patch*) override                      { calls.add ("patchStored"); }
+    void patchDeleted (const juce::String& n) override      { calls.add ("patchDeleted " + n); }
+    void settingsChanged() override                         { calls.add ("settingsChanged"); }
+
+    juce::StringArray calls;
+};
+
+inline juce::StringArray namesOf (const RefPatchList& list)     { return list.getNames(); }
+
+inline juce::StringArray namesOf (PatchList& patches)
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < patches.size(); ++i)
+        names.add (patches.getAt (i)->getName());
+
+    return names;
+}
+
+/** A fresh patch store per test, on a fresh data root. */
+class PatchStoreTest : public KVTestFixture
+{
+protected:
+    void TearDown() override
+    {
+        PatchPersistence::deleteInstance();
+        KVTestFixture::TearDown();
+    }
+
+    static PatchPersistence& store()    { return *PatchPersistence::getInstance(); }
+
+    /** Drops the store and the settings object, so the next use reads the files again. */
+    static void restart()
+    {
+        PatchPersistence::deleteInstance();
+        AppSettings::deleteInstance();
+    }
+
+    /** The loads in the order the play model makes them at start, with the purge. */
+    static void startUp()
+    {
+        auto& s = store();
+        s.loadFactoryPatches (PatchMixerState::getDefaultState());
+        s.loadMasterList();
+        s.loadLibraryLists();
+        const bool rewrite = s.removeNoSoundPatch();
+        s.addFactoryPatchesToMaster();
+        s.loadFavoriteList();
+        s.loadFavoriteHardwareList();
+        s.loadUserLists();
+        s.loadRk4List();
+
+        if (s.purgeOrphanPatches() || rewrite)
+            s.saveMasterList (true);
+    }
+
+    static void addUserPatch (const juce::String& name)
+    {
+        auto patch = std::make_unique<Patch>();
+        patch->setStateFileBaseName (name);
+        ASSERT_TRUE (store().addPatchIfNew (patch.get()));
+        patch.release();
+        store().rebuildRefList (store().getMasterPatches(), store().getMasterList(), true);
+    }
+
+    /** What the user settings file holds under the key. */
+    static juce::String stored (const juce::String& key)
+    {
+        return AppSettings::getInstance()->getUserSettings()->getValue (key);
+    }
+};
