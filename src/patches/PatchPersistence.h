@@ -196,6 +196,41 @@ public:
     RefPatchList* createUserList (const juce::String& name);
     RefPatchList* createLibrary (const juce::String& name);
 
+    /** Removes the song and moves the client to the song before it; false
+        for an index outside the songs.
+    */
+    bool removeUserList (int songIndex, IPatchPersistenceClient* client);
+
+    /** Removes every library of exactly this name. */
+    void removeLibrary (const juce::String& name);
+
+    /** Makes the library of that name, created when missing, hold exactly the
+        factory list's names, or the names of the first count patches.
+    */
+    void fillLibraryFromFactoryList (const juce::String& name);
+    void setLibraryPatches (const juce::String& name, int count, PatchList& patches);
+
+    void selectUserList (int songIndex, IPatchPersistenceClient* client);
+
+    /** With makeCurrent the library becomes the client's list; without it the
+        client is only shown the library's patch and its record stays as it was.
+    */
+    void selectLibrary (int libraryIndex, int patchIndex, IPatchPersistenceClient* client, bool makeCurrent);
+
+    // Song edits. Every client on the edited song keeps its place on the entry
+    // it was on.
+    void insertIntoSong (int songIndex, const juce::String& patchName, int position, IPatchPersistenceClient* client);
+    void moveSongEntry (int songIndex, int from, int to, IPatchPersistenceClient* client);
+    void appendToSong (int songIndex, const juce::String& patchName);
+    void insertIntoClientSong (const juce::String& patchName, int position, IPatchPersistenceClient* client);
+    void moveClientSongEntry (int from, int to, IPatchPersistenceClient* client);
+
+    /** Removes an entry of the client's song and returns its name; empty, and
+        nothing removed, while another client is on the client's entry.
+    */
+    juce::String removeClientSongEntry (int index, IPatchPersistenceClient* client);
+    void appendToClientSong (const juce::String& patchName, IPatchPersistenceClient* client);
+
     //==============================================================================
     void notifyActiveUpdate();
     void notifyCurrentListChanged();
@@ -228,6 +263,9 @@ private:
     void forEachClient (const std::function<void (IPatchPersistenceClient&)>& call);
     bool removePatchNamed (const juce::String& name);
     bool putInFavoriteSlot (const juce::String& name, int slot);
+    void storeClientData (IPatchPersistenceClient* client, const ClientData& data);
+    int moveEntry (RefPatchList& song, int from, int to);
+    void forEachClientOnSong (const RefPatchList& song, const std::function<void (IPatchPersistenceClient&, ClientData&)>& call);
 
     PersistentPatchList masterPatches, factoryPatches;
     std::unique_ptr<RefPatchList> masterList, factoryList, factoryHardwareList;

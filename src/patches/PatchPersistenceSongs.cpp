@@ -95,3 +95,418 @@ RefPatchList* PatchPersistence::createLibrary (const juce::String& name)
     saveLibraryLists();
     return library;
 }
+
+void PatchPersistence::removeLibrary (const juce::String& name)
+{
+    for (int i = libraryLists.size(); --i >= 0;)
+        if (libraryLists.getUnchecked (i)->getListName() == name)
+            libraryLists.remove (i);
+
+    saveLibraryLists();
+}
+
+void PatchPersistence::fillLibraryFromFactoryList (const juce::String& name)
+{
+    auto* library = findLibrary (name);
+
+    if (library != nullptr)
+    {
+        for (int i = library->size(); --i >= 0;)
+            library->removeAt (i);
+    }
+    else
+    {
+        library = createLibrary (name);
+    }
+
+    if (library != nullptr)
+        for (auto& patchName : factoryList->getNames())
+            library->add (patchName, true);
+
+    saveLibraryLists();
+}
+
+void PatchPersistence::setLibraryPatches (const juce::String& name, int count, PatchList& patches)
+{
+    auto* library = findLibrary (name);
+
+    if (library != nullptr)
+    {
+        for (int i = library->size(); --i >= 0;)
+            library->removeAt (i);
+    }
+    else
+    {
+        library = createLibrary (name);
+    }
+
+    if (library != nullptr)
+        for (int i = 0; i < juce::jmin (count, patches.size()); ++i)
+            library->add (patches.getAt (i)->getName(), false);
+
+    saveLibraryLists();
+}
+
+bool PatchPersistence::removeUserList (int songIndex, IPatchPersistenceClient* client)
+{
+    auto* song = userLists[songIndex];
+
+    if (song == nullptr)
+        return false;
+
+    const auto data = getClientData (client);
+
+    // Removing the last song leaves the client on nothing; when its patch is
+    // also a favourite it is shown there instead.
+    const bool keepFavorite = userLists.size() == 1 && song->size() > 0;
+    int favoriteIndex = -1;
+
+    if (keepFavorite && songIndex == data.setIndex)
+        favoriteIndex = favoritesList->indexOf (song->getName (data.getIndexFor (data.listType)));
+
+    const auto songName = song->getListName();
+    userLists.remove (songIndex);
+
+    if (data.setIndex == songIndex)
+        selectUserList (songIndex == 0 ? 0 : songIndex - 1, client);
+
+    notifySongRemoved (songName);
+
+    if (keepFavorite && client != nullptr)
+        client->gotoListPatch (favoriteIndex, favoritesListType);
+
+    saveUserLists();
+    return true;
+}
+
+//==============================================================================
+void PatchPersistence::storeClientData (IPatchPersistenceClient* client, const ClientData& data)
+{
+    if (client != nullptr)
+        clients.set (client, data);
+}
+
+void PatchPersistence::selectUserList (int songIndex, IPatchPersistenceClient* client)
+{
+    auto* song = userLists[songIndex];
+
+    if (song == nullptr)
+        return;
+
+    auto data = getClientData (client);
+    data.setIndex = songIndex;
+    data.setPatchIndex = 0;
+    storeClientData (client, data);
+
+    const int type = song->size() > 0 ? songListType
+                   : favoritesList->size() > 0 ? favoritesListType : factoryListType;
+    setCurrentList (type, client);
+
+    if (client != nullptr)
+    {
+        client->songsChanged();
+        client->currentListChanged();
+        client->gotoListPatch (getClientPatchIndex (type, client), type);
+    }
+}
+
+void PatchPersistence::selectLibrary (int libraryIndex, int patchIndex, IPatchPersistenceClient* client, bool makeCurrent)
+{
+    auto* library = libraryLists[libraryIndex];
+
+    if (library == nullptr || client == nullptr)
+        return;
+
+    if (makeCurrent)
+    {
+        auto data = getClientData (client);
+        data.listType = libraryListType;
+        data.setIndex = libraryIndex;
+        data.setPatchIndex = patchIndex;
+        storeClientData (client, data);
+
+        const int type = library->size() > 0 ? libraryListType
+                       : favoritesList->size() > 0 ? favoritesListType : factoryListType;
+        setCurrentList (type, client);
+        client->songsChanged();
+        client->currentListChanged();
+        client->gotoListPatch (getClientPatchIndex (type, client), type);
+        return;
+    }
+
+    // Only show the library's patch: the client's record points at the
+    // library while it is told, and is put back afterwards.
+    const bool wasRegistered = clients.contains (client);
+    const int rememberedSet = getClientSetIndex (client);
+    auto data = getClientData (client);
+    data.setIndex = libraryIndex;
+    storeClientData (client, data);
+
+    client->gotoListPatch (patchIndex, libraryListType);
+
+    if (! wasRegistered)
+    {
+        clients.remove (client);
+        return;
+    }
+
+    data = getClientData (client);
+    data.setIndex = rememberedSet;
+    storeClientData (client, data);
+}
+
+//==============================================================================
+namespace
+{
+    /** Where an entry at index f is after the entry at 'from' moved to 'moved'. */
+    int indexAfterMove (int f, int from, int moved)
+    {
+        if (f == from)
+            return moved;
+
+        const int g = from < f ? f - 1 : f;
+        return g >= moved ? g + 1 : g;
+    }
+}
+
+void PatchPersistence::forEachClientOnSong (const RefPatchList& song,
+                                            const std::function<void (IPatchPersistenceClient&, ClientData&)>& call)
+{
+    forEachClient ([&] (IPatchPersistenceClient& c)
+    {
+        if (getClientSong (&c) == &song)
+        {
+            auto data = getClientData (&c);
+            call (c, data);
+        }
+    });
+}
+
+int PatchPersistence::moveEntry (RefPatchList& song, int from, int to)
+{
+    const int n = song.size();
+    const auto name = song.getName (from);
+
+    // The entry goes in first, so a name that cannot be placed again is
+    // never taken out.
+    if (to < n)
+    {
+        if (! song.insertAt (name, to))
+            return -1;
+
+        song.removeAt (to < from ? from + 1 : from);
+        return to < from ? to : to - 1;
+    }
+
+    song.add (name, false);
+
+    if (song.size() == n)
+        return -1;
+
+    song.removeAt (from);
+    return n - 1;
+}
+
+void PatchPersistence::insertIntoSong (int songIndex, const juce::String& patchName, int position,
+                                       IPatchPersistenceClient* client)
+{
+    if (auto* song = userLists[songIndex])
+    {
+        const int n = song->size();
+
+        if (position <= n)
+        {
+            const bool inserted = song->insertAt (patchName, position);
+            setCurrentList (songListType, client);
+
+            if (n > 0)
+            {
+                forEachClientOnSong (*song, [&] (IPatchPersistenceClient& c, ClientData& data)
+                {
+                    if (inserted && data.setPatchIndex >= position)
+                        ++data.setPatchIndex;
+
+                    storeClientData (&c, data);
+                    c.gotoListPatch (data.setPatchIndex, songListType);
+                });
+            }
+
+            saveUserLists();
+        }
+    }
+
+    if (client != nullptr)
+        client->currentListChanged();
+
+    notifySongsChanged();
+}
+
+void PatchPersistence::insertIntoClientSong (const juce::String& patchName, int position, IPatchPersistenceClient* client)
+{
+    if (auto* song = getClientSong (client))
+    {
+        const int n = song->size();
+
+        if (position <= n)
+        {
+            const bool inserted = song->insertAt (patchName, position);
+            setCurrentList (songListType, client);
+
+            if (n > 0)
+            {
+                forEachClientOnSong (*song, [&] (IPatchPersistenceClient& c, ClientData& data)
+                {
+                    if (inserted && data.setPatchIndex >= position)
+                        ++data.setPatchIndex;
+
+                    storeClientData (&c, data);
+                    c.gotoListPatch (data.setPatchIndex, songListType);
+                });
+            }
+            else if (client != nullptr)
+            {
+                client->gotoListPatch (position, songListType);
+            }
+
+            saveUserLists();
+        }
+    }
+
+    if (client != nullptr)
+        client->currentListChanged();
+
+    notifySongsChanged();
+}
+
+void PatchPersistence::moveSongEntry (int songIndex, int from, int to, IPatchPersistenceClient* client)
+{
+    auto* song = userLists[songIndex];
+
+    if (song == nullptr)
+        return;
+
+    if (from >= 0 && to >= 0 && to != from && from < song->size())
+    {
+        const int moved = moveEntry (*song, from, to);
+
+        if (moved >= 0)
+        {
+            forEachClientOnSong (*song, [&] (IPatchPersistenceClient& c, ClientData& data)
+            {
+                if (&c == client)
+                    return;
+
+                data.setPatchIndex = indexAfterMove (data.setPatchIndex, from, moved);
+                storeClientData (&c, data);
+                c.gotoListPatch (data.setPatchIndex, songListType);
+            });
+        }
+
+        saveUserLists();
+    }
+
+    notifyCurrentListChanged();
+}
+
+void PatchPersistence::moveClientSongEntry (int from, int to, IPatchPersistenceClient* client)
+{
+    auto* song = getClientSong (client);
+
+    if (song == nullptr)
+        return;
+
+    if (from >= 0 && to >= 0 && to != from && from < song->size())
+    {
+        const int moved = moveEntry (*song, from, to);
+
+        if (moved >= 0)
+        {
+            forEachClientOnSong (*song, [&] (IPatchPersistenceClient& c, ClientData& data)
+            {
+                if (&c == client)
+                    return;
+
+                data.setPatchIndex = indexAfterMove (data.setPatchIndex, from, moved);
+                storeClientData (&c, data);
+                c.gotoListPatch (data.setPatchIndex, songListType);
+            });
+
+            auto data = getClientData (client);
+            data.setPatchIndex = indexAfterMove (data.setPatchIndex, from, moved);
+            storeClientData (client, data);
+            saveUserLists();
+            client->gotoListPatch (data.setPatchIndex, songListType);
+        }
+    }
+
+    notifyCurrentListChanged();
+}
+
+void PatchPersistence::appendToSong (int songIndex, const juce::String& patchName)
+{
+    auto* song = userLists[songIndex];
+
+    if (song == nullptr)
+        return;
+
+    song->add (patchName, false);
+    saveUserLists();
+    notifySongsChanged();
+}
+
+void PatchPersistence::appendToClientSong (const juce::String& patchName, IPatchPersistenceClient* client)
+{
+    auto* song = getClientSong (client);
+
+    if (song == nullptr)
+        return;
+
+    const bool wasEmpty = song->size() == 0;
+    song->add (patchName, false);
+    setCurrentList (songListType, client);
+
+    if (wasEmpty)
+        client->gotoListPatch (0, songListType);
+
+    saveUserLists();
+    notifySongsChanged();
+}
+
+juce::String PatchPersistence::removeClientSongEntry (int index, IPatchPersistenceClient* client)
+{
+    // Another client playing this very entry keeps it.
+    if (countClientsOnSameEntry (client) != 0)
+        return {};
+
+    auto* song = getClientSong (client);
+
+    if (song == nullptr || ! juce::isPositiveAndBelow (index, song->size()))
+        return {};
+
+    const auto name = song->getName (index);
+    song->removeAt (index);
+
+    if (song->size() <= 1)
+    {
+        const int type = selectStartList (client);
+        client->gotoListPatch (getClientPatchIndex (type, client), type);
+    }
+    else
+    {
+        // Clients after the removed entry stay on theirs; one on the removed
+        // entry moves to the entry before it.
+        forEachClientOnSong (*song, [&] (IPatchPersistenceClient& c, ClientData& data)
+        {
+            if (data.setPatchIndex > index || (data.setPatchIndex == index && index > 0))
+            {
+                --data.setPatchIndex;
+                storeClientData (&c, data);
+                c.gotoListPatch (data.setPatchIndex, songListType);
+            }
+        });
+    }
+
+    notifySongsChanged();
+    saveUserLists();
+    return name;
+}

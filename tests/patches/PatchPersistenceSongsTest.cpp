@@ -17,6 +17,17 @@ namespace
 
         return names;
     }
+
+    /** Call records where some lines are built from numbers. */
+    juce::StringArray lines (std::initializer_list<juce::String> items)
+    {
+        juce::StringArray result;
+
+        for (auto& item : items)
+            result.add (item);
+
+        return result;
+    }
 }
 
 class PatchStoreSongsTest : public PatchStoreTest
@@ -115,4 +126,335 @@ TEST_F (PatchStoreSongsTest, CopiesMadeInTheSameMillisecondGetDifferentNames)
         names.insert (PatchPersistence::makeCopyName ("Bass"));
 
     EXPECT_EQ (names.size(), 1000u);
+}
+
+//==============================================================================
+/** A store with the eight factory patches, a five-entry song "Set"
+    (Factory1 .. Factory5) and a second song "Other"; three clients on "Set"
+    (the caller and two more) and one on "Other".
+*/
+class PatchStoreSongEditTest : public PatchStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        PatchStoreTest::SetUp();
+        startUp();
+
+        auto& s = store();
+        set = s.createUserList ("Set");
+        other = s.createUserList ("Other");
+
+        for (auto* name : { "Factory1", "Factory2", "Factory3", "Factory4", "Factory5" })
+            set->add (name, false);
+
+        other->add ("Factory1", false);
+        other->add ("Factory2", false);
+
+        for (auto* c : { &caller, &b, &c, &elsewhere })
+            s.addClient (c);
+
+        s.setClientData (&elsewhere, { songListType, 1, 1 });
+    }
+
+    void TearDown() override
+    {
+        for (auto* c : { &caller, &b, &c, &elsewhere })
+            store().removeClient (c);
+
+        PatchStoreTest::TearDown();
+    }
+
+    void placeClients (int callerIndex, int bIndex, int cIndex)
+    {
+        store().setClientData (&caller, { songListType, 0, callerIndex });
+        store().setClientData (&b, { songListType, 0, bIndex });
+        store().setClientData (&c, { songListType, 0, cIndex });
+        store().setCurrentList (songListType, &caller);
+
+        for (auto* client : { &caller, &b, &c, &elsewhere })
+            client->calls.clear();
+    }
+
+    int indexOf (RecordingStoreClient& client)  { return store().getClientData (&client).setPatchIndex; }
+
+    juce::StringArray storedSong (int index)
+    {
+        juce::StringArray names;
+
+        if (auto xml = juce::parseXML (stored ("userLists")))
+            if (auto* song = xml->getChildElement (index))
+                for (auto* entry : song->getChildIterator())
+                    names.add (entry->getStringAttribute ("name"));
+
+        return names;
+    }
+
+    RefPatchList* set = nullptr;
+    RefPatchList* other = nullptr;
+    RecordingStoreClient caller, b, c, elsewhere;
+};
+
+TEST_F (PatchStoreSongEditTest, MovingAnEntryKeepsEveryClientOnItsEntry)
+{
+    // Factory1 .. Factory5 are A .. E.
+    struct Case { int from, to; const char* order; int callerAt, bAt, cAt; int callerTo, bTo, cTo; };
+    const Case cases[] = {
+        { 0, 3,  "BCADE",  0, 3, 2,   2, 3, 1 },     // towards the end: in front of the entry at 'to'
+        { 4, 1,  "AEBCD",  1, 4, 0,   2, 1, 0 },     // towards the start
+        { 1, 5,  "ACDEB",  4, 1, 0,   3, 4, 0 },     // 'to' at the end appends
+        { 1, 9,  "ACDEB",  1, 2, 4,   4, 1, 3 },     // and so does one beyond it
+        { 2, 3,  "ABCDE",  2, 3, 0,   2, 3, 0 },     // in front of the next one: no change
+        { 5, 0,  "ABCDE",  1, 2, 3,   1, 2, 3 },     // 'from' outside the song
+        { -1, 0, "ABCDE",  1, 2, 3,   1, 2, 3 },
+        { 1, -1, "ABCDE",  1, 2, 3,   1, 2, 3 },
+        { 2, 2,  "ABCDE",  1, 2, 3,   1, 2, 3 },
+    };
+
+    auto letters = [this]
+    {
+        juce::String s;
+
+        for (auto& name : set->getNames())
+            s << juce::String::charToString ((juce::juce_wchar) ('A' + name.getTrailingIntValue() - 1));
+
+        return s;
+    };
+
+    for (bool callerOwnSong : { true, false })
+    {
+        for (auto& t : cases)
+        {
+            SCOPED_TRACE (juce::String (callerOwnSong ? "moveClientSongEntry " : "moveSongEntry ")
+                          + juce::String (t.from) + " -> " + juce::String (t.to));
+            set->clear();
+
+            for (auto* name : { "Factory1", "Factory2", "Factory3", "Factory4", "Factory5" })
+                set->add (name, false);
+
+            store().saveUserLists();
+            placeClients (t.callerAt, t.bAt, t.cAt);
+
+            if (callerOwnSong)
+                store().moveClientSongEntry (t.from, t.to, &caller);
+            else
+                store().moveSongEntry (0, t.from, t.to, &caller);
+
+            EXPECT_EQ (letters(), t.order);
+            EXPECT_EQ (storedSong (0), set->getNames());
+            EXPECT_EQ (store().findPatch ("Factory2")->getReferenceCount ("Set"), 1);
+
+            // The caller of moveSongEntry is left alone; its view moved the entry itself.
+            const int callerTo = callerOwnSong ? t.callerTo : t.callerAt;
+            EXPECT_EQ (indexOf (caller), callerTo);
+            EXPECT_EQ (indexOf (b), t.bTo);
+            EXPECT_EQ (indexOf (c), t.cTo);
+            EXPECT_EQ (indexOf (elsewhere), 1);
+
+            const bool moved = t.from >= 0 && t.to >= 0 && t.from != t.to && t.from < 5;
+            auto expectCalls = [&] (RecordingStoreClient& client, int index, bool told)
+            {
+                juce::StringArray want;
+
+                if (moved && told)
+                    want.add ("goto " + juce::String (index) + " 3");
+
+                want.add ("currentListChanged");
+                EXPECT_EQ (client.calls, want);
+            };
+
+            expectCalls (caller, callerTo, callerOwnSong);
+            expectCalls (b, t.bTo, true);
+            expectCalls (c, t.cTo, true);
+            expectCalls (elsewhere, 1, false);
+        }
+    }
+}
+
+TEST_F (PatchStoreSongEditTest, AnEntryThatCannotBePlacedAgainIsNotTakenOut)
+{
+    set->add ("Gone", true);   // names a patch the store no longer has
+    placeClients (5, 1, 2);
+
+    store().moveClientSongEntry (5, 0, &caller);
+    store().moveClientSongEntry (5, 7, &caller);
+    EXPECT_EQ (set->getNames(), juce::StringArray ({ "Factory1", "Factory2", "Factory3", "Factory4", "Factory5", "Gone" }));
+    EXPECT_EQ (indexOf (caller), 5);
+    EXPECT_EQ (indexOf (b), 1);
+    EXPECT_EQ (caller.calls, juce::StringArray ({ "currentListChanged", "currentListChanged" }));
+}
+
+TEST_F (PatchStoreSongEditTest, InsertingMovesTheClientsBehindTheNewEntry)
+{
+    struct Case { const char* name; int position; bool inserted, handled; int callerAt, bAt, cAt; int callerTo, bTo, cTo; };
+    const Case cases[] = {
+        { "Factory6", 2, true, true,     2, 1, 4,   3, 1, 5 },
+        { "Factory6", 0, true, true,     0, 4, 2,   1, 5, 3 },
+        { "Factory6", 5, false, true,    4, 0, 2,   4, 0, 2 },  // only before an entry; nothing is appended
+        { "Factory6", 6, false, false,   4, 0, 2,   4, 0, 2 },  // beyond the end: only the notifications
+        { "Nobody", 1, false, true,      1, 2, 3,   1, 2, 3 },  // the store has no such patch
+        { "Factory6", -1, false, true,   1, 2, 3,   1, 2, 3 },
+    };
+
+    for (bool callerOwnSong : { true, false })
+    {
+        for (auto& t : cases)
+        {
+            SCOPED_TRACE (juce::String (callerOwnSong ? "insertIntoClientSong " : "insertIntoSong ")
+                          + t.name + " at " + juce::String (t.position));
+            set->clear();
+
+            for (auto* name : { "Factory1", "Factory2", "Factory3", "Factory4", "Factory5" })
+                set->add (name, false);
+
+            store().saveUserLists();
+            placeClients (t.callerAt, t.bAt, t.cAt);
+            store().setCurrentList (favoritesListType, &caller);
+            caller.calls.clear();
+
+            if (callerOwnSong)
+                store().insertIntoClientSong (t.name, t.position, &caller);
+            else
+                store().insertIntoSong (0, t.name, t.position, &caller);
+
+            EXPECT_EQ (set->size(), t.inserted ? 6 : 5);
+            EXPECT_EQ (set->getName (t.position) == "Factory6", t.inserted);
+            EXPECT_EQ (storedSong (0), set->getNames());
+            EXPECT_EQ (indexOf (caller), t.callerTo);
+            EXPECT_EQ (indexOf (b), t.bTo);
+            EXPECT_EQ (indexOf (c), t.cTo);
+            EXPECT_EQ (store().getClientListType (&caller), t.handled ? songListType : favoritesListType);
+
+            if (t.handled)
+            {
+                EXPECT_EQ (caller.calls, lines ({ "currentListChanged", "goto " + juce::String (t.callerTo) + " 3",
+                                                              "currentListChanged", "songsChanged" }));
+                EXPECT_EQ (b.calls, lines ({ "goto " + juce::String (t.bTo) + " 3", "songsChanged" }));
+            }
+            else
+            {
+                EXPECT_EQ (caller.calls, juce::StringArray ({ "currentListChanged", "songsChanged" }));
+                EXPECT_EQ (b.calls, juce::StringArray ({ "songsChanged" }));
+            }
+
+            EXPECT_EQ (elsewhere.calls, juce::StringArray ({ "songsChanged" }));
+            elsewhere.calls.clear();
+        }
+    }
+}
+
+TEST_F (PatchStoreSongEditTest, InsertingIntoAnEmptySongShowsTheCallerThePositionOnly)
+{
+    set->clear();
+    placeClients (0, 0, 0);
+
+    store().insertIntoClientSong ("Factory6", 0, &caller);
+    EXPECT_EQ (set->size(), 0);
+    EXPECT_EQ (caller.calls, juce::StringArray ({ "currentListChanged", "goto 0 3", "currentListChanged", "songsChanged" }));
+    EXPECT_EQ (b.calls, juce::StringArray ({ "songsChanged" }));
+
+    // Nor does a client on no song get anything but the notifications.
+    RecordingStoreClient lost;
+    store().addClient (&lost);
+    store().setClientData (&lost, { songListType, 7, 0 });
+    lost.calls.clear();
+    store().insertIntoClientSong ("Factory6", 0, &lost);
+    store().moveClientSongEntry (0, 1, &lost);
+    EXPECT_EQ (lost.calls, juce::StringArray ({ "currentListChanged", "songsChanged" }));
+    EXPECT_EQ (store().removeClientSongEntry (0, &lost), juce::String());
+    store().removeClient (&lost);
+}
+
+TEST_F (PatchStoreSongEditTest, RemovingAnEntryMovesTheClientsBehindItBack)
+{
+    struct Case { int index; int callerAt, bAt, cAt; const char* removed; int callerTo, bTo, cTo; };
+    const Case cases[] = {
+        { 2,   2, 1, 3,   "Factory3",   1, 1, 2 },   // the caller goes to the entry before
+        { 0,   0, 3, 1,   "Factory1",   0, 2, 0 },   // at the first entry it stays on the new first
+        { 4,   4, 0, 2,   "Factory5",   3, 0, 2 },
+        { 1,   3, 3, 0,   "",           3, 3, 0 },   // another client is on the caller's entry
+        { 5,   3, 0, 1,   "",           3, 0, 1 },   // no such entry
+        { -1,  3, 0, 1,   "",           3, 0, 1 },
+    };
+
+    for (auto& t : cases)
+    {
+        SCOPED_TRACE (t.index);
+        set->clear();
+
+        for (auto* name : { "Factory1", "Factory2", "Factory3", "Factory4", "Factory5" })
+            set->add (name, false);
+
+        store().saveUserLists();
+        placeClients (t.callerAt, t.bAt, t.cAt);
+
+        EXPECT_EQ (store().removeClientSongEntry (t.index, &caller), t.removed);
+        const bool removed = juce::String (t.removed).isNotEmpty();
+        EXPECT_EQ (set->size(), removed ? 4 : 5);
+
+        if (removed)
+        {
+            EXPECT_LT (set->indexOf (t.removed), 0);
+        }
+
+        EXPECT_EQ (storedSong (0), set->getNames());
+        EXPECT_EQ (indexOf (caller), t.callerTo);
+        EXPECT_EQ (indexOf (b), t.bTo);
+        EXPECT_EQ (indexOf (c), t.cTo);
+
+        auto expectCalls = [&] (RecordingStoreClient& client, int from, int to)
+        {
+            juce::StringArray want;
+
+            if (from != to)
+                want.add ("goto " + juce::String (to) + " 3");
+
+            if (removed)
+                want.add ("songsChanged");
+
+            EXPECT_EQ (client.calls, want);
+        };
+
+        expectCalls (caller, t.callerAt, t.callerTo);
+        expectCalls (b, t.bAt, t.bTo);
+        expectCalls (c, t.cAt, t.cTo);
+        EXPECT_EQ (elsewhere.calls, removed ? juce::StringArray ({ "songsChanged" }) : juce::StringArray());
+        EXPECT_EQ (indexOf (elsewhere), 1);
+    }
+}
+
+TEST_F (PatchStoreSongEditTest, RemovingDownToOneEntryLeavesTheSongForTheStartList)
+{
+    for (bool favourites : { false, true })
+    {
+        SCOPED_TRACE (favourites ? "with favourites" : "without favourites");
+        set->clear();
+        set->add ("Factory1", false);
+        set->add ("Factory2", false);
+        store().getFavoritesList().clear();
+
+        if (favourites)
+            store().getFavoritesList().putNames ("Factory7", 3, false);
+
+        placeClients (1, 0, 0);
+        store().setClientData (&b, { songListType, 0, 1 });
+        store().setClientData (&caller, { favoritesListType, -1, 3 });
+        store().setClientData (&caller, { factoryListType, -1, 6 });
+        store().setClientData (&caller, { songListType, 0, 1 });
+        caller.calls.clear();
+        b.calls.clear();
+
+        EXPECT_EQ (store().removeClientSongEntry (0, &caller), juce::String());   // b shares the entry
+
+        store().setClientData (&b, { songListType, 0, 0 });
+        b.calls.clear();
+        EXPECT_EQ (store().removeClientSongEntry (0, &caller), "Factory1");
+        EXPECT_EQ (set->getNames(), juce::StringArray ({ "Factory2" }));
+
+        const int type = favourites ? favoritesListType : factoryListType;
+        EXPECT_EQ (store().getClientListType (&caller), type);
+        EXPECT_EQ (caller.calls, lines ({ "currentListChanged", "goto " + juce::String (favourites ? 3 : 6) + " " + juce::String (type),
+                                                      "songsChanged" }));
+        EXPECT_EQ (b.calls, juce::StringArray ({ "songsChanged" }));
+    }
 }
