@@ -265,6 +265,9 @@ private:
     bool putInFavoriteSlot (const juce::String& name, int slot);
     void storeClientData (IPatchPersistenceClient* client, const ClientData& data);
     int moveEntry (RefPatchList& song, int from, int to);
+    void insertIntoSongAt (RefPatchList* song, const juce::String& patchName, int position,
+                           IPatchPersistenceClient* client, bool showCallerWhenEmpty);
+    void moveOtherClientsWithEntry (RefPatchList& song, int from, int moved, IPatchPersistenceClient* client);
     void forEachClientOnSong (const RefPatchList& song, const std::function<void (IPatchPersistenceClient&, ClientData&)>& call);
 
     PersistentPatchList masterPatches, factoryPatches;

@@ -157,12 +157,13 @@ bool PatchPersistence::removeUserList (int songIndex, IPatchPersistenceClient* c
     const auto data = getClientData (client);
 
     // Removing the last song leaves the client on nothing; when its patch is
-    // also a favourite it is shown there instead.
+    // also a favourite it is shown there instead. A favourite is chosen by its
+    // slot, so the entry found is turned into the slot that holds it.
     const bool keepFavorite = userLists.size() == 1 && song->size() > 0;
-    int favoriteIndex = -1;
+    int favoriteSlot = -1;
 
     if (keepFavorite && songIndex == data.setIndex)
-        favoriteIndex = favoritesList->indexOf (song->getName (data.getIndexFor (data.listType)));
+        favoriteSlot = favoritesList->getSlotOfIndex (favoritesList->indexOf (song->getName (data.getIndexFor (data.listType))));
 
     const auto songName = song->getListName();
     userLists.remove (songIndex);
@@ -173,7 +174,7 @@ bool PatchPersistence::removeUserList (int songIndex, IPatchPersistenceClient* c
     notifySongRemoved (songName);
 
     if (keepFavorite && client != nullptr)
-        client->gotoListPatch (favoriteIndex, favoritesListType);
+        client->gotoListPatch (favoriteSlot, favoritesListType);
 
     saveUserLists();
     return true;
@@ -307,10 +308,10 @@ int PatchPersistence::moveEntry (RefPatchList& song, int from, int to)
     return n - 1;
 }
 
-void PatchPersistence::insertIntoSong (int songIndex, const juce::String& patchName, int position,
-                                       IPatchPersistenceClient* client)
+void PatchPersistence::insertIntoSongAt (RefPatchList* song, const juce::String& patchName, int position,
+                                         IPatchPersistenceClient* client, bool showCallerWhenEmpty)
 {
-    if (auto* song = userLists[songIndex])
+    if (song != nullptr)
     {
         const int n = song->size();
 
@@ -330,40 +331,7 @@ void PatchPersistence::insertIntoSong (int songIndex, const juce::String& patchN
                     c.gotoListPatch (data.setPatchIndex, songListType);
                 });
             }
-
-            saveUserLists();
-        }
-    }
-
-    if (client != nullptr)
-        client->currentListChanged();
-
-    notifySongsChanged();
-}
-
-void PatchPersistence::insertIntoClientSong (const juce::String& patchName, int position, IPatchPersistenceClient* client)
-{
-    if (auto* song = getClientSong (client))
-    {
-        const int n = song->size();
-
-        if (position <= n)
-        {
-            const bool inserted = song->insertAt (patchName, position);
-            setCurrentList (songListType, client);
-
-            if (n > 0)
-            {
-                forEachClientOnSong (*song, [&] (IPatchPersistenceClient& c, ClientData& data)
-                {
-                    if (inserted && data.setPatchIndex >= position)
-                        ++data.setPatchIndex;
-
-                    storeClientData (&c, data);
-                    c.gotoListPatch (data.setPatchIndex, songListType);
-                });
-            }
-            else if (client != nullptr)
+            else if (showCallerWhenEmpty && client != nullptr)
             {
                 client->gotoListPatch (position, songListType);
             }
@@ -378,6 +346,30 @@ void PatchPersistence::insertIntoClientSong (const juce::String& patchName, int 
     notifySongsChanged();
 }
 
+void PatchPersistence::insertIntoSong (int songIndex, const juce::String& patchName, int position,
+                                       IPatchPersistenceClient* client)
+{
+    insertIntoSongAt (userLists[songIndex], patchName, position, client, false);
+}
+
+void PatchPersistence::insertIntoClientSong (const juce::String& patchName, int position, IPatchPersistenceClient* client)
+{
+    insertIntoSongAt (getClientSong (client), patchName, position, client, true);
+}
+
+void PatchPersistence::moveOtherClientsWithEntry (RefPatchList& song, int from, int moved, IPatchPersistenceClient* client)
+{
+    forEachClientOnSong (song, [&] (IPatchPersistenceClient& c, ClientData& data)
+    {
+        if (&c == client)
+            return;
+
+        data.setPatchIndex = indexAfterMove (data.setPatchIndex, from, moved);
+        storeClientData (&c, data);
+        c.gotoListPatch (data.setPatchIndex, songListType);
+    });
+}
+
 void PatchPersistence::moveSongEntry (int songIndex, int from, int to, IPatchPersistenceClient* client)
 {
     auto* song = userLists[songIndex];
@@ -390,17 +382,7 @@ void PatchPersistence::moveSongEntry (int songIndex, int from, int to, IPatchPer
         const int moved = moveEntry (*song, from, to);
 
         if (moved >= 0)
-        {
-            forEachClientOnSong (*song, [&] (IPatchPersistenceClient& c, ClientData& data)
-            {
-                if (&c == client)
-                    return;
-
-                data.setPatchIndex = indexAfterMove (data.setPatchIndex, from, moved);
-                storeClientData (&c, data);
-                c.gotoListPatch (data.setPatchIndex, songListType);
-            });
-        }
+            moveOtherClientsWithEntry (*song, from, moved, client);
 
         saveUserLists();
     }
@@ -421,15 +403,7 @@ void PatchPersistence::moveClientSongEntry (int from, int to, IPatchPersistenceC
 
         if (moved >= 0)
         {
-            forEachClientOnSong (*song, [&] (IPatchPersistenceClient& c, ClientData& data)
-            {
-                if (&c == client)
-                    return;
-
-                data.setPatchIndex = indexAfterMove (data.setPatchIndex, from, moved);
-                storeClientData (&c, data);
-                c.gotoListPatch (data.setPatchIndex, songListType);
-            });
+            moveOtherClientsWithEntry (*song, from, moved, client);
 
             auto data = getClientData (client);
             data.setPatchIndex = indexAfterMove (data.setPatchIndex, from, moved);

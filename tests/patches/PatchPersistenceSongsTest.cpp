@@ -353,6 +353,11 @@ TEST_F (PatchStoreSongEditTest, InsertingIntoAnEmptySongShowsTheCallerThePositio
     EXPECT_EQ (caller.calls, juce::StringArray ({ "currentListChanged", "goto 0 3", "currentListChanged", "songsChanged" }));
     EXPECT_EQ (b.calls, juce::StringArray ({ "songsChanged" }));
 
+    // Naming the song by its index shows nobody anything.
+    caller.calls.clear();
+    store().insertIntoSong (0, "Factory6", 0, &caller);
+    EXPECT_EQ (caller.calls, juce::StringArray ({ "currentListChanged", "currentListChanged", "songsChanged" }));
+
     // Nor does a client on no song get anything but the notifications.
     RecordingStoreClient lost;
     store().addClient (&lost);
@@ -457,4 +462,239 @@ TEST_F (PatchStoreSongEditTest, RemovingDownToOneEntryLeavesTheSongForTheStartLi
                                                       "songsChanged" }));
         EXPECT_EQ (b.calls, juce::StringArray ({ "songsChanged" }));
     }
+}
+
+TEST_F (PatchStoreSongEditTest, AppendingToASongWritesItAndTellsEveryClient)
+{
+    placeClients (0, 1, 2);
+    store().appendToSong (1, "Factory8");
+    store().appendToSong (1, "Nobody");    // not a stored patch: not appended
+    store().appendToSong (2, "Factory8");  // no such song
+    EXPECT_EQ (other->getNames(), juce::StringArray ({ "Factory1", "Factory2", "Factory8" }));
+    EXPECT_EQ (storedSong (1), other->getNames());
+    EXPECT_EQ (elsewhere.calls, juce::StringArray ({ "songsChanged", "songsChanged" }));
+    EXPECT_EQ (store().findPatch ("Factory8")->getReferenceCount ("Other"), 1);
+
+    // Appending to the caller's own song makes the song its list; an empty
+    // song also shows the caller the new first entry.
+    set->clear();
+    placeClients (0, 0, 0);
+    store().setCurrentList (masterListType, &caller);
+    caller.calls.clear();
+    store().appendToClientSong ("Factory6", &caller);
+    store().appendToClientSong ("Factory7", &caller);
+    EXPECT_EQ (set->getNames(), juce::StringArray ({ "Factory6", "Factory7" }));
+    EXPECT_EQ (storedSong (0), set->getNames());
+    EXPECT_EQ (store().getClientListType (&caller), songListType);
+    EXPECT_EQ (caller.calls, juce::StringArray ({ "currentListChanged", "goto 0 3", "songsChanged",
+                                                  "currentListChanged", "songsChanged" }));
+    EXPECT_EQ (b.calls, juce::StringArray ({ "songsChanged", "songsChanged" }));
+}
+
+TEST_F (PatchStoreSongEditTest, SelectingASongChoosesTheListThatHasEntries)
+{
+    struct Case { bool songEntries, favourites; int type; int shown; };
+    const Case cases[] = {
+        { true, true, songListType, 0 },
+        { false, true, favoritesListType, 9 },
+        { false, false, factoryListType, 4 },
+    };
+
+    for (auto& t : cases)
+    {
+        SCOPED_TRACE (t.type);
+        store().getFavoritesList().clear();
+        other->clear();
+
+        if (t.favourites)
+            store().getFavoritesList().putNames ("Factory3", 9, false);
+
+        if (t.songEntries)
+            other->add ("Factory5", false);
+
+        store().setClientData (&caller, { favoritesListType, -1, 9 });
+        store().setClientData (&caller, { factoryListType, -1, 4 });
+        store().setClientData (&caller, { songListType, 0, 3 });
+        caller.calls.clear();
+
+        store().selectUserList (1, &caller);
+        const auto data = store().getClientData (&caller);
+        EXPECT_EQ (data.listType, t.type);
+        EXPECT_EQ (data.setIndex, 1);
+        EXPECT_EQ (data.setPatchIndex, 0);
+        EXPECT_EQ (caller.calls, lines ({ "currentListChanged", "songsChanged", "currentListChanged",
+                                          "goto " + juce::String (t.shown) + " " + juce::String (t.type) }));
+    }
+
+    const auto before = store().getClientData (&caller);
+    caller.calls.clear();
+    store().selectUserList (2, &caller);
+    store().selectUserList (-1, &caller);
+    EXPECT_TRUE (caller.calls.isEmpty());
+    EXPECT_EQ (store().getClientData (&caller), before);
+}
+
+TEST_F (PatchStoreSongEditTest, ALibraryIsMadeCurrentOrOnlyShown)
+{
+    /** Notes which library its record points at while it is told to show one. */
+    struct Watcher : RecordingStoreClient
+    {
+        void gotoListPatch (int index, int type) override
+        {
+            RecordingStoreClient::gotoListPatch (index, type);
+            setDuringGoto = PatchPersistence::getInstance()->getClientSetIndex (this);
+        }
+
+        int setDuringGoto = -99;
+    };
+
+    auto& s = store();
+    s.createLibrary ("Empty");
+    auto* full = s.createLibrary ("Full");
+    full->add ("Factory4", false);
+    full->add ("Factory5", false);
+
+    Watcher client;
+    s.addClient (&client);
+    s.setClientData (&client, { songListType, 1, 1 });
+    const auto before = s.getClientData (&client);
+    client.calls.clear();
+
+    s.selectLibrary (1, 1, &client, false);
+    EXPECT_EQ (client.calls, juce::StringArray ({ "goto 1 7" }));
+    EXPECT_EQ (client.setDuringGoto, 1);
+    EXPECT_EQ (s.getClientData (&client), before);
+
+    client.calls.clear();
+    s.selectLibrary (2, 0, &client, true);
+    s.selectLibrary (-1, 0, &client, true);
+    EXPECT_TRUE (client.calls.isEmpty());
+
+    s.selectLibrary (1, 1, &client, true);
+    auto data = s.getClientData (&client);
+    EXPECT_EQ (data.listType, libraryListType);
+    EXPECT_EQ (data.setIndex, 1);
+    EXPECT_EQ (data.setPatchIndex, 1);
+    EXPECT_EQ (s.getClientList (&client), full);
+    EXPECT_EQ (client.calls, juce::StringArray ({ "currentListChanged", "songsChanged", "currentListChanged", "goto 1 7" }));
+
+    // An empty library falls back to the factory list while there are no favourites.
+    client.calls.clear();
+    s.selectLibrary (0, 3, &client, true);
+    data = s.getClientData (&client);
+    EXPECT_EQ (data.listType, factoryListType);
+    EXPECT_EQ (data.setIndex, 0);
+    EXPECT_EQ (client.calls.strings.getLast(), "goto 0 0");
+    s.removeClient (&client);
+}
+
+TEST_F (PatchStoreSongEditTest, RemovingASongMovesItsClientsToTheSongBefore)
+{
+    auto& s = store();
+    s.createUserList ("Third")->add ("Factory3", false);
+    placeClients (0, 0, 0);
+    s.setClientData (&b, { songListType, 2, 0 });
+    b.calls.clear();
+
+    EXPECT_FALSE (s.removeUserList (3, &b));
+    EXPECT_FALSE (s.removeUserList (-1, &b));
+    EXPECT_TRUE (b.calls.isEmpty());
+
+    EXPECT_TRUE (s.removeUserList (2, &b));
+    EXPECT_EQ (storedListNames (stored ("userLists")), juce::StringArray ({ "Set", "Other" }));
+    EXPECT_EQ (s.findPatch ("Factory3")->getReferenceCount ("Third"), 0);
+    EXPECT_EQ (s.getClientSetIndex (&b), 1);
+    EXPECT_EQ (b.calls, juce::StringArray ({ "currentListChanged", "songsChanged", "currentListChanged", "goto 0 3",
+                                             "songRemoved Third" }));
+    EXPECT_EQ (caller.calls, juce::StringArray ({ "songRemoved Third" }));
+
+    // The first song gives way to the one that follows it.
+    caller.calls.clear();
+    EXPECT_TRUE (s.removeUserList (0, &caller));
+    EXPECT_EQ (s.getClientSong (&caller), other);
+    EXPECT_EQ (caller.calls, juce::StringArray ({ "currentListChanged", "songsChanged", "currentListChanged", "goto 0 3",
+                                                  "songRemoved Set" }));
+}
+
+TEST_F (PatchStoreSongEditTest, RemovingTheOnlySongShowsTheClientsPatchAmongTheFavourites)
+{
+    struct Case { const char* favourite; bool onSong; int shown; };
+    const Case cases[] = {
+        { "factory2", true, 9 },     // found ignoring case, shown by its slot
+        { "Factory7", true, -1 },    // not a favourite
+        { "Factory2", false, -1 },   // the client is not on that song
+    };
+
+    for (auto& t : cases)
+    {
+        SCOPED_TRACE (t.favourite + juce::String (t.onSong ? "" : " elsewhere"));
+        auto& s = store();
+        s.getUserLists().clear();
+        auto* only = s.createUserList ("Only");
+        only->add ("Factory1", false);
+        only->add ("Factory2", false);
+
+        s.getFavoritesList().clear();
+        s.getFavoritesList().putNames ("Factory5", 2, false);
+        s.getFavoritesList().putNames (t.favourite, 9, false);
+
+        s.setClientData (&caller, { songListType, t.onSong ? 0 : 4, 1 });
+        caller.calls.clear();
+
+        EXPECT_TRUE (s.removeUserList (0, &caller));
+        EXPECT_TRUE (s.getUserLists().isEmpty());
+        EXPECT_EQ (caller.calls, lines ({ "songRemoved Only", "goto " + juce::String (t.shown) + " 2" }));
+    }
+
+    // A song with no entries leaves the client where it was.
+    store().createUserList ("Empty");
+    store().setClientData (&caller, { songListType, 0, 0 });
+    caller.calls.clear();
+    EXPECT_TRUE (store().removeUserList (0, &caller));
+    EXPECT_EQ (caller.calls, juce::StringArray ({ "songRemoved Empty" }));
+}
+
+TEST_F (PatchStoreSongEditTest, LibrariesAreFilledReplacedAndRemovedByName)
+{
+    auto& s = store();
+    s.fillLibraryFromFactoryList ("Factory Patches");
+    auto* library = s.findLibrary ("Factory Patches");
+    ASSERT_NE (library, nullptr);
+    EXPECT_EQ (library->getNames(), s.getFactoryList().getNames());
+
+    // Filling again replaces the entries rather than adding to them.
+    library->removeAt (0);
+    library->add ("Factory8", false);
+    s.fillLibraryFromFactoryList ("Factory Patches");
+    EXPECT_EQ (library->getNames(), s.getFactoryList().getNames());
+    EXPECT_EQ (s.findPatch ("Factory8")->getReferenceCount ("Factory Patches"), 1);
+
+    PatchList imported;
+
+    for (auto* name : { "Factory6", "Nobody", "Factory3", "Factory1" })
+    {
+        auto* patch = new Patch();
+        patch->setStateFileBaseName (name);
+        imported.addIfNew (patch);
+    }
+
+    s.setLibraryPatches ("Installed", 3, imported);                 // created when missing
+    EXPECT_EQ (s.findLibrary ("Installed")->getNames(), juce::StringArray ({ "Factory6", "Factory3" }));
+    s.setLibraryPatches ("Factory Patches", 99, imported);          // a count beyond the list
+    EXPECT_EQ (library->getNames(), juce::StringArray ({ "Factory6", "Factory3", "Factory1" }));
+    EXPECT_EQ (s.findPatch ("Factory8")->getReferenceCount ("Factory Patches"), 0);
+
+    s.setLibraryPatches ("Master List", 2, imported);               // never a built-in name
+    EXPECT_EQ (s.findLibrary ("Master List"), nullptr);
+
+    auto* twin = s.getLibraryLists().add (new RefPatchList (&s));
+    twin->setListName ("Installed");
+    s.createLibrary ("Last");
+    EXPECT_EQ (storedListNames (stored ("LibraryLists")), juce::StringArray ({ "Factory Patches", "Installed", "Installed", "Last" }));
+
+    s.removeLibrary ("installed");                                  // compared exactly
+    EXPECT_EQ (s.getLibraryLists().size(), 4);
+    s.removeLibrary ("Installed");
+    EXPECT_EQ (storedListNames (stored ("LibraryLists")), juce::StringArray ({ "Factory Patches", "Last" }));
+    EXPECT_EQ (s.findPatch ("Factory6")->getReferenceCount ("Installed"), 0);
 }
