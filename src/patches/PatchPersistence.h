@@ -217,8 +217,8 @@ public:
     */
     void selectLibrary (int libraryIndex, int patchIndex, IPatchPersistenceClient* client, bool makeCurrent);
 
-    // Song edits. Every client on the edited song keeps its place on the entry
-    // it was on.
+    // Song edits. The clients on the edited song stay on the entries they were
+    // on; moveSongEntry leaves its caller's index to the caller.
     void insertIntoSong (int songIndex, const juce::String& patchName, int position, IPatchPersistenceClient* client);
     void moveSongEntry (int songIndex, int from, int to, IPatchPersistenceClient* client);
     void appendToSong (int songIndex, const juce::String& patchName);
