@@ -16,6 +16,7 @@
 #include <juce_events/juce_events.h>
 
 class CommandChannel;
+class PatchCsvColumns;
 class PatchPropertyTable;
 
 /** One patch: the values the hardware keeps per patch, the plug-ins and
@@ -350,6 +351,37 @@ public:
     const juce::uint8* getNameReply() const noexcept            { return nameReply; }
 
     //==============================================================================
+    // Differences from the device.
+
+    /** Compares the records the device last sent for this patch (name reply
+        and body reply, in the layout it came in) with what the patch would
+        send now, and fills the edit state's pending changes with every
+        difference; true when there is at least one.
+    */
+    bool collectDeviceChanges();
+
+    /** Adds a pending change for each of the nine values of a sound block
+        (volume and reverb with their eighth bit) that differs.
+    */
+    void collectSoundChanges (const juce::uint8* deviceBytes, const juce::uint8* patchBytes,
+                              const juce::String& section);
+
+    //==============================================================================
+    // Hardware patch CSV rows.
+
+    /** Replaces row with the patch's cells in the columns' order, without a
+        line end. The value cells are the display texts of the property list,
+        which the caller builds and refreshes first.
+    */
+    void writeCsvRow (juce::String& row, const PatchCsvColumns& columns);
+
+    /** Sets the patch from the cells of one CSV line, by column position, as
+        undoable property changes; cells past the last column are ignored and
+        a short line leaves the rest unchanged.
+    */
+    void readCsvRow (const juce::StringArray& cells);
+
+    //==============================================================================
     // Property texts.
 
     /** A property as text: device forms for hardware values, the value for
@@ -421,6 +453,9 @@ private:
     void lineUpHoldWithSlot();
     void setListening (bool shouldListen);
 
+    void readCsvCell (int column, const juce::String& cell);
+    void readCsvEnable (int block, const juce::StringArray& cells);
+
     static int pedalReading (int hold) noexcept;
     static juce::String holdModeText (int hold);
 
@@ -473,3 +508,8 @@ private:
 
     JUCE_LEAK_DETECTOR (Patch)
 };
+
+/** The name in a patch-name reply as received (its 7 header bytes, then the
+    body): at most 31 printable ASCII characters, ending at the first other byte.
+*/
+void patchNameFromBytes (const juce::uint8* reply, juce::String& name);

@@ -19,3 +19,22 @@ bool PatchEditState::applyPendingPropertyChanges()
     applied = anyApplied;
     return anyApplied;
 }
+
+void PatchEditState::addChange (const juce::String& key, const juce::String& label, const juce::String& fieldType,
+                                const juce::String& patchValue, const juce::String& deviceValue,
+                                const juce::String& section)
+{
+    pendingChanges.add (new PendingPropertyChange (key, label, fieldType, patchValue, deviceValue, section));
+}
+
+void PatchEditState::addFieldChange (const juce::String& key, const juce::String& label, const juce::String& fieldType,
+                                     const juce::String& patchValue, const juce::String& deviceValue)
+{
+    addChange (key, label, fieldType, patchValue, deviceValue, {});
+}
+
+void PatchEditState::addNumberChange (const juce::String& key, const juce::String& label, const juce::String& fieldType,
+                                      int patchValue, int deviceValue, const juce::String& section)
+{
+    addChange (key, label, fieldType, juce::String (patchValue), juce::String (deviceValue), section);
+}

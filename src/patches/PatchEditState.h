@@ -26,6 +26,18 @@ public:
     void addPendingChange (PendingPropertyChange* change)       { pendingChanges.add (change); }
     void clearPendingChanges()                                  { pendingChanges.clear(); }
 
+    /** Appends a new, selected change. */
+    void addChange (const juce::String& key, const juce::String& label, const juce::String& fieldType,
+                    const juce::String& patchValue, const juce::String& deviceValue, const juce::String& section);
+
+    /** Appends a change of one of the patch's own fields. */
+    void addFieldChange (const juce::String& key, const juce::String& label, const juce::String& fieldType,
+                         const juce::String& patchValue, const juce::String& deviceValue);
+
+    /** Appends a change whose two values are numbers. */
+    void addNumberChange (const juce::String& key, const juce::String& label, const juce::String& fieldType,
+                          int patchValue, int deviceValue, const juce::String& section);
+
     const juce::String& getDeviceName() const noexcept          { return deviceName; }
     void setDeviceName (const juce::String& name)               { deviceName = name; }
 
