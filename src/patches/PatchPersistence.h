@@ -5,6 +5,7 @@
 #include "patches/IPatchPersistenceClient.h"
 #include "patches/IPatchReferenceClient.h"
 #include "patches/KVUndoManager.h"
+#include "patches/PatchCsvColumns.h"
 #include "patches/PersistentPatchList.h"
 #include "patches/SlottedRefPatchList.h"
 
@@ -242,6 +243,36 @@ public:
     void notifyPatchStored (Patch* patch);
     void notifyPatchDeleted (const juce::String& patchName);
 
+    //==============================================================================
+    // Hardware patches as comma-separated text.
+
+    /** Writes one line per occupied hardware slot under a header line. An
+        empty target asks the user for a file; false when none is chosen (the
+        status keeps its text) or when the file cannot be written.
+    */
+    bool exportHardwarePatchesCsv (juce::String& status, const juce::File& target);
+
+    /** Reads a ".csv" file into the hardware patches and saves them. An empty
+        source asks the user for a file; false when none is chosen or the
+        extension is another (status unchanged), or the file has no lines.
+    */
+    bool importHardwarePatchesCsv (juce::String& status, const juce::File& source);
+
+    /** Applies data lines (after the header at index 0) to hardware slots 0
+        to 239 by line position and saves the master list; false when there
+        are no lines.
+    */
+    bool applyCsvLines (juce::String& status, const juce::StringArray& lines);
+
+    /** The column table, built on first use. */
+    const PatchCsvColumns& getCsvColumns();
+
+    /** The lines of the built-in table of the 240 factory hardware patches. */
+    static juce::StringArray getDefaultHardwarePatchLines();
+
+    /** A CSV line split at every comma outside double quotes; quotes stay in the cells. */
+    static juce::StringArray splitCsvLine (const juce::String& line);
+
     static constexpr int favoriteSlotCount = 2048;
     static constexpr int hardwareSlotCount = 240;
 
@@ -285,6 +316,7 @@ private:
     bool deletingPatch = false;
     bool recordingPatchChange = false;
     KVUndoManager undoManager;
+    PatchCsvColumns csvColumns;
 
     JUCE_DECLARE_NON_COPYABLE (PatchPersistence)
 };
