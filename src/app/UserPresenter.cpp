@@ -15,7 +15,7 @@ namespace
             for (int i = 0; i < question.buttons.size(); ++i)
             {
                 auto key1 = i == 0 ? juce::KeyPress (juce::KeyPress::returnKey)
-                                   : (i == 1 ? juce::KeyPress (juce::KeyPress::escapeKey) : juce::KeyPress());
+                                   : (i == question.escapeButton ? juce::KeyPress (juce::KeyPress::escapeKey) : juce::KeyPress());
                 window.addButton (question.buttons[i], i + 1, key1);
             }
 

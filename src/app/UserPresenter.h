@@ -15,7 +15,7 @@ public:
     {
         juce::String title;
         juce::String message;
-        juce::StringArray buttons;          // first is bound to Return, second to Escape
+        juce::StringArray buttons;          // first is bound to Return
         juce::MessageBoxIconType icon = juce::MessageBoxIconType::NoIcon;
         juce::Component* associatedComponent = nullptr;
 
@@ -24,6 +24,9 @@ public:
 
         // Optional component shown below the buttons; the asker owns it.
         juce::Component* extraComponent = nullptr;
+
+        // Index of the button that Escape presses, -1 for none.
+        int escapeButton = 1;
     };
 
     struct FileQuestion

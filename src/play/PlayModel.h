@@ -4,6 +4,7 @@
 
 namespace juce { class AudioProcessor; }
 
+class IPatchPersistenceClient;
 class KVCommandProcessor;
 class Patch;
 
@@ -58,6 +59,21 @@ public:
         message thread (e.g. "deletePatch" with a patch name).
     */
     virtual KVCommandProcessor& getCommandQueue() = 0;
+
+    /** The play model as the patch store's client (it registers itself). */
+    virtual IPatchPersistenceClient* getStoreClient() = 0;
+
+    /** Stores one imported patch, which the caller keeps: an empty displayed
+        name becomes the name, the store adds or updates the patch (placing
+        it in the user slot its slot number names), and after the last one
+        the master list is saved. True when a new patch was created.
+    */
+    virtual bool loadImportedList (Patch* patch, bool isLast, bool isLibrary) = 0;
+
+    /** Marks each sound slot of every stored patch ready when it names no
+        plug-in, or one the settings know and have not blacklisted.
+    */
+    virtual void refreshPluginList() = 0;
 
     //==============================================================================
     /** Kinds of patch-change queue items. */

@@ -77,6 +77,15 @@ public:
     void capturePatchMixerState() override             { ++mixerCaptures; }
     bool rk4Identified() override                      { return identified; }
     KVCommandProcessor& getCommandQueue() override     { return commandQueue; }
+    IPatchPersistenceClient* getStoreClient() override { return storeClient; }
+    void refreshPluginList() override                  { ++pluginListRefreshes; }
+
+    bool loadImportedList (Patch* patch, bool isLast, bool isLibrary) override
+    {
+        juce::ignoreUnused (isLast, isLibrary);
+        importedPatches.push_back (patch);
+        return false;
+    }
 
     bool reloadPatch (int listType, int slotIndex, Patch* patch) override
     {
@@ -95,8 +104,10 @@ public:
     bool hasGraph = false;
     juce::AudioProcessor* mixer = nullptr;
     bool identified = false;
+    IPatchPersistenceClient* storeClient = nullptr;
+    std::vector<Patch*> importedPatches;
 
-    std::atomic<int> updatesTriggered { 0 }, mixerCaptures { 0 };
+    std::atomic<int> updatesTriggered { 0 }, mixerCaptures { 0 }, pluginListRefreshes { 0 };
 
     struct Reload
     {

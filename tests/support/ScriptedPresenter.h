@@ -17,6 +17,7 @@ public:
     int ask (const Question& question) override
     {
         questions.push_back (question);
+        extraTexts.push_back (textsOf (question.extraComponent));
 
         if (! buttonAnswers.empty())
         {
@@ -51,10 +52,27 @@ public:
     void answerFileWith (const juce::File& file)        { fileAnswers.push_back (file); }
 
     std::vector<Question> questions;
+
+    /** For each question, the texts of the text editors in its extra
+        component (which the asker deletes), in child order.
+    */
+    std::vector<juce::StringArray> extraTexts;
     std::vector<FileQuestion> fileQuestions;
     juce::StringArray openedUrls;
 
 private:
+    static juce::StringArray textsOf (juce::Component* component)
+    {
+        juce::StringArray texts;
+
+        if (component != nullptr)
+            for (auto* child : component->getChildren())
+                if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+                    texts.add (editor->getText());
+
+        return texts;
+    }
+
     std::deque<juce::String> buttonAnswers;
     std::deque<juce::File> fileAnswers;
 };
