@@ -265,7 +265,7 @@ TEST_F (PatchImporterTest, ALibraryInstallLeavesEveryUserSlotAsItWasAlsoAfterARe
     checkLibrary();
 
     // Installed from elsewhere, the file is kept beside the settings.
-    EXPECT_TRUE (userFolder().getChildFile ("Drums.kvlib").existsAsFile());
+    EXPECT_TRUE (userFolder().getChildFile ("Drums.kvlib").hasIdenticalContentTo (file));
 }
 
 TEST_F (PatchImporterTest, AnExistingLibraryIsReplacedOnlyWhenTheUserSaysSo)
