@@ -1,0 +1,376 @@
+#include "app/AppSettings.h"
+#include "patches/Patch.h"
+#include "patches/PatchPersistence.h"
+#include "support/KVTestFixture.h"
+#include "support/ScriptedPresenter.h"
+
+#include "KorvellineData.h"
+#include "SoundTestSupport.h"
+
+namespace
+{
+    const char* const sections[] = { "sound1", "sound2", "sound3", "sound4", "holdSound" };
+    const char* const soundKeys[] = { "programNumber", "midiLSB", "midiMSB", "quantMode", "transpose", "volume",
+                                      "dynamicSensitivity", "dynamicOffset", "reverb", "volumeUI", "reverbUI" };
+
+    juce::PluginDescription hardwareSynth()
+    {
+        juce::PluginDescription d;
+        d.name = "Hardware Synth Plugin";
+        d.deprecatedUid = -1;
+        d.pluginFormatName = "Internal";
+        d.category = "internal";
+        return d;
+    }
+
+    /** Every value the CSV carries, so that two patches can be compared column by column. */
+    juce::StringArray snapshot (Patch& patch)
+    {
+        juce::StringArray values { patch.getDisplayedName() };
+
+        for (auto* key : { "holdMode", "splitLow", "splitHigh", "arpeggioMode", "arpeggioSpeed", "arpeggioLength",
+                           "pickSensitivity", "polyForPatch", "bendRangeForPatch" })
+            values.add (juce::String (key) + "=" + patch.getPropertyText (key, {}));
+
+        values.add ("speed value " + juce::String (patch.getArpeggioSpeed()));
+        values.add ("length value " + juce::String (patch.getArpeggioLength()));
+
+        for (auto* section : sections)
+            for (auto* key : soundKeys)
+                values.add (juce::String (section) + "." + key + "=" + patch.getPropertyText (key, section));
+
+        for (int slot : { 1, 2, 3, 4, 0 })
+            values.add ("slot " + juce::String (slot) + (patch.getSoundPluginName (slot)->isEmpty() ? " off" : " on"));
+
+        return values;
+    }
+
+    /** Values that differ from slot to slot and from column to column. */
+    void fillDistinct (Patch& patch, int s)
+    {
+        const auto synth = hardwareSynth();
+        const auto other = soundtest::description ("Other Synth", "/plugins/other.vst3", 77);
+        const bool holdOn = s % 2 == 1;
+
+        patch.setSoundSlotPlugin (Patch::sound1Slot, &synth);
+        patch.setSoundSlotPlugin (Patch::sound2Slot, s % 3 == 0 ? &other : nullptr);
+        patch.setSoundSlotPlugin (Patch::sound4Slot, s % 2 == 0 ? &synth : nullptr);
+        patch.setSoundSlotPlugin (Patch::holdSlot, holdOn ? &synth : nullptr);
+
+        const int pedalHolds[] = { 2, 3, 4, 6 };
+        patch.setDisplayedName ("Lead, " + juce::String (s));
+        patch.setPropertyFromText ("holdMode", juce::String (holdOn ? pedalHolds[(s / 2) % 4] : (s / 2) % 2), {});
+        patch.setPropertyFromText ("splitLow", juce::String (33 + s % 150), {});
+        patch.setPropertyFromText ("splitHigh", juce::String (40 + s % 200), {});
+        patch.setPropertyFromText ("arpeggioMode", juce::String (s % 5), {});
+        patch.setPropertyFromText ("arpeggioSpeed", juce::String (10 + s), {});
+        patch.setPropertyFromText ("arpeggioLength", juce::String (5 + s % 90), {});
+        patch.setPropertyFromText ("pickSensitivity", juce::String (s % 10), {});
+        patch.setPropertyFromText ("polyForPatch", juce::String (s % 2), {});
+        patch.setPropertyFromText ("bendRangeForPatch", juce::String (1 + s % 24), {});
+
+        for (int b = 0; b < 5; ++b)
+        {
+            auto set = [&] (const char* key, int deviceForm) { patch.setPropertyFromText (key, juce::String (deviceForm), sections[b]); };
+            set ("programNumber", (s + b) % 128);
+            set ("midiLSB", (3 * s + b) % 128);
+            set ("midiMSB", b);
+            set ("quantMode", (s + b) % 4);
+            set ("transpose", (s + b) % 49);
+            set ("volume", (s + 7 * b) % 129);
+            set ("dynamicSensitivity", 10 + (s + b) % 11);
+            set ("dynamicOffset", (s + 2 * b) % 21);
+            set ("reverb", (5 * s + b) % 129);
+        }
+    }
+
+    juce::StringArray labels()
+    {
+        juce::StringArray l;
+        const auto& columns = PatchPersistence::getInstance()->getCsvColumns();
+
+        for (int i = 0; i < columns.size(); ++i)
+            l.add (columns.getColumn (i).label);
+
+        return l;
+    }
+}
+
+class PatchPersistenceCsvTest : public KVTestFixture
+{
+protected:
+    void TearDown() override
+    {
+        PatchPersistence::deleteInstance();
+        KVTestFixture::TearDown();
+    }
+
+    static PatchPersistence& store()    { return *PatchPersistence::getInstance(); }
+
+    static Patch* addHardwarePatch (int slot)
+    {
+        auto patch = std::make_unique<Patch>();
+        patch->setStateFileBaseName ("HW " + juce::String (slot));
+        patch->setSlotNumber (slot);
+
+        auto* added = patch.get();
+
+        if (! store().addPatchIfNew (patch.get()))
+            return nullptr;
+
+        patch.release();
+        store().getRk4List().putNames (added->getName(), slot, false);
+        return added;
+    }
+
+    static void fillHardwareList()
+    {
+        for (int s = 0; s < PatchPersistence::hardwareSlotCount; ++s)
+            fillDistinct (*addHardwarePatch (s), s);
+    }
+
+    juce::File file (const juce::String& name) const   { return root.getChildFile (name); }
+};
+
+TEST_F (PatchPersistenceCsvTest, ExportThenImportGivesTheSamePatches)
+{
+    fillHardwareList();
+
+    std::vector<juce::StringArray> before;
+
+    for (int s = 0; s < PatchPersistence::hardwareSlotCount; ++s)
+        before.push_back (snapshot (*store().getPatchInHardwareSlot (s)));
+
+    juce::String status;
+    ASSERT_TRUE (store().exportHardwarePatchesCsv (status, file ("hardware.csv")));
+    EXPECT_EQ (status, "Success! Exported hardware.csv");
+
+    // Overwrite every patch with the factory table, then read the export back.
+    ASSERT_TRUE (store().applyCsvLines (status, PatchPersistence::getDefaultHardwarePatchLines()));
+    ASSERT_NE (snapshot (*store().getPatchInHardwareSlot (7)), before[7]);
+
+    ASSERT_TRUE (store().importHardwarePatchesCsv (status, file ("hardware.csv")));
+    EXPECT_EQ (status, "Success! Imported hardware.csv");
+
+    for (int s = 0; s < PatchPersistence::hardwareSlotCount; ++s)
+        EXPECT_EQ (snapshot (*store().getPatchInHardwareSlot (s)).joinIntoString ("\n"),
+                   before[(size_t) s].joinIntoString ("\n")) << "slot " << s;
+
+    // The import saved the master list. Stored patches keep the sound values
+    // of the slots that have a plug-in only, so compare the patch's own values
+    // and those of sound 1.
+    auto keptByXml = [] (const juce::StringArray& values)
+    {
+        juce::StringArray kept;
+
+        for (auto& v : values)
+            if (! v.containsChar ('.') || v.startsWith ("sound1."))
+                kept.add (v);
+
+        return kept.joinIntoString ("\n");
+    };
+
+    PatchPersistence::deleteInstance();
+    AppSettings::deleteInstance();
+    store().loadMasterList();
+    auto* reloaded = store().findPatch ("HW 100");
+    ASSERT_NE (reloaded, nullptr);
+    EXPECT_EQ (keptByXml (snapshot (*reloaded)), keptByXml (before[100]));
+}
+
+TEST_F (PatchPersistenceCsvTest, ExportedFileHasAHeaderAndOneCrLfLinePerOccupiedSlot)
+{
+    for (int slot : { 0, 1, 5 })
+        fillDistinct (*addHardwarePatch (slot), slot);
+
+    store().getPatchInHardwareSlot (5)->setDisplayedName ({});
+
+    juce::String status;
+    ASSERT_TRUE (store().exportHardwarePatchesCsv (status, file ("out.csv")));
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file ("out.csv").loadFileAsData (bytes));
+    const auto text = bytes.toString();
+
+    EXPECT_FALSE (text.startsWithChar ((juce::juce_wchar) 0xfeff));
+    EXPECT_TRUE (text.endsWith ("\r\n"));
+    EXPECT_EQ (text.replace ("\r\n", "").indexOfAnyOf ("\r\n"), -1) << "every line ends in CR LF";
+
+    juce::StringArray lines;
+    lines.addTokens (text.dropLastCharacters (2), "\r\n", "");
+    lines.removeEmptyStrings();
+    ASSERT_EQ (lines.size(), 4);
+    EXPECT_EQ (lines[0], labels().joinIntoString (","));
+
+    const juce::StringArray numbers { "1", "2", "6" };
+
+    for (int i = 1; i < lines.size(); ++i)
+    {
+        const auto cells = PatchPersistence::splitCsvLine (lines[i]);
+        EXPECT_EQ (cells.size(), 61) << lines[i];
+        EXPECT_EQ (cells[0], numbers[i - 1]);
+    }
+
+    EXPECT_EQ (PatchPersistence::splitCsvLine (lines[1])[1], "\"Lead, 0\"");
+    EXPECT_EQ (PatchPersistence::splitCsvLine (lines[3])[1], "\"\"");
+}
+
+TEST_F (PatchPersistenceCsvTest, DataLinesGoToSlotsByPositionUpToTheLastSlot)
+{
+    for (int s = 0; s < PatchPersistence::hardwareSlotCount; ++s)
+        if (s != 3)
+            addHardwarePatch (s);
+
+    juce::StringArray lines { "any header" };
+
+    for (int k = 1; k <= 300; ++k)
+        lines.add ("999,\"Line " + juce::String (k) + "\",LOOP");
+
+    juce::String status ("untouched");
+    ASSERT_TRUE (store().applyCsvLines (status, lines));
+    EXPECT_EQ (status, "untouched");
+
+    EXPECT_EQ (store().getPatchInHardwareSlot (0)->getDisplayedName(), "Line 1");
+    EXPECT_EQ (store().getPatchInHardwareSlot (4)->getDisplayedName(), "Line 5");     // line 4 had no patch
+    EXPECT_EQ (store().getPatchInHardwareSlot (239)->getDisplayedName(), "Line 240");
+    EXPECT_EQ (store().getPatchInHardwareSlot (239)->getHoldMode(), 6);
+}
+
+TEST_F (PatchPersistenceCsvTest, FailuresReportAndLeaveTheStatusAsTheyShould)
+{
+    auto* patch = addHardwarePatch (0);
+    patch->setDisplayedName ("Kept");
+
+    // A target that cannot be opened for writing is an error, never a success.
+    ASSERT_TRUE (file ("plain.txt").replaceWithText ("x"));
+    ASSERT_TRUE (file ("folder.csv").createDirectory());
+
+    for (auto target : { file ("plain.txt").getChildFile ("out.csv"), file ("folder.csv") })
+    {
+        juce::String status;
+        EXPECT_FALSE (store().exportHardwarePatchesCsv (status, target)) << target.getFullPathName();
+        EXPECT_TRUE (status.startsWith ("Error!")) << status;
+    }
+
+    struct ImportCase { juce::File source; const char* content; bool result; const char* status; };
+
+    ASSERT_TRUE (file ("empty.csv").create());
+    ASSERT_TRUE (file ("patches.txt").replaceWithText ("header\r\n1,\"Changed\"\r\n"));
+    ASSERT_TRUE (file ("UPPER.CSV").replaceWithText ("header\r\n1,\"Upper\"\r\n"));
+    ASSERT_TRUE (file ("only-lf.csv").replaceWithText ("header\n1,\"Lf\"\n", false, false, nullptr));
+
+    const ImportCase cases[] =
+    {
+        { file ("patches.txt"), nullptr, false, "before" },
+        { file ("empty.csv"), nullptr, false, "Error! No data in empty.csv" },
+        { file ("missing.csv"), nullptr, false, "Error! No data in missing.csv" },
+        { file ("UPPER.CSV"), "Upper", true, "Success! Imported UPPER.CSV" },
+        { file ("only-lf.csv"), "Lf", true, "Success! Imported only-lf.csv" },
+    };
+
+    for (auto& c : cases)
+    {
+        patch->setDisplayedName ("Kept");
+        juce::String status ("before");
+        EXPECT_EQ (store().importHardwarePatchesCsv (status, c.source), c.result) << c.source.getFileName();
+        EXPECT_EQ (status, c.status);
+        EXPECT_EQ (patch->getDisplayedName(), c.content != nullptr ? c.content : "Kept") << c.source.getFileName();
+    }
+
+    juce::String status ("before");
+    EXPECT_FALSE (store().applyCsvLines (status, {}));
+    EXPECT_EQ (status, "Error! No data in CSV import");
+}
+
+TEST_F (PatchPersistenceCsvTest, WithoutAFileTheUserIsAsked)
+{
+    addHardwarePatch (0)->setDisplayedName ("Asked");
+    ScriptedPresenter presenter;
+
+    juce::String status ("before");
+    EXPECT_FALSE (store().exportHardwarePatchesCsv (status, {}));
+    EXPECT_FALSE (store().importHardwarePatchesCsv (status, {}));
+    EXPECT_EQ (status, "before");
+
+    ASSERT_EQ (presenter.fileQuestions.size(), 2u);
+    EXPECT_EQ (presenter.fileQuestions[0].title, "Export Hardware Patches");
+    EXPECT_EQ (presenter.fileQuestions[0].patterns, "*.csv");
+    EXPECT_TRUE (presenter.fileQuestions[0].forSaving);
+    EXPECT_TRUE (presenter.fileQuestions[0].warnAboutOverwriting);
+    EXPECT_EQ (presenter.fileQuestions[1].title, "Please select a file to import");
+    EXPECT_EQ (presenter.fileQuestions[1].patterns, "*.csv");
+    EXPECT_FALSE (presenter.fileQuestions[1].forSaving);
+
+    presenter.answerFileWith (file ("chosen.csv"));
+    EXPECT_TRUE (store().exportHardwarePatchesCsv (status, {}));
+    EXPECT_EQ (status, "Success! Exported chosen.csv");
+
+    store().getPatchInHardwareSlot (0)->setDisplayedName ("Changed");
+    presenter.answerFileWith (file ("chosen.csv"));
+    EXPECT_TRUE (store().importHardwarePatchesCsv (status, {}));
+    EXPECT_EQ (store().getPatchInHardwareSlot (0)->getDisplayedName(), "Asked");
+}
+
+TEST_F (PatchPersistenceCsvTest, BuiltInTableHasItsSizeAndItsFactoryValues)
+{
+    EXPECT_EQ (KorvellineData::DefaultHardwarePatches_csvSize, 52108);
+
+    const juce::String raw (KorvellineData::DefaultHardwarePatches_csv, (size_t) KorvellineData::DefaultHardwarePatches_csvSize);
+    EXPECT_EQ (raw.indexOfChar ('"'), -1);
+    EXPECT_TRUE (raw.endsWith ("\r\n"));
+    EXPECT_EQ (raw.replace ("\r\n", "").indexOfAnyOf ("\r\n"), -1);
+
+    const auto lines = PatchPersistence::getDefaultHardwarePatchLines();
+    ASSERT_EQ (lines.size(), 241);
+
+    for (auto& line : lines)
+        EXPECT_EQ (PatchPersistence::splitCsvLine (line).size(), 61) << line;
+
+    for (int s = 0; s < PatchPersistence::hardwareSlotCount; ++s)
+        addHardwarePatch (s)->createDefaultPatch (s);
+
+    juce::String status;
+    ASSERT_TRUE (store().applyCsvLines (status, lines));
+
+    for (int k = 1; k <= 240; ++k)
+    {
+        auto& patch = *store().getPatchInHardwareSlot (k - 1);
+        const bool mono = k == 3 || k == 4 || (k >= 129 && k <= 239);
+        const bool basic = k == 240;
+        const bool twoSemitones = k == 1 || k == 3 || basic;
+        const int nameNumber = k > 128 ? k - 128 : k;
+
+        const juce::String name = basic ? "Basic Mode Settings"
+                                        : (mono ? "Mono Program " : "Poly Program ") + juce::String (nameNumber);
+        const int program = basic ? 0 : (k == 147 ? 20 : nameNumber - 1);
+
+        SCOPED_TRACE ("line " + juce::String (k).toStdString());
+        EXPECT_EQ (patch.getDisplayedName(), name);
+        EXPECT_EQ (patch.getHoldMode(), 1);
+        EXPECT_EQ (patch.getSplitLow(), 216);
+        EXPECT_EQ (patch.getSplitHigh(), 223);
+        EXPECT_EQ (patch.getArpeggioMode(), 0);
+        EXPECT_EQ (patch.getArpeggioSpeed(), 120);
+        EXPECT_EQ (patch.getArpeggioLength(), 60);
+        EXPECT_EQ (patch.getPickSensitivity(), 5);
+        EXPECT_EQ (patch.getPolyForPatch(), mono ? 0 : 1);
+        EXPECT_EQ (patch.getBendRangeForPatch(), twoSemitones ? 2 : 12);
+
+        for (int b = 0; b < 5; ++b)
+        {
+            auto& sound = patch.getSlot (b == 4 ? Patch::holdSlot : b + 1);
+            const bool first = b == 0;
+            EXPECT_EQ (sound.getProgramNumber(), first ? program : 0) << b;
+            EXPECT_EQ (sound.getMidiLSB(), 0) << b;
+            EXPECT_EQ (sound.getMidiMSB(), 0) << b;
+            EXPECT_EQ (sound.getQuantMode(), first && twoSemitones ? 3 : 0) << b;
+            EXPECT_EQ (sound.getTranspose(), 0) << b;
+            EXPECT_EQ (sound.getVolume(), 0) << b;
+            EXPECT_EQ (sound.getDynamicSensitivity(), 10) << b;
+            EXPECT_EQ (sound.getDynamicOffset(), 0) << b;
+            EXPECT_EQ (sound.getReverb(), 0) << b;
+            EXPECT_EQ (*patch.getSoundPluginName (b == 4 ? Patch::holdSlot : b + 1),
+                       first ? "Hardware Synth Plugin" : "") << b;
+        }
+    }
+}
