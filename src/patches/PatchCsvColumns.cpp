@@ -46,11 +46,6 @@ PatchCsvColumn PatchCsvColumns::getColumn (int index) const
     return juce::isPositiveAndBelow (index, columns.size()) ? columns.getReference (index) : PatchCsvColumn();
 }
 
-juce::String PatchCsvColumns::blockSection (int block)
-{
-    return juce::isPositiveAndBelow (block, (int) numSoundBlocks) ? blockSections[block] : "";
-}
-
 int PatchCsvColumns::blockSlotType (int block) noexcept
 {
     // File order is sound1 .. sound4, hold; the patch numbers the hold slot 0.

@@ -39,9 +39,6 @@ public:
     bool isEmpty() const noexcept           { return columns.isEmpty(); }
     void clear()                            { columns.clear(); }
 
-    /** The section of a sound block, in file order: sound1 .. sound4, then the hold sound. */
-    static juce::String blockSection (int block);
-
     /** The patch's slot type of a sound block, in file order. */
     static int blockSlotType (int block) noexcept;
 
