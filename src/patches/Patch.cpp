@@ -523,6 +523,16 @@ bool Patch::removeReference (const juce::String& listName)
     return true;
 }
 
+juce::StringArray Patch::getReferenceNames() const
+{
+    juce::StringArray names;
+
+    for (juce::HashMap<juce::String, int>::Iterator it (referenceCounts); it.next();)
+        names.add (it.getKey());
+
+    return names;
+}
+
 void Patch::copyNameMap (const Patch& from)
 {
     if (&from == this)

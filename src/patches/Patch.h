@@ -182,6 +182,9 @@ public:
     int getReferenceCount (const juce::String& listName) const  { return referenceCounts[listName]; }
     int getNumReferenceNames() const noexcept                   { return referenceCounts.size(); }
 
+    /** The names of the lists that name this patch, in no particular order. */
+    juce::StringArray getReferenceNames() const;
+
     //==============================================================================
     // Values by key, typed access and readouts.
 

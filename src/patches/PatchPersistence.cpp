@@ -494,16 +494,6 @@ bool PatchPersistence::addPatchIfNew (Patch* patch)
     return patch != nullptr && masterPatches.addIfNew (patch) >= 0;
 }
 
-bool PatchPersistence::putInFavoriteSlot (const juce::String& name, int slot)
-{
-    if (! juce::isPositiveAndBelow (slot, favoritesList->getSlotCount()) || favoritesList->getSlotName (slot) == name)
-        return false;
-
-    favoritesList->putNames (name, slot, false);
-    saveSlotted ("favoriteList", *favoritesList);
-    return true;
-}
-
 bool PatchPersistence::addOrUpdatePatch (Patch& source, bool listOnly, bool save)
 {
     const auto name = source.getName();
@@ -522,7 +512,10 @@ bool PatchPersistence::addOrUpdatePatch (Patch& source, bool listOnly, bool save
 
         if (! listOnly)
         {
-            if (putInFavoriteSlot (name, existing->getSlotNumber()))
+            const int slot = existing->getSlotNumber();
+            const auto before = favoritesList->getSlotName (slot);
+
+            if (putInSlot (favoritesListType, name, slot) && before != name)
                 notifyFavoritesChanged();
         }
         else

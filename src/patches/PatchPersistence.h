@@ -13,6 +13,7 @@
 
 class AppSettings;
 class Patch;
+class PlayModel;
 
 /** The list types by which the store's operations name a list. */
 enum PatchListType
@@ -273,6 +274,67 @@ public:
     /** A CSV line split at every comma outside double quotes; quotes stay in the cells. */
     static juce::StringArray splitCsvLine (const juce::String& line);
 
+    //==============================================================================
+    // Slots, storing, deletion and the undoable patch change.
+
+    /** Puts the name into that slot of the slotted list of type 2, 5 or 6 and
+        writes the list (also for a slot outside it); false for a slot outside
+        the list or another type, which writes nothing.
+    */
+    bool putInSlot (int listType, const juce::String& name, int slot);
+
+    /** Puts the name into the list's first free slot and writes the list; the
+        slot, -1 when the list is full, 0 for a type without slots.
+    */
+    int putInFirstFreeSlot (int listType, const juce::String& name);
+
+    /** Puts the name into that slot of the favourites without writing them. */
+    bool putInFavoritesSlot (const juce::String& name, int slot);
+
+    /** Fills slots with every hardware slot whose patch holds a pending device
+        change, in order; false when there is no hardware list.
+    */
+    bool getSlotsWithDeviceChanges (juce::Array<int>& slots);
+
+    /** Stamps the patch's modification time, copies it over a stored patch
+        of the same name, marks it saved and writes the master list.
+    */
+    bool storePatch (Patch* patch);
+
+    /** Takes master patch masterIndex out of every song and slotted list and,
+        unless it is a factory patch or the client is playing it, deletes it.
+        The client playing it is sent to the first factory patch instead.
+        False when the client has no current list or another client's record
+        carries the patch's name.
+    */
+    bool deletePatch (int masterIndex, IPatchPersistenceClient* client);
+    bool deletePatchByName (const juce::String& name, IPatchPersistenceClient* client);
+
+    /** The names of the patches of that list type with the plug-in in a slot. */
+    juce::StringArray getPatchesUsingPlugin (const juce::String& pluginName, int listType);
+
+    /** Sends the client to the factory list's "No Sound" patch (patch 0 without one). */
+    void selectNoSoundPatch (IPatchPersistenceClient* client);
+    void selectNoSoundPatchWhenNothingToUndo (IPatchPersistenceClient* client);
+
+    /** Records the play model's change to patch index of the list type as an
+        undoable step named "<new patch> from <previous patch>".
+    */
+    void replacePatch (PlayModel* playModel, int index, int listType);
+
+    /** The selection step of an undone or redone patch change: gotoListPatch
+        while a deletion re-selects, otherwise changePatch without recording.
+        With skipWhileRecording nothing happens while the change is recorded.
+    */
+    void selectChangedPatch (IPatchPersistenceClient* client, int index, int listType, bool skipWhileRecording);
+
+    /** The patch-change history, one "n. name" line per step. */
+    juce::String describeHistory() const;
+    bool canUndo() const                                    { return undoManager.canUndo(); }
+
+    bool isDeletingPatch() const noexcept                   { return deletingPatch; }
+    bool isRecordingPatchChange() const noexcept            { return recordingPatchChange; }
+
     static constexpr int favoriteSlotCount = 2048;
     static constexpr int hardwareSlotCount = 240;
 
@@ -293,13 +355,13 @@ private:
     void rebuildFactoryHardwareList();
     void forEachClient (const std::function<void (IPatchPersistenceClient&)>& call);
     bool removePatchNamed (const juce::String& name);
-    bool putInFavoriteSlot (const juce::String& name, int slot);
     void storeClientData (IPatchPersistenceClient* client, const ClientData& data);
     int moveEntry (RefPatchList& song, int from, int to);
     void insertIntoSongAt (RefPatchList* song, const juce::String& patchName, int position,
                            IPatchPersistenceClient* client, bool showCallerWhenEmpty);
     void moveOtherClientsWithEntry (RefPatchList& song, int from, int moved, IPatchPersistenceClient* client);
     void forEachClientOnSong (const RefPatchList& song, const std::function<void (IPatchPersistenceClient&, ClientData&)>& call);
+    SlottedRefPatchList* getSlottedList (int listType);
 
     PersistentPatchList masterPatches, factoryPatches;
     std::unique_ptr<RefPatchList> masterList, factoryList, factoryHardwareList;

@@ -8,10 +8,11 @@ class IPatchPersistenceClient;
 class KVCommandProcessor;
 class Patch;
 
-/** What the device channels and the patch undo actions need of the play
-    model: its patch-change queue, its current patch with that patch's mixer,
-    whether the foot controller has identified itself, reloading a restored
-    patch, and its queue of named commands.
+/** What the device channels, the patch undo actions and the patch store need
+    of the play model: its patch-change queue, its current patch with that
+    patch's mixer, whether the foot controller has identified itself,
+    reloading a restored patch, its queue of named commands, the names of its
+    lists and placing a stored patch in a slot.
 
     Only the operations those callers use are declared here; the play model
     itself provides them.
@@ -74,6 +75,18 @@ public:
         plug-in, or one the settings know and have not blacklisted.
     */
     virtual void refreshPluginList() = 0;
+
+    /** The name under which a list type is shown: "Factory Patches", "Master
+        List", "User Patches", the current song's name (or "Current Song"),
+        "Factory Hardware", "User Hardware Patches", "Hardware Patches", the
+        current library's name (or "Current Library"); empty for another type.
+    */
+    virtual juce::String getListDisplayName (int listType) = 0;
+
+    /** Gives the stored patch of that name the slot number and puts the name
+        into that slot of the slotted list; whether the store placed it.
+    */
+    virtual bool assignPatchToSlot (int listType, const juce::String& patchName, int slot) = 0;
 
     //==============================================================================
     /** Kinds of patch-change queue items. */

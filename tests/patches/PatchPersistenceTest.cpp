@@ -321,7 +321,8 @@ TEST_F (PatchPersistenceTest, AddOrUpdatePatchPlacesNewPatchesAndUpdatesStoredOn
     client.calls.clear();
     EXPECT_FALSE (s.addOrUpdatePatch (same, false, true));
     EXPECT_FALSE (storedPatch->isModified());
-    EXPECT_TRUE (client.calls.isEmpty());
+    EXPECT_EQ (client.calls, juce::StringArray ({ "favoritesChanged" })) << "only the write of the unchanged list";
+    client.calls.clear();
 
     Patch changed (*storedPatch);
     changed.setAuditionText ("new text");
@@ -332,7 +333,8 @@ TEST_F (PatchPersistenceTest, AddOrUpdatePatchPlacesNewPatchesAndUpdatesStoredOn
     EXPECT_EQ (storedPatch->getSelectedSlot(), 2);
     EXPECT_EQ (storedPatch->getSlotNumber(), 9);
     EXPECT_EQ (s.getFavoritesList().getSlotName (9), "Fresh");
-    EXPECT_EQ (client.calls, juce::StringArray ({ "favoritesChanged" }));
+    EXPECT_TRUE (stored ("favoriteList").contains ("slot=\"9\""));
+    EXPECT_EQ (client.calls, juce::StringArray ({ "favoritesChanged", "favoritesChanged" })) << "written, then the slot changed";
     s.removeClient (&client);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "device/KVCommandProcessor.h"
+#include "patches/Patch.h"
+#include "patches/PatchPersistence.h"
 #include "play/PlayModel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -52,7 +54,9 @@ private:
 };
 
 /** Records what the channels ask of the play model; its current patch,
-    patch cache and graphs are set by the test.
+    patch cache and graphs are set by the test. As the patch store's client it
+    writes down every call it gets; its list names and slot assignment work
+    as the play model's do, through the patch store.
 */
 class RecordingPlayModel : public PlayModel
 {
@@ -92,6 +96,62 @@ public:
         reloads.push_back ({ listType, slotIndex, patch });
         return true;
     }
+
+    juce::String getListDisplayName (int listType) override
+    {
+        auto* store = PatchPersistence::getInstance();
+
+        switch (listType)
+        {
+            case 0:  return "Factory Patches";
+            case 1:  return "Master List";
+            case 2:  return "User Patches";
+            case 3:  if (auto* song = store->getList (3, this)) return song->getListName(); return "Current Song";
+            case 4:  return "Factory Hardware";
+            case 5:  return "User Hardware Patches";
+            case 6:  return "Hardware Patches";
+            case 7:  if (auto* library = store->getList (7, this)) return library->getListName(); return "Current Library";
+            default: return {};
+        }
+    }
+
+    bool assignPatchToSlot (int listType, const juce::String& patchName, int slot) override
+    {
+        auto* store = PatchPersistence::getInstance();
+
+        if (auto* patch = store->findPatch (patchName))
+            patch->setSlotNumber (slot);
+
+        return store->putInSlot (listType, patchName, slot);
+    }
+
+    // The patch store's calls, written down in order.
+    void activeUpdate (bool isActive) override              { storeCalls.add ("active " + juce::String ((int) isActive)); }
+    void songCreated (const juce::String& s) override       { storeCalls.add ("songCreated " + s); }
+    void songRemoved (const juce::String& s) override       { storeCalls.add ("songRemoved " + s); }
+    void songsChanged() override                            { storeCalls.add ("songsChanged"); }
+    void currentListChanged() override                      { storeCalls.add ("currentListChanged"); }
+    void patchesAdded() override                            { storeCalls.add ("patchesAdded"); }
+    void favoritesChanged() override                        { storeCalls.add ("favoritesChanged"); }
+    void hardwareListChanged() override                     { storeCalls.add ("hardwareListChanged"); }
+    void patchStored (Patch* p) override                    { storeCalls.add ("patchStored " + (p != nullptr ? p->getName() : juce::String ("null"))); }
+    void patchDeleted (const juce::String& n) override      { storeCalls.add ("patchDeleted " + n); }
+    void settingsChanged() override                         { storeCalls.add ("settingsChanged"); }
+
+    void gotoListPatch (int index, int type) override
+    {
+        storeCalls.add ("goto " + juce::String (index) + " " + juce::String (type));
+    }
+
+    void changePatch (int index, int type, bool record) override
+    {
+        storeCalls.add ("changePatch " + juce::String (index) + " " + juce::String (type) + " " + juce::String ((int) record));
+    }
+
+    /** Returns the store's calls so far and forgets them. */
+    juce::StringArray takeStoreCalls()              { return std::exchange (storeCalls, {}); }
+
+    juce::StringArray storeCalls;
 
     std::vector<Change> takeChanges()
     {

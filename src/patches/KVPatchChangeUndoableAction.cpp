@@ -1,0 +1,24 @@
+#include "KVPatchChangeUndoableAction.h"
+
+#include "patches/PatchPersistence.h"
+#include "play/PlayModel.h"
+
+KVPatchChangeUndoableAction::KVPatchChangeUndoableAction (int newIdx, int newTyp, int oldIdx, int oldTyp,
+                                                          PlayModel* c)
+    : newIndex (newIdx), newType (newTyp), oldIndex (oldIdx), oldType (oldTyp), client (c)
+{
+}
+
+KVPatchChangeUndoableAction::~KVPatchChangeUndoableAction() = default;
+
+bool KVPatchChangeUndoableAction::perform()
+{
+    PatchPersistence::getInstance()->selectChangedPatch (client, newIndex, newType, true);
+    return true;
+}
+
+bool KVPatchChangeUndoableAction::undo()
+{
+    PatchPersistence::getInstance()->selectChangedPatch (client, oldIndex, oldType, false);
+    return true;
+}
