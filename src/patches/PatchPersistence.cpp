@@ -572,7 +572,7 @@ bool PatchPersistence::addToMasterAndFavorites (Patch& patch)
     rebuildRefList (masterPatches, *masterList, true);
 
     if (favoritesList->indexOf (patch.getName()) < 0)
-        favoritesList->addToFreeSlot (patch.getName());
+        putInFirstFreeSlot (favoritesListType, patch.getName());
 
     saveMasterList (true);
     return true;
