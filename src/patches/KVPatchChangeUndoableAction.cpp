@@ -13,12 +13,17 @@ KVPatchChangeUndoableAction::~KVPatchChangeUndoableAction() = default;
 
 bool KVPatchChangeUndoableAction::perform()
 {
-    PatchPersistence::getInstance()->selectChangedPatch (client, newIndex, newType, true);
+    PatchPersistence::getInstance()->selectChangedPatch (storeClient(), newIndex, newType, true);
     return true;
 }
 
 bool KVPatchChangeUndoableAction::undo()
 {
-    PatchPersistence::getInstance()->selectChangedPatch (client, oldIndex, oldType, false);
+    PatchPersistence::getInstance()->selectChangedPatch (storeClient(), oldIndex, oldType, false);
     return true;
+}
+
+IPatchPersistenceClient* KVPatchChangeUndoableAction::storeClient() const
+{
+    return client != nullptr ? client->getStoreClient() : nullptr;
 }

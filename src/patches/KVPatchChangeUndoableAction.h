@@ -2,6 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+class IPatchPersistenceClient;
 class PlayModel;
 
 /** A change of the play model's patch, kept in the patch store's history:
@@ -19,6 +20,8 @@ public:
     bool undo() override;
 
 private:
+    IPatchPersistenceClient* storeClient() const;
+
     juce::int32 newIndex, newType, oldIndex, oldType;
     PlayModel* client;
 

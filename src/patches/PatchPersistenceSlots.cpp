@@ -316,11 +316,12 @@ void PatchPersistence::replacePatch (PlayModel* playModel, int index, int listTy
     if (playModel == nullptr)
         return;
 
+    auto* client = playModel->getStoreClient();
     auto* previous = playModel->getCurrentPatch();
     const auto previousName = previous != nullptr ? previous->getName() : juce::String ("empty");
-    auto* next = getPatch (index, listType, playModel);
-    const int oldType = getClientListType (playModel);
-    const int oldIndex = getClientPatchIndex (oldType, playModel);
+    auto* next = getPatch (index, listType, client);
+    const int oldType = getClientListType (client);
+    const int oldIndex = getClientPatchIndex (oldType, client);
 
     if (next != nullptr)
         undoManager.beginNewTransaction (next->getName() + " from " + previousName);

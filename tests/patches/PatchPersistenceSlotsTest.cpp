@@ -7,6 +7,39 @@
 #include "patches/PatchMixerState.h"
 #include "patches/PatchPersistence.h"
 
+/** The play model as the store's client: it writes down every call it gets. */
+struct ClientPlayModel : public RecordingPlayModel,
+                         public IPatchPersistenceClient
+{
+    ClientPlayModel()   { storeClient = this; }
+
+    void activeUpdate (bool isActive) override              { storeCalls.add ("active " + juce::String ((int) isActive)); }
+    void songCreated (const juce::String& s) override       { storeCalls.add ("songCreated " + s); }
+    void songRemoved (const juce::String& s) override       { storeCalls.add ("songRemoved " + s); }
+    void songsChanged() override                            { storeCalls.add ("songsChanged"); }
+    void currentListChanged() override                      { storeCalls.add ("currentListChanged"); }
+    void patchesAdded() override                            { storeCalls.add ("patchesAdded"); }
+    void favoritesChanged() override                        { storeCalls.add ("favoritesChanged"); }
+    void hardwareListChanged() override                     { storeCalls.add ("hardwareListChanged"); }
+    void patchStored (Patch* p) override                    { storeCalls.add ("patchStored " + (p != nullptr ? p->getName() : juce::String ("null"))); }
+    void patchDeleted (const juce::String& n) override      { storeCalls.add ("patchDeleted " + n); }
+    void settingsChanged() override                         { storeCalls.add ("settingsChanged"); }
+
+    void gotoListPatch (int index, int type) override
+    {
+        storeCalls.add ("goto " + juce::String (index) + " " + juce::String (type));
+    }
+
+    void changePatch (int index, int type, bool record) override
+    {
+        storeCalls.add ("changePatch " + juce::String (index) + " " + juce::String (type) + " " + juce::String ((int) record));
+    }
+
+    juce::StringArray takeStoreCalls()      { return std::exchange (storeCalls, {}); }
+
+    juce::StringArray storeCalls;
+};
+
 class PatchPersistenceSlotsTest : public KVTestFixture
 {
 protected:
@@ -63,7 +96,7 @@ protected:
         return d;
     }
 
-    RecordingPlayModel playModel;
+    ClientPlayModel playModel;
 };
 
 //==============================================================================
@@ -208,10 +241,10 @@ TEST_F (PatchPersistenceSlotsTest, DeletingTheCurrentPatchClearsItsNamesButKeeps
 
     // The client moves away while the store says a deletion is going on.
     bool deletingDuringMove = false;
-    struct WatchingClient : RecordingPlayModel
+    struct WatchingClient : ClientPlayModel
     {
         std::function<void()> onGoto;
-        void gotoListPatch (int i, int t) override  { RecordingPlayModel::gotoListPatch (i, t); onGoto(); }
+        void gotoListPatch (int i, int t) override  { ClientPlayModel::gotoListPatch (i, t); onGoto(); }
     } watcher;
     watcher.onGoto = [&] { deletingDuringMove = s.isDeletingPatch(); };
     s.removeClient (&playModel);
@@ -263,7 +296,7 @@ TEST_F (PatchPersistenceSlotsTest, DeletingAnotherPatchRemovesItAndKeepsEachClie
     const auto master = s.getMasterList().getNames();
     const int keysInMaster = master.indexOf ("Keys");
 
-    RecordingPlayModel other;
+    ClientPlayModel other;
     s.addClient (&other);
     s.setClientData (&other, { rk4ListType, -1, 8 });
     s.setClientData (&other, { favoritesListType, -1, 1 });
@@ -301,7 +334,7 @@ TEST_F (PatchPersistenceSlotsTest, FactoryPatchesLoseTheirNamesButStay)
     s.putInSlot (favoritesListType, "Factory3", 2);
     addSong ("Gig", { "Factory3" });
 
-    RecordingPlayModel other;
+    ClientPlayModel other;
     s.addClient (&other);
     s.setClientData (&other, { factoryListType, -1, 5 });
     s.setClientData (&other, { masterListType, -1, 5 });
@@ -330,7 +363,7 @@ TEST_F (PatchPersistenceSlotsTest, DeletionRefusals)
     EXPECT_FALSE (s.deletePatchByName ("Nobody", &playModel));
 
     // Records carry no names, so by name only a lone client may delete.
-    RecordingPlayModel other;
+    ClientPlayModel other;
     s.addClient (&other);
     EXPECT_FALSE (s.deletePatchByName ("Lead", &playModel));
     EXPECT_NE (s.findPatch ("Lead"), nullptr);
@@ -448,11 +481,11 @@ TEST_F (PatchPersistenceSlotsTest, PatchChangesAreUndoneThroughTheClient)
 TEST_F (PatchPersistenceSlotsTest, UndoDuringADeletionGoesToThePatchWithoutChangingIt)
 {
     // The client answers the deletion's move by undoing, as a view could.
-    struct UndoingClient : RecordingPlayModel
+    struct UndoingClient : ClientPlayModel
     {
         void gotoListPatch (int i, int t) override
         {
-            RecordingPlayModel::gotoListPatch (i, t);
+            ClientPlayModel::gotoListPatch (i, t);
 
             if (std::exchange (undoOnce, false))
                 PatchPersistence::getInstance()->getUndoManager().undo();

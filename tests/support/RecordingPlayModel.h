@@ -54,9 +54,8 @@ private:
 };
 
 /** Records what the channels ask of the play model; its current patch,
-    patch cache and graphs are set by the test. As the patch store's client it
-    writes down every call it gets; its list names and slot assignment work
-    as the play model's do, through the patch store.
+    patch cache and graphs are set by the test. Its list names and slot
+    assignment work as the play model's do, through the patch store.
 */
 class RecordingPlayModel : public PlayModel
 {
@@ -106,11 +105,11 @@ public:
             case 0:  return "Factory Patches";
             case 1:  return "Master List";
             case 2:  return "User Patches";
-            case 3:  if (auto* song = store->getList (3, this)) return song->getListName(); return "Current Song";
+            case 3:  if (auto* song = store->getList (3, storeClient)) return song->getListName(); return "Current Song";
             case 4:  return "Factory Hardware";
             case 5:  return "User Hardware Patches";
             case 6:  return "Hardware Patches";
-            case 7:  if (auto* library = store->getList (7, this)) return library->getListName(); return "Current Library";
+            case 7:  if (auto* library = store->getList (7, storeClient)) return library->getListName(); return "Current Library";
             default: return {};
         }
     }
@@ -124,34 +123,6 @@ public:
 
         return store->putInSlot (listType, patchName, slot);
     }
-
-    // The patch store's calls, written down in order.
-    void activeUpdate (bool isActive) override              { storeCalls.add ("active " + juce::String ((int) isActive)); }
-    void songCreated (const juce::String& s) override       { storeCalls.add ("songCreated " + s); }
-    void songRemoved (const juce::String& s) override       { storeCalls.add ("songRemoved " + s); }
-    void songsChanged() override                            { storeCalls.add ("songsChanged"); }
-    void currentListChanged() override                      { storeCalls.add ("currentListChanged"); }
-    void patchesAdded() override                            { storeCalls.add ("patchesAdded"); }
-    void favoritesChanged() override                        { storeCalls.add ("favoritesChanged"); }
-    void hardwareListChanged() override                     { storeCalls.add ("hardwareListChanged"); }
-    void patchStored (Patch* p) override                    { storeCalls.add ("patchStored " + (p != nullptr ? p->getName() : juce::String ("null"))); }
-    void patchDeleted (const juce::String& n) override      { storeCalls.add ("patchDeleted " + n); }
-    void settingsChanged() override                         { storeCalls.add ("settingsChanged"); }
-
-    void gotoListPatch (int index, int type) override
-    {
-        storeCalls.add ("goto " + juce::String (index) + " " + juce::String (type));
-    }
-
-    void changePatch (int index, int type, bool record) override
-    {
-        storeCalls.add ("changePatch " + juce::String (index) + " " + juce::String (type) + " " + juce::String ((int) record));
-    }
-
-    /** Returns the store's calls so far and forgets them. */
-    juce::StringArray takeStoreCalls()              { return std::exchange (storeCalls, {}); }
-
-    juce::StringArray storeCalls;
 
     std::vector<Change> takeChanges()
     {
