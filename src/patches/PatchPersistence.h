@@ -296,6 +296,22 @@ public:
     */
     bool getSlotsWithDeviceChanges (juce::Array<int>& slots);
 
+    /** Adds a copy of the source under a new copy name (returned in name) to
+        the master patches; true when one was added. The client hears that
+        the source was stored in every case.
+    */
+    bool duplicatePatch (Patch* source, juce::String& name, IPatchPersistenceClient* client);
+
+    /** Copies the stored patch of that name into a slot of the target list,
+        undoably. An occupied slot is replaced only when the user confirms;
+        the songs that named the occupant then name the copy. False for an
+        unknown name, a copy into a hardware slot of a patch that needs a
+        software plug-in, or a copy that could not be made; true without a
+        change when the user cancels or the patch is in the slot already.
+    */
+    bool copyPatchToSlot (PlayModel* playModel, const juce::String& name, int sourceType, int targetType,
+                          int slot, juce::UndoManager* undoManager);
+
     /** Stamps the patch's modification time, copies it over a stored patch
         of the same name, marks it saved and writes the master list.
     */

@@ -3,8 +3,12 @@
 #include "PatchPersistence.h"
 
 #include "app/KVClock.h"
+#include "app/KVLog.h"
+#include "app/UserPresenter.h"
 #include "patches/KVPatchChangeUndoableAction.h"
 #include "patches/Patch.h"
+#include "patches/PatchCopyDoableAction.h"
+#include "patches/Sound.h"
 #include "play/PlayModel.h"
 
 namespace
@@ -107,6 +111,139 @@ bool PatchPersistence::getSlotsWithDeviceChanges (juce::Array<int>& slots)
             slots.add (slot);
 
     return true;
+}
+
+//==============================================================================
+bool PatchPersistence::duplicatePatch (Patch* source, juce::String& name, IPatchPersistenceClient* client)
+{
+    const int before = masterPatches.size();
+
+    if (source != nullptr)
+    {
+        name = makeCopyName (source->getName());
+        auto copy = source->makeTemplateCopy (name);
+
+        if (! hasPatch (name) && masterPatches.addIfNew (copy.get()) >= 0)
+            copy.release();
+
+        rebuildRefList (masterPatches, *masterList, true);
+    }
+
+    if (client != nullptr)
+        client->patchStored (source);
+
+    return masterPatches.size() > before;
+}
+
+namespace
+{
+    /** A hardware slot plays the hardware synth only: no other plug-in may come along. */
+    bool needsSoftwarePlugin (Patch& patch)
+    {
+        for (int slotType = Patch::holdSlot; slotType <= Patch::vgrSlot; ++slotType)
+            if (auto* pluginName = patch.getSoundPluginName (slotType);
+                pluginName != nullptr && pluginName->isNotEmpty() && *pluginName != Sound::hardwareSynthPluginName)
+                return true;
+
+        return false;
+    }
+}
+
+bool PatchPersistence::copyPatchToSlot (PlayModel* playModel, const juce::String& name, int sourceType,
+                                        int targetType, int slot, juce::UndoManager* undo)
+{
+    auto* source = findPatch (name);
+
+    if (source == nullptr || playModel == nullptr)
+        return false;
+
+    auto* client = playModel->getStoreClient();
+    auto* occupant = getPatch (slot, targetType, client);
+
+    if (occupant == source)
+        return true;
+
+    if (targetType == rk4ListType && sourceType != rk4ListType && needsSoftwarePlugin (*source))
+        return false;
+
+    juce::String replacedName;
+
+    if (occupant != nullptr)
+    {
+        auto message = "Are you sure you want to replace " + occupant->getDisplayedName() + "?";
+        int songs = 0;
+
+        if (auto* stored = findPatch (occupant->getName()))
+        {
+            for (auto& listName : stored->getReferenceNames())
+                if (! isBuiltInListName (listName))
+                    ++songs;
+        }
+        else
+        {
+            logWithTimestamp ("PlayModel::getPatchUse nullptr " + occupant->getName());
+        }
+
+        if (songs > 0)
+            message << "\n\nIt's used in " << songs << (songs == 1 ? " song." : " songs.");
+
+        UserPresenter::Question question { "Replace Patch", message, { "Replace", "Cancel" },
+                                           juce::MessageBoxIconType::NoIcon, nullptr };
+        question.backgroundColour = juce::Colour (0xff000000);
+        question.textColour = juce::Colour (0xffffffff);
+        question.outlineColour = juce::Colour (0xffff0000);
+
+        if (UserPresenter::get().ask (question) != 0)
+            return true;
+
+        replacedName = occupant->getName();
+    }
+
+    auto newName = name;
+
+    if (! duplicatePatch (source, newName, client))
+        return false;
+
+    auto* copy = findPatch (newName);
+
+    if (copy == nullptr)
+        return false;
+
+    storePatch (copy);
+    const bool placed = playModel->assignPatchToSlot (targetType, newName, slot);
+    saveMasterList (true);
+
+    if (replacedName.isNotEmpty())
+    {
+        for (auto* song : userLists)
+        {
+            const int index = song->getNames().indexOf (replacedName);
+
+            if (index >= 0 && song->setAt (newName, index))
+            {
+                removeReference (replacedName, song->getListName());
+                addReference (newName, song->getListName());
+            }
+        }
+
+        saveUserLists();
+    }
+
+    copy->setSlotNumber (slot);
+
+    if (undo != nullptr)
+    {
+        undo->beginNewTransaction (playModel->getListDisplayName (sourceType) + " " + source->getDisplayedName()
+                                   + " to empty slot");
+
+        // The copy is in place already: the first perform must not make it again.
+        const auto after = copy->writeToXmlWithState();
+        copy->setSuppressCopyReplay (true);
+        undo->perform (new PatchCopyDoableAction (*after, juce::XmlElement ("empty"), copy, targetType, slot, playModel));
+        copy->setSuppressCopyReplay (false);
+    }
+
+    return placed;
 }
 
 //==============================================================================

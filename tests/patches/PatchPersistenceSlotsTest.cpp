@@ -1,6 +1,7 @@
 #include "support/KVTestFixture.h"
 #include "support/ManualClock.h"
 #include "support/RecordingPlayModel.h"
+#include "support/ScriptedPresenter.h"
 
 #include "app/AppSettings.h"
 #include "patches/Patch.h"
@@ -192,6 +193,208 @@ TEST_F (PatchPersistenceSlotsTest, HardwareSlotsWithPendingDeviceChanges)
 
     EXPECT_TRUE (s.getSlotsWithDeviceChanges (slots));
     EXPECT_EQ (slots, juce::Array<int> ({ 7, 239 }));
+}
+
+//==============================================================================
+TEST_F (PatchPersistenceSlotsTest, DuplicatesGetFreshCopyNames)
+{
+    auto& s = store();
+    auto& lead = addUserPatch ("Lead");
+    lead.setDisplayedName ("Lead Guitar");
+    juce::MemoryBlock state ("plug-in state", 13);
+    ASSERT_TRUE (lead.setSoundSlotState (Patch::sound2Slot, state));
+    playModel.takeStoreCalls();
+
+    juce::String first, second, third;
+    EXPECT_TRUE (s.duplicatePatch (&lead, first, &playModel));
+    EXPECT_TRUE (s.duplicatePatch (&lead, second, &playModel));
+    EXPECT_NE (first, second);
+
+    auto* copy = s.findPatch (first);
+    ASSERT_NE (copy, nullptr);
+    EXPECT_TRUE (s.duplicatePatch (copy, third, &playModel));
+    EXPECT_EQ (playModel.takeStoreCalls().joinIntoString (","), "patchStored Lead,patchStored Lead,patchStored " + first);
+
+    for (auto* name : { &first, &second, &third })
+    {
+        SCOPED_TRACE (*name);
+        EXPECT_TRUE (name->startsWith ("Lead copy "));
+        EXPECT_TRUE (name->fromFirstOccurrenceOf ("Lead copy ", false, false).containsOnly ("0123456789abcdef"));
+        EXPECT_GE (s.getMasterList().indexOf (*name), 0);
+        EXPECT_EQ (s.findPatch (*name)->getDisplayedName(), "Lead Guitar");
+        auto file = AppSettings::getInstance()->getPluginStateFile (s.findPatch (*name)->getSlot (Patch::sound2Slot).getStateFileName());
+        EXPECT_TRUE (file.getFileName().startsWith (*name));
+        EXPECT_TRUE (file.existsAsFile());
+    }
+
+    // A factory patch's copy is the user's own.
+    juce::String factoryCopy;
+    EXPECT_TRUE (s.duplicatePatch (s.findPatch ("Factory1"), factoryCopy, &playModel));
+    EXPECT_FALSE (s.findPatch (factoryCopy)->isFactoryPatch());
+
+    juce::String untouched ("keep");
+    const int count = s.getMasterPatches().size();
+    EXPECT_FALSE (s.duplicatePatch (nullptr, untouched, &playModel));
+    EXPECT_EQ (untouched, "keep");
+    EXPECT_EQ (s.getMasterPatches().size(), count);
+    EXPECT_EQ (playModel.takeStoreCalls().joinIntoString (","), "patchStored Factory1,patchStored null");
+}
+
+TEST_F (PatchPersistenceSlotsTest, CopyIntoAnEmptySlotIsOneUndoableStep)
+{
+    ScriptedPresenter presenter;
+    auto& s = store();
+    auto& lead = addUserPatch ("Lead");
+    lead.setDisplayedName ("Lead Guitar");
+    s.putInSlot (favoritesListType, "Lead", 0);
+    KVUndoManager undo;
+
+    EXPECT_TRUE (s.copyPatchToSlot (&playModel, "Lead", favoritesListType, rk4ListType, 17, &undo));
+    EXPECT_TRUE (presenter.questions.empty());
+
+    auto* copy = s.getPatchInHardwareSlot (17);
+    ASSERT_NE (copy, nullptr);
+    EXPECT_NE (copy, &lead);
+    EXPECT_TRUE (copy->getName().startsWith ("Lead copy "));
+    EXPECT_EQ (copy->getSlotNumber(), 17);
+    EXPECT_GT (copy->getModTime(), 0);
+    EXPECT_TRUE (stored ("masterPatchList").contains (copy->getName()));
+    EXPECT_TRUE (stored ("rk4List").contains (copy->getName()));
+    EXPECT_TRUE (playModel.reloads.empty()) << "recording the copy does not replay it";
+    EXPECT_EQ (undo.getUndoDescription(), "User Patches Lead Guitar to empty slot");
+
+    ASSERT_TRUE (undo.undo());
+    playModel.getCommandQueue().processCommands();
+    EXPECT_EQ (playModel.commandQueue.handled, juce::StringArray ({ "deletePatch " + copy->getName() }));
+
+    ASSERT_TRUE (undo.redo());
+    EXPECT_EQ (playModel.reloads, (std::vector<RecordingPlayModel::Reload> { { rk4ListType, 17, copy } }));
+
+    // Without an undo manager the copy is made all the same.
+    EXPECT_TRUE (s.copyPatchToSlot (&playModel, "Lead", favoritesListType, favoriteHardwareListType, 2, nullptr));
+    EXPECT_NE (s.getPatch (2, favoriteHardwareListType, &playModel), nullptr);
+}
+
+TEST_F (PatchPersistenceSlotsTest, ReplacingAnOccupantAsksFirst)
+{
+    struct Case { juce::StringArray songs; const char* answer; const char* usage; };
+    const Case cases[] = {
+        { {}, "Replace", "" },
+        { { "Gig" }, "Cancel", "\n\nIt's used in 1 song." },
+        { { "Gig", "Rehearsal" }, "Cancel", "\n\nIt's used in 2 songs." },
+        { { "Gig", "Rehearsal" }, "Replace", "\n\nIt's used in 2 songs." },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.songs.joinIntoString (",") + " " + c.answer);
+        TearDown();     // a fresh store and data root for each case
+        SetUp();
+        ScriptedPresenter presenter;
+        presenter.answerWith (c.answer);
+        auto& s = store();
+        addUserPatch ("Lead");
+        auto& occupant = addUserPatch ("Pad");
+        occupant.setDisplayedName ("Warm Pad");
+        s.putInSlot (favoritesListType, "Lead", 0);
+        s.putInSlot (favoritesListType, "Pad", 3);
+        s.putInSlot (rk4ListType, "Pad", 0);    // a built-in list is no song
+
+        for (auto& song : c.songs)
+            addSong (song, { "Lead", "Pad", "Pad" });
+
+        KVUndoManager undo;
+        const int patchCount = s.getMasterPatches().size();
+        EXPECT_TRUE (s.copyPatchToSlot (&playModel, "Lead", favoritesListType, favoritesListType, 3, &undo));
+
+        ASSERT_EQ (presenter.questions.size(), 1u);
+        const auto& q = presenter.questions.front();
+        EXPECT_EQ (q.title, "Replace Patch");
+        EXPECT_EQ (q.message, "Are you sure you want to replace Warm Pad?" + juce::String (c.usage));
+        EXPECT_EQ (q.buttons, juce::StringArray ({ "Replace", "Cancel" }));
+        EXPECT_EQ (q.icon, juce::MessageBoxIconType::NoIcon);
+        EXPECT_EQ (q.backgroundColour, juce::Colour (0xff000000));
+        EXPECT_EQ (q.textColour, juce::Colour (0xffffffff));
+        EXPECT_EQ (q.outlineColour, juce::Colour (0xffff0000));
+
+        if (juce::String (c.answer) == "Cancel")
+        {
+            EXPECT_EQ (s.getFavoritesList().getSlotName (3), "Pad");
+            EXPECT_EQ (s.getMasterPatches().size(), patchCount);
+            EXPECT_FALSE (undo.canUndo());
+            continue;
+        }
+
+        const auto copyName = s.getFavoritesList().getSlotName (3);
+        EXPECT_TRUE (copyName.startsWith ("Lead copy "));
+        EXPECT_EQ (occupant.getReferenceCount ("Favorites List"), 0);
+        EXPECT_EQ (undo.getUndoDescription(), "User Patches Lead to empty slot");
+
+        for (auto& song : c.songs)
+        {
+            auto* list = s.findUserList (song);
+            EXPECT_EQ (list->getNames().joinIntoString (","), "Lead," + copyName + ",Pad") << "the first entry is replaced";
+            EXPECT_EQ (occupant.getReferenceCount (song), 1);
+            EXPECT_EQ (s.findPatch (copyName)->getReferenceCount (song), 1);
+        }
+
+        if (! c.songs.isEmpty())
+        {
+            EXPECT_TRUE (stored ("userLists").contains (copyName));
+        }
+    }
+}
+
+TEST_F (PatchPersistenceSlotsTest, HardwareSlotsTakeOnlyHardwareSynthPatches)
+{
+    ScriptedPresenter presenter;
+    auto& s = store();
+    const auto software = plugin ("Big Synth");
+    juce::PluginDescription hardware;
+    hardware.name = Sound::hardwareSynthPluginName;
+    hardware.pluginFormatName = "Internal";
+
+    addUserPatch ("Soft").setSoundSlotPlugin (Patch::sound2Slot, &software);
+    addUserPatch ("Effect").setSoundSlotPlugin (Patch::vgrSlot, &software);
+    addUserPatch ("Hard").setSoundSlotPlugin (Patch::sound1Slot, &hardware);
+
+    struct Case { const char* name; int from, to; bool copied; };
+    const Case cases[] = {
+        { "Soft", favoritesListType, rk4ListType, false },
+        { "Effect", masterListType, rk4ListType, false },
+        { "Soft", rk4ListType, rk4ListType, true },
+        { "Soft", favoritesListType, favoriteHardwareListType, true },
+        { "Hard", favoritesListType, rk4ListType, true },
+    };
+
+    int slot = 0;
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.name) + " " + juce::String (c.from) + " to " + juce::String (c.to));
+        const int count = s.getMasterPatches().size();
+        EXPECT_EQ (s.copyPatchToSlot (&playModel, c.name, c.from, c.to, ++slot, nullptr), c.copied);
+        EXPECT_EQ (s.getMasterPatches().size(), count + (c.copied ? 1 : 0));
+        EXPECT_EQ (s.getPatch (slot, c.to, &playModel) != nullptr, c.copied);
+    }
+
+    EXPECT_TRUE (presenter.questions.empty());
+}
+
+TEST_F (PatchPersistenceSlotsTest, CopyOfAnUnknownOrAlreadyPlacedPatch)
+{
+    ScriptedPresenter presenter;
+    auto& s = store();
+    addUserPatch ("Lead");
+    s.putInSlot (rk4ListType, "Lead", 4);
+    KVUndoManager undo;
+    const int count = s.getMasterPatches().size();
+
+    EXPECT_FALSE (s.copyPatchToSlot (&playModel, "Nobody", favoritesListType, rk4ListType, 4, &undo));
+    EXPECT_TRUE (s.copyPatchToSlot (&playModel, "Lead", favoritesListType, rk4ListType, 4, &undo));
+    EXPECT_EQ (s.getMasterPatches().size(), count);
+    EXPECT_TRUE (presenter.questions.empty());
+    EXPECT_FALSE (undo.canUndo());
 }
 
 //==============================================================================
