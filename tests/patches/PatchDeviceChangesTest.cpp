@@ -1,20 +1,11 @@
 #include "patches/Patch.h"
 #include "patches/PatchBodyLayout.h"
 #include "support/KVTestFixture.h"
+#include "PatchStoreTestSupport.h"
 
 namespace
 {
     using Body = std::vector<juce::uint8>;
-
-    juce::PluginDescription hardwareSynth()
-    {
-        juce::PluginDescription d;
-        d.name = "Hardware Synth Plugin";
-        d.deprecatedUid = -1;
-        d.pluginFormatName = "Internal";
-        d.category = "internal";
-        return d;
-    }
 
     void fillPatch (Patch& patch)
     {
@@ -30,7 +21,7 @@ namespace
         patch.setPropertyFromText ("polyForPatch", "1", {});
         patch.setPropertyFromText ("bendRangeForPatch", "12", {});
 
-        const auto synth = hardwareSynth();
+        const auto synth = hardwareSynthReference();
         patch.setSoundSlotPlugin (Patch::sound1Slot, &synth);
 
         for (auto* section : { "sound1", "sound2", "sound3", "sound4", "holdSound" })

@@ -5,6 +5,8 @@
 #include "support/RecordingPlayModel.h"
 #include "support/ScriptedPresenter.h"
 
+#include "PatchStoreTestSupport.h"
+
 #include "app/AppSettings.h"
 #include "patches/Patch.h"
 #include "patches/PatchMixerState.h"
@@ -128,20 +130,8 @@ protected:
     /** The store as the play model loads it at start, with the play model registered. */
     void startUp()
     {
-        auto& s = store();
-        s.addClient (&playModel);
-        s.loadFactoryPatches (PatchMixerState::getDefaultState());
-        s.loadMasterList();
-        s.loadLibraryLists();
-        const bool rewrite = s.removeNoSoundPatch();
-        s.addFactoryPatchesToMaster();
-        s.loadFavoriteList();
-        s.loadFavoriteHardwareList();
-        s.loadUserLists();
-        s.loadRk4List();
-
-        if (s.purgeOrphanPatches() || rewrite)
-            s.saveMasterList (true);
+        store().addClient (&playModel);
+        loadStoreAsAtStart (store());
     }
 
     /** Drops the store and the settings object and starts again from the files. */

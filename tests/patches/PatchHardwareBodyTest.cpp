@@ -3,19 +3,10 @@
 #include "support/KVTestFixture.h"
 
 #include <map>
+#include "PatchStoreTestSupport.h"
 
 namespace
 {
-    juce::PluginDescription hardwareSynth()
-    {
-        juce::PluginDescription d;
-        d.name = "Hardware Synth Plugin";
-        d.deprecatedUid = -1;
-        d.pluginFormatName = "Internal";
-        d.category = "internal";
-        return d;
-    }
-
     /** A patch with known values in every field of the body. */
     void fillKnownValues (Patch& patch)
     {
@@ -28,7 +19,7 @@ namespace
         patch.setPickSensitivity (3);
         patch.setPolyForPatch (1);
 
-        const auto synth = hardwareSynth();
+        const auto synth = hardwareSynthReference();
 
         for (int slot = 0; slot <= 4; ++slot)
         {

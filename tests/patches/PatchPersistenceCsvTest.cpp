@@ -6,22 +6,13 @@
 
 #include "KorvellineData.h"
 #include "SoundTestSupport.h"
+#include "PatchStoreTestSupport.h"
 
 namespace
 {
     const char* const sections[] = { "sound1", "sound2", "sound3", "sound4", "holdSound" };
     const char* const soundKeys[] = { "programNumber", "midiLSB", "midiMSB", "quantMode", "transpose", "volume",
                                       "dynamicSensitivity", "dynamicOffset", "reverb", "volumeUI", "reverbUI" };
-
-    juce::PluginDescription hardwareSynth()
-    {
-        juce::PluginDescription d;
-        d.name = "Hardware Synth Plugin";
-        d.deprecatedUid = -1;
-        d.pluginFormatName = "Internal";
-        d.category = "internal";
-        return d;
-    }
 
     /** Every value the CSV carries, so that two patches can be compared column by column. */
     juce::StringArray snapshot (Patch& patch)
@@ -48,7 +39,7 @@ namespace
     /** Values that differ from slot to slot and from column to column. */
     void fillDistinct (Patch& patch, int s)
     {
-        const auto synth = hardwareSynth();
+        const auto synth = hardwareSynthReference();
         const auto other = soundtest::description ("Other Synth", "/plugins/other.vst3", 77);
         const bool holdOn = s % 2 == 1;
 

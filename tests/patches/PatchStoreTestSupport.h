@@ -39,6 +39,34 @@ inline juce::StringArray namesOf (PatchList& patches)
     return names;
 }
 
+/** The loads in the order the play model makes them at start, with the purge. */
+inline void loadStoreAsAtStart (PatchPersistence& s)
+{
+    s.loadFactoryPatches (PatchMixerState::getDefaultState());
+    s.loadMasterList();
+    s.loadLibraryLists();
+    const bool rewrite = s.removeNoSoundPatch();
+    s.addFactoryPatchesToMaster();
+    s.loadFavoriteList();
+    s.loadFavoriteHardwareList();
+    s.loadUserLists();
+    s.loadRk4List();
+
+    if (s.purgeOrphanPatches() || rewrite)
+        s.saveMasterList (true);
+}
+
+/** The hardware-synth reference that default and device patches carry. */
+inline juce::PluginDescription hardwareSynthReference()
+{
+    juce::PluginDescription d;
+    d.name = "Hardware Synth Plugin";
+    d.deprecatedUid = -1;
+    d.pluginFormatName = "Internal";
+    d.category = "internal";
+    return d;
+}
+
 /** A fresh patch store per test, on a fresh data root. */
 class PatchStoreTest : public KVTestFixture
 {
@@ -58,23 +86,7 @@ protected:
         AppSettings::deleteInstance();
     }
 
-    /** The loads in the order the play model makes them at start, with the purge. */
-    static void startUp()
-    {
-        auto& s = store();
-        s.loadFactoryPatches (PatchMixerState::getDefaultState());
-        s.loadMasterList();
-        s.loadLibraryLists();
-        const bool rewrite = s.removeNoSoundPatch();
-        s.addFactoryPatchesToMaster();
-        s.loadFavoriteList();
-        s.loadFavoriteHardwareList();
-        s.loadUserLists();
-        s.loadRk4List();
-
-        if (s.purgeOrphanPatches() || rewrite)
-            s.saveMasterList (true);
-    }
+    static void startUp()    { loadStoreAsAtStart (store()); }
 
     static void addUserPatch (const juce::String& name)
     {

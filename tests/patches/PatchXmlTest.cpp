@@ -2,6 +2,7 @@
 #include "patches/PatchMixerState.h"
 #include "support/KVTestFixture.h"
 #include "support/ManualClock.h"
+#include "PatchStoreTestSupport.h"
 
 namespace
 {
@@ -16,16 +17,6 @@ namespace
         d.manufacturerName = "Maker";
         d.version = "2.1";
         d.isInstrument = true;
-        return d;
-    }
-
-    juce::PluginDescription hardwareSynth()
-    {
-        juce::PluginDescription d;
-        d.name = "Hardware Synth Plugin";
-        d.deprecatedUid = -1;
-        d.pluginFormatName = "Internal";
-        d.category = "internal";
         return d;
     }
 
@@ -78,7 +69,7 @@ protected:
         patch.setPatchTempo (96);
         patch.getMelody().addArray ({ 60, 64, 67, 0, 127 });
 
-        const auto synth = hardwareSynth();
+        const auto synth = hardwareSynthReference();
         patch.setSoundSlotPlugin (Patch::sound1Slot, &synth);
         auto& sound1 = patch.getSlot (Patch::sound1Slot);
         sound1.setProgramNumber (40);
@@ -301,7 +292,7 @@ TEST_F (PatchXmlTest, WrongTagIsRefusedAndAbsentSlotsKeepTheirPlugins)
     // XML of a patch whose sound3 has no plug-in leaves this patch's sound3 alone.
     Patch other;
     other.setStateFileBaseName ("Warm Pad");
-    const auto synth = hardwareSynth();
+    const auto synth = hardwareSynthReference();
     other.setSoundSlotPlugin (Patch::sound1Slot, &synth);
     const auto xml = other.writeToXmlWithState();
     EXPECT_EQ (xml->getChildByName ("sounds")->getNumChildElements(), 1);
