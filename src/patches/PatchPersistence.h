@@ -378,6 +378,7 @@ private:
     void moveOtherClientsWithEntry (RefPatchList& song, int from, int moved, IPatchPersistenceClient* client);
     void forEachClientOnSong (const RefPatchList& song, const std::function<void (IPatchPersistenceClient&, ClientData&)>& call);
     SlottedRefPatchList* getSlottedList (int listType);
+    RefPatchList* emptyOrCreateLibrary (const juce::String& name);
 
     PersistentPatchList masterPatches, factoryPatches;
     std::unique_ptr<RefPatchList> masterList, factoryList, factoryHardwareList;

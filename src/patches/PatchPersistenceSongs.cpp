@@ -105,21 +105,22 @@ void PatchPersistence::removeLibrary (const juce::String& name)
     saveLibraryLists();
 }
 
-void PatchPersistence::fillLibraryFromFactoryList (const juce::String& name)
+RefPatchList* PatchPersistence::emptyOrCreateLibrary (const juce::String& name)
 {
-    auto* library = findLibrary (name);
-
-    if (library != nullptr)
+    if (auto* library = findLibrary (name))
     {
         for (int i = library->size(); --i >= 0;)
             library->removeAt (i);
-    }
-    else
-    {
-        library = createLibrary (name);
+
+        return library;
     }
 
-    if (library != nullptr)
+    return createLibrary (name);
+}
+
+void PatchPersistence::fillLibraryFromFactoryList (const juce::String& name)
+{
+    if (auto* library = emptyOrCreateLibrary (name))
         for (auto& patchName : factoryList->getNames())
             library->add (patchName, true);
 
@@ -128,19 +129,7 @@ void PatchPersistence::fillLibraryFromFactoryList (const juce::String& name)
 
 void PatchPersistence::setLibraryPatches (const juce::String& name, int count, PatchList& patches)
 {
-    auto* library = findLibrary (name);
-
-    if (library != nullptr)
-    {
-        for (int i = library->size(); --i >= 0;)
-            library->removeAt (i);
-    }
-    else
-    {
-        library = createLibrary (name);
-    }
-
-    if (library != nullptr)
+    if (auto* library = emptyOrCreateLibrary (name))
         for (int i = 0; i < juce::jmin (count, patches.size()); ++i)
             library->add (patches.getAt (i)->getName(), false);
 
