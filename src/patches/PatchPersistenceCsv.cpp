@@ -40,6 +40,20 @@ namespace
         out.flush();
         return out.getStatus().wasOk();
     }
+
+    /** The given file, or the one the user chooses when none was given (none when cancelled). */
+    juce::File givenOrChosenCsvFile (const juce::File& given, const juce::String& title, bool forSaving)
+    {
+        if (given != juce::File())
+            return given;
+
+        UserPresenter::FileQuestion question;
+        question.title = title;
+        question.patterns = "*.csv";
+        question.forSaving = forSaving;
+        question.warnAboutOverwriting = forSaving;
+        return UserPresenter::get().chooseFile (question);
+    }
 }
 
 const PatchCsvColumns& PatchPersistence::getCsvColumns()
@@ -86,21 +100,10 @@ juce::StringArray PatchPersistence::getDefaultHardwarePatchLines()
 
 bool PatchPersistence::exportHardwarePatchesCsv (juce::String& status, const juce::File& target)
 {
-    auto file = target;
+    const auto file = givenOrChosenCsvFile (target, "Export Hardware Patches", true);
 
     if (file == juce::File())
-    {
-        UserPresenter::FileQuestion question;
-        question.title = "Export Hardware Patches";
-        question.patterns = "*.csv";
-        question.forSaving = true;
-        question.warnAboutOverwriting = true;
-
-        file = UserPresenter::get().chooseFile (question);
-
-        if (file == juce::File())
-            return false;
-    }
+        return false;
 
     const auto& columns = getCsvColumns();
     juce::String text;
@@ -143,20 +146,10 @@ bool PatchPersistence::exportHardwarePatchesCsv (juce::String& status, const juc
 
 bool PatchPersistence::importHardwarePatchesCsv (juce::String& status, const juce::File& source)
 {
-    auto file = source;
+    const auto file = givenOrChosenCsvFile (source, "Please select a file to import", false);
 
     if (file == juce::File())
-    {
-        UserPresenter::FileQuestion question;
-        question.title = "Please select a file to import";
-        question.patterns = "*.csv";
-        question.forSaving = false;
-
-        file = UserPresenter::get().chooseFile (question);
-
-        if (file == juce::File())
-            return false;
-    }
+        return false;
 
     if (file.getFileExtension().toLowerCase() != ".csv")
         return false;

@@ -1,6 +1,7 @@
 #include "device/KVProcessor.h"
 #include "device/ZIntWithValid.h"
 #include "engine/KVContext.h"
+#include "support/ChannelStandIns.h"
 #include "support/KVTestFixture.h"
 #include "support/ManualClock.h"
 
@@ -11,21 +12,6 @@ namespace
 {
     // The lock the separate foot-controller utility takes.
     const char* const utilityLock = "juceAppLock_RK4Utility";
-
-    struct NullContext final : public KVContext
-    {
-        void handleCommand (const juce::String&, const juce::String&) override {}
-        AppSettings* getAppSettings() override                   { return nullptr; }
-        FirmwareComm* getFirmwareComm() override                 { return nullptr; }
-        FootSwitchChannel* getFootSwitchChannel() override       { return nullptr; }
-        HardwareSynthChannel* getHardwareSynthChannel() override { return nullptr; }
-        GuitarStatus* getGuitarStatus() override                 { return nullptr; }
-        GuitarNavigation* getGuitarNavigation() override         { return nullptr; }
-        PlayModel* getPlayModel() override                       { return nullptr; }
-        KVAudioProcessor* getProcessor() override                { return nullptr; }
-        GlobalSettings* getGlobalSettings() override             { return nullptr; }
-        CommandChannel* getCommandChannel() override             { return nullptr; }
-    };
 
     struct RecordingProcessor final : public KVProcessor
     {
@@ -69,7 +55,7 @@ namespace
 class KVProcessorTest : public KVTestFixture
 {
 protected:
-    NullContext context;
+    BareContext context;
     ManualClock clock;
     RecordingLogger logger;
 };

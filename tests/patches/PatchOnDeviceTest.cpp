@@ -1,9 +1,5 @@
+#include "support/ReceiverLinkTest.h"
 #include "patches/Patch.h"
-#include "support/ChannelStandIns.h"
-#include "support/HardwareSimulator.h"
-#include "support/KVTestFixture.h"
-#include "support/ManualClock.h"
-#include "support/ScopedVirtualMidiDevices.h"
 
 namespace
 {
@@ -17,18 +13,13 @@ namespace
 /** A patch attached to the real command channel, with the simulated receiver
     on the other end, as the play model attaches its current patch.
 */
-class PatchOnDeviceTest : public KVTestFixture
+class PatchOnDeviceTest : public ReceiverLinkTest
 {
 protected:
     void SetUp() override
     {
-        KVTestFixture::SetUp();
-        simulator.plugInReceiver();
-        channel = std::make_unique<CommandChannel> (&context, &processor);
-        processor.start (*channel);
-        ASSERT_TRUE (pumpUntil ([&] { return channel->isConnected() && status.isReceiverPresent(); }));
-        simulator.setActiveSensing (true);
-        ASSERT_TRUE (pumpUntil ([&] { return status.isLinkUp() && status.isLinkRecent(); }));
+        ReceiverLinkTest::SetUp();
+        connectWithLink();
 
         target.addChangeListener (&listener);
         patch.setChangeTarget (&target);
@@ -39,24 +30,13 @@ protected:
     {
         patch.setCommandChannel (nullptr);
         target.removeChangeListener (&listener);
-        processor.stop();
-        simulator.setActiveSensing (false);
-        channel.reset();
-        KVTestFixture::TearDown();
+        ReceiverLinkTest::TearDown();
     }
 
     bool deviceHas (int parameter, int value)
     {
         return pumpUntil ([&] { return simulator.receiver.getParameter (parameter) == value; }, 3000);
     }
-
-    ManualClock clock;
-    ScopedVirtualMidiDevices devices;
-    HardwareSimulator simulator { devices };
-    GuitarStatus status;
-    ProcessorStandIn processor { status };
-    BareContext context;
-    std::unique_ptr<CommandChannel> channel;
 
     juce::ChangeBroadcaster target;
     CountingListener listener;

@@ -1,8 +1,4 @@
-#include "support/KVTestFixture.h"
-
-#include "app/AppSettings.h"
-#include "patches/PatchMixerState.h"
-#include "patches/PatchPersistence.h"
+#include "PatchStoreTestSupport.h"
 
 namespace
 {
@@ -27,23 +23,9 @@ namespace
     };
 }
 
-class PatchStoreClientsTest : public KVTestFixture
+class PatchStoreClientsTest : public PatchStoreTest
 {
 protected:
-    void TearDown() override
-    {
-        PatchPersistence::deleteInstance();
-        KVTestFixture::TearDown();
-    }
-
-    static PatchPersistence& store()    { return *PatchPersistence::getInstance(); }
-
-    static void restart()
-    {
-        PatchPersistence::deleteInstance();
-        AppSettings::deleteInstance();
-    }
-
     static juce::PropertiesFile& settings()  { return *AppSettings::getInstance()->getUserSettings(); }
 };
 

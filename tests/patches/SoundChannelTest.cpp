@@ -1,8 +1,4 @@
-#include "support/ChannelStandIns.h"
-#include "support/HardwareSimulator.h"
-#include "support/KVTestFixture.h"
-#include "support/ManualClock.h"
-#include "support/ScopedVirtualMidiDevices.h"
+#include "support/ReceiverLinkTest.h"
 #include "SoundTestSupport.h"
 
 #include "patches/Sound.h"
@@ -10,38 +6,23 @@
 /** A sound attached to the real command channel, with the simulated receiver
     on the other end of virtual ports.
 */
-class SoundChannelTest : public KVTestFixture
+class SoundChannelTest : public ReceiverLinkTest
 {
 protected:
     void SetUp() override
     {
-        KVTestFixture::SetUp();
-        simulator.plugInReceiver();
-        channel = std::make_unique<CommandChannel> (&context, &processor);
-        processor.start (*channel);
-        ASSERT_TRUE (pumpUntil ([&] { return channel->isConnected() && status.isReceiverPresent(); }));
-        simulator.setActiveSensing (true);
-        ASSERT_TRUE (pumpUntil ([&] { return status.isLinkUp() && status.isLinkRecent(); }));
+        ReceiverLinkTest::SetUp();
+        connectWithLink();
     }
 
     void TearDown() override
     {
         sound.setContext (nullptr);
-        processor.stop();
-        simulator.setActiveSensing (false);
-        channel.reset();
-        KVTestFixture::TearDown();
+        ReceiverLinkTest::TearDown();
     }
 
     std::vector<std::vector<juce::uint8>> wire() const  { return simulator.receiver.getReceivedBytes(); }
 
-    ManualClock clock;
-    ScopedVirtualMidiDevices devices;
-    HardwareSimulator simulator { devices };
-    GuitarStatus status;
-    ProcessorStandIn processor { status };
-    BareContext context;
-    std::unique_ptr<CommandChannel> channel;
     Sound sound { nullptr, 3, "sound3" };
 };
 
