@@ -176,6 +176,9 @@ TEST_F (PatchPersistenceCsvTest, ExportedFileHasAHeaderAndOneCrLfLinePerOccupied
 
     store().getPatchInHardwareSlot (5)->setDisplayedName ({});
 
+    // An older, longer file of the same name leaves nothing behind.
+    ASSERT_TRUE (file ("out.csv").replaceWithText (juce::String::repeatedString ("stale,", 20000)));
+
     juce::String status;
     ASSERT_TRUE (store().exportHardwarePatchesCsv (status, file ("out.csv")));
 
