@@ -237,9 +237,16 @@ void PatchImporter::importPatches (int mode, const juce::File& file)
         }
     }
 
+    // A job that was stopped before its end (its window stopped being
+    // modal) ends the flow: what it left half done is not carried on.
     jobKind = 0;
     errorText = {};
-    runThread();
+
+    if (! runThread())
+    {
+        reset();
+        return;
+    }
 
     if (errorText.isNotEmpty())
     {
@@ -259,7 +266,12 @@ void PatchImporter::importPatches (int mode, const juce::File& file)
     }
 
     jobKind = 1;
-    runThread();
+
+    if (! runThread())
+    {
+        reset();
+        return;
+    }
 
     if (libraryMode && context != nullptr)
     {
@@ -418,14 +430,13 @@ void PatchImporter::examineFile()
     setProgress (-1.0);
 
     // The patches of an earlier import are model objects of the message thread.
-    callOnMessageThread ([this] { reset(); });
+    if (! callOnMessageThread ([this] { reset(); }))
+        return;
 
     std::unique_ptr<juce::XmlElement> patchList;
 
-    if (! readPatchFile (patchList))
+    if (! readPatchFile (patchList) || ! readImportedPatches (*patchList))
         return;
-
-    readImportedPatches (*patchList);
 
     bool haveUserList = true;
     juce::Array<bool> occupied;
@@ -433,6 +444,9 @@ void PatchImporter::examineFile()
     if (! libraryMode)
     {
         occupied = findOccupiedUserSlots (haveUserList);
+
+        if (threadShouldExit())
+            return;
 
         if (! haveUserList)
         {
@@ -483,7 +497,7 @@ bool PatchImporter::readPatchFile (std::unique_ptr<juce::XmlElement>& patchList)
     return true;
 }
 
-void PatchImporter::readImportedPatches (juce::XmlElement& patchList)
+bool PatchImporter::readImportedPatches (juce::XmlElement& patchList)
 {
     auto elements = patchElementsOf (patchList);
 
@@ -499,11 +513,12 @@ void PatchImporter::readImportedPatches (juce::XmlElement& patchList)
         names.add (element->getStringAttribute ("name"));
     }
 
-    callOnMessageThread ([&names]
-    {
-        for (auto& name : names)
-            name = PatchPersistence::makeCopyName (name);
-    });
+    if (! callOnMessageThread ([&names]
+                               {
+                                   for (auto& name : names)
+                                       name = PatchPersistence::makeCopyName (name);
+                               }))
+        return false;
 
     for (int i = 0; i < elements.size(); ++i)
     {
@@ -515,11 +530,14 @@ void PatchImporter::readImportedPatches (juce::XmlElement& patchList)
         if (patch->readFromXml (*elements[i], false) && importedPatches.addIfNew (patch.get()) >= 0)
             patch.release();
     }
+
+    return true;
 }
 
 juce::Array<bool> PatchImporter::findOccupiedUserSlots (bool& haveUserList)
 {
     juce::Array<bool> occupied;
+    haveUserList = false;
 
     callOnMessageThread ([&]
     {
@@ -632,12 +650,13 @@ void PatchImporter::installPatches()
 
     if (deleteExisting)
     {
-        callOnMessageThread ([this]
-        {
-            if (auto* list = dynamic_cast<SlottedRefPatchList*> (PatchPersistence::getInstance()->getList (favoritesListType, storeClient())))
-                for (int slot = 0; slot < list->getSlotEntryCount(); ++slot)
-                    list->clearSlot (slot);
-        });
+        if (! callOnMessageThread ([this]
+                                   {
+                                       if (auto* list = dynamic_cast<SlottedRefPatchList*> (PatchPersistence::getInstance()->getList (favoritesListType, storeClient())))
+                                           for (int slot = 0; slot < list->getSlotEntryCount(); ++slot)
+                                               list->clearSlot (slot);
+                                   }))
+            return;
     }
 
     const int total = summaryLines.size();
@@ -646,11 +665,12 @@ void PatchImporter::installPatches()
     {
         setProgress ((double) i / (double) total);
 
-        callOnMessageThread ([&]
-        {
-            if (playModel != nullptr)
-                playModel->loadImportedList (importedPatches.getAt (i), i == total - 1, libraryMode);
-        });
+        if (! callOnMessageThread ([&]
+                                   {
+                                       if (playModel != nullptr)
+                                           playModel->loadImportedList (importedPatches.getAt (i), i == total - 1, libraryMode);
+                                   }))
+            return;
     }
 
     callOnMessageThread ([&]

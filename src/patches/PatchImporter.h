@@ -72,7 +72,7 @@ private:
     juce::Array<bool> findOccupiedUserSlots (bool& haveUserList);
 
     bool readPatchFile (std::unique_ptr<juce::XmlElement>& patchList);
-    void readImportedPatches (juce::XmlElement& patchList);
+    bool readImportedPatches (juce::XmlElement& patchList);
     void listPatchesToInstall (const juce::Array<bool>& occupied);
 
     KVContext* context;
