@@ -449,24 +449,28 @@ juce::String PatchPersistence::removeClientSongEntry (int index, IPatchPersisten
     const auto name = song->getName (index);
     song->removeAt (index);
 
-    if (song->size() <= 1)
+    // With one entry or none left the caller leaves the song, and the others
+    // are not told; their records still follow their entries.
+    const bool leavingSong = song->size() <= 1;
+
+    // Clients after the removed entry stay on theirs; one on the removed
+    // entry moves to the entry before it.
+    forEachClientOnSong (*song, [&] (IPatchPersistenceClient& c, ClientData& data)
+    {
+        if (data.setPatchIndex > index || (data.setPatchIndex == index && index > 0))
+        {
+            --data.setPatchIndex;
+            storeClientData (&c, data);
+
+            if (! leavingSong)
+                c.gotoListPatch (data.setPatchIndex, songListType);
+        }
+    });
+
+    if (leavingSong)
     {
         const int type = selectStartList (client);
         client->gotoListPatch (getClientPatchIndex (type, client), type);
-    }
-    else
-    {
-        // Clients after the removed entry stay on theirs; one on the removed
-        // entry moves to the entry before it.
-        forEachClientOnSong (*song, [&] (IPatchPersistenceClient& c, ClientData& data)
-        {
-            if (data.setPatchIndex > index || (data.setPatchIndex == index && index > 0))
-            {
-                --data.setPatchIndex;
-                storeClientData (&c, data);
-                c.gotoListPatch (data.setPatchIndex, songListType);
-            }
-        });
     }
 
     notifySongsChanged();

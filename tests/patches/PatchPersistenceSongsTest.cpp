@@ -464,6 +464,37 @@ TEST_F (PatchStoreSongEditTest, RemovingDownToOneEntryLeavesTheSongForTheStartLi
     }
 }
 
+TEST_F (PatchStoreSongEditTest, RemovingDownToOneEntryKeepsTheOthersOnTheirEntry)
+{
+    // The caller leaves the song; the other clients are not told, yet their
+    // records must still name the entry they play.
+    struct Case { int index; const char* kept; };
+    const Case cases[] = {
+        { 0, "Factory2" },   // behind the removed entry: one back
+        { 1, "Factory1" },   // on the removed entry: the entry before
+    };
+
+    for (auto& t : cases)
+    {
+        SCOPED_TRACE (t.index);
+        set->clear();
+        set->add ("Factory1", false);
+        set->add ("Factory2", false);
+        placeClients (0, 1, 1);
+
+        EXPECT_NE (store().removeClientSongEntry (t.index, &caller), juce::String());
+        EXPECT_EQ (set->size(), 1);
+        EXPECT_NE (store().getClientListType (&caller), songListType);
+
+        for (auto* other : { &b, &c })
+        {
+            EXPECT_EQ (indexOf (*other), 0);
+            EXPECT_EQ (set->getName (indexOf (*other)), t.kept);
+            EXPECT_EQ (other->calls, juce::StringArray ({ "songsChanged" }));
+        }
+    }
+}
+
 TEST_F (PatchStoreSongEditTest, AppendingToASongWritesItAndTellsEveryClient)
 {
     placeClients (0, 1, 2);
