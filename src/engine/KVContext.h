@@ -2,6 +2,8 @@
 
 #include "device/KVCommandProcessor.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <atomic>
 
 namespace juce { class Component; }
@@ -16,6 +18,9 @@ class KVAudioProcessor;
 class FootSwitchChannel;
 class HardwareSynthChannel;
 class FirmwareComm;
+class RK4Processor;
+class RK4Channel;
+class KVUIController;
 
 /** Shows plain messages for models that have no view of their own. The user
     interface sets one on the context after start.
@@ -55,10 +60,46 @@ public:
     virtual GlobalSettings* getGlobalSettings() = 0;
     virtual CommandChannel* getCommandChannel() = 0;
 
-    /** The controller notification: the attached view closes its progress
-        window. Without a view it is dropped, as here.
+    /** True when no firmware transfer runs and both firmware versions the
+        hardware reports are the ones this program carries.
     */
+    virtual bool isFirmwareCurrent()                        { return false; }
+
+    virtual RK4Processor* getRK4Processor()                 { return nullptr; }
+    virtual RK4Channel* getRK4Channel()                     { return nullptr; }
+
+    //==============================================================================
+    // What the models show the user. The base drops everything; the processor
+    // hands it to the attached view, status texts also to the communication
+    // log and alerts to the user presenter while no view is attached.
+
+    virtual void setStatusText (const juce::String& text)  { juce::ignoreUnused (text); }
+
+    virtual void showAlert (const juce::String& message, const juce::String& title,
+                            const juce::String& buttonText, const juce::String& commandName,
+                            juce::Colour outlineColour)
+    {
+        juce::ignoreUnused (message, title, buttonText, commandName, outlineColour);
+    }
+
+    virtual void showProgress (const juce::String& message, const juce::String& title,
+                               const juce::String& buttonText, const juce::String& cancelCommandName,
+                               juce::Colour outlineColour, int maximum)
+    {
+        juce::ignoreUnused (message, title, buttonText, cancelCommandName, outlineColour, maximum);
+    }
+
+    /** The controller notification: the attached view closes its progress window. */
     virtual void closeProgress() {}
+    virtual void setProgress (int position)                 { juce::ignoreUnused (position); }
+    virtual void setProgressText (const juce::String& text) { juce::ignoreUnused (text); }
+
+    /** Asks the block processing to silence every note of the hosted sounds. */
+    virtual void sendAllNotesOff() {}
+
+    /** The view that shows status, alerts and progress; null when none is attached. */
+    KVUIController* getListener() const noexcept            { return listener; }
+    void setListener (KVUIController* view) noexcept        { listener = view; }
 
     /** The message service set by the user interface; null until then. */
     KVMessageService* getMessageService() const noexcept       { return messageService; }
@@ -71,6 +112,7 @@ public:
 
 private:
     KVMessageService* messageService = nullptr;
+    KVUIController* listener = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (KVContext)
 };
