@@ -116,6 +116,26 @@ TEST_F (ProcessorStartupTest, QuitPutsTheHardwareBackIntoItsSimpleModeThenCloses
     EXPECT_FALSE (PatchPersistence::hasInstance()) << "the store left with its last client";
 }
 
+TEST_F (ProcessorStartupTest, WhileAnotherClientUsesThePatchStoreQuitLeavesTheHardwaresModeAlone)
+{
+    startUp();
+    ASSERT_TRUE (pumpUntil ([&] { return processor()->getCommandChannel()->isConnected(); }, 3000));
+
+    auto otherClient = std::make_unique<PlayModel> (processor());
+    simulator.receiver.clearReceived();
+
+    quit();
+
+    const auto wire = receiverWire();
+    EXPECT_EQ (std::count (wire.begin(), wire.end(), bytes ({ 0xb7, 0x1f, 70 })), 0) << "no shutdown write";
+    EXPECT_EQ (std::count (wire.begin(), wire.end(), bytes ({ 0xb7, 0x1f, 4 })), 2) << "only the two clean-ups";
+    EXPECT_EQ (openConnections(), 0);
+
+    ASSERT_TRUE (PatchPersistence::hasInstance()) << "the other client keeps the store";
+    otherClient = nullptr;
+    EXPECT_FALSE (PatchPersistence::hasInstance());
+}
+
 TEST_F (ProcessorStartupTest, WithTheLockHeldByAnotherProcessNothingIsOpenedOrSent)
 {
     juce::ChildProcess holder;
