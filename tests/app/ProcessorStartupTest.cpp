@@ -91,10 +91,15 @@ TEST_F (ProcessorStartupTest, StartUpTickBuildsTheProcessorThatOpensTheReceivers
     EXPECT_TRUE (pumpUntil ([&] { return p->getGuitarStatus()->isReceiverPresent()
                                          && p->getGuitarStatus()->isControllerPresent(); }, 2000));
 
-    // The work timer drives the play model's refresh, which handles what the
-    // command channel posts.
-    p->postNotification ("idRequestFailed", "16");
-    EXPECT_TRUE (pumpUntil ([&] { return p->getPlayModel()->getIdRequestFailures() == 1; }, 1000));
+    // A request's success name, raised when the channel matches the reply,
+    // reaches the play model's handler through the work timer's refresh.
+    auto* channel = p->getCommandChannel();
+    ASSERT_TRUE (channel->sendParameter (7, 0, nullptr, "downloadedPatch", "12"));
+    channel->ackTest (juce::MidiMessage::controllerEvent (8, 31, 7));
+    channel->ackTest (juce::MidiMessage::controllerEvent (8, 63, 0));
+
+    EXPECT_EQ (p->getPlayModel()->getLastDownloadedPatch(), -1) << "handled on the message thread's refresh";
+    EXPECT_TRUE (pumpUntil ([&] { return p->getPlayModel()->getLastDownloadedPatch() == 12; }, 1000));
 }
 
 TEST_F (ProcessorStartupTest, QuitPutsTheHardwareBackIntoItsSimpleModeThenClosesEverything)
