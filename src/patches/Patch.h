@@ -313,6 +313,9 @@ public:
     */
     bool writeHardwareBody (juce::MemoryBlock& out);
 
+    /** A character as the device's text fields take it: 32..126 as itself, anything else as "?". */
+    static juce::uint8 deviceTextByte (juce::juce_wchar c) noexcept;
+
     /** A complete record (the bytes after F0): header, body and checksum. */
     static juce::MemoryBlock makeHardwarePatchRecord (int model, int command, int patchNumber,
                                                       const juce::MemoryBlock& body);

@@ -4,12 +4,12 @@
 namespace
 {
     juce::uint8 sevenBits (int n) noexcept        { return (juce::uint8) (n & 0x7f); }
+}
 
-    // The hardware shows plain ASCII only; anything else would also break the 7-bit framing.
-    juce::uint8 nameByte (juce::juce_wchar c) noexcept
-    {
-        return (c >= 32 && c <= 126) ? (juce::uint8) c : (juce::uint8) '?';
-    }
+// The hardware shows plain ASCII only; anything else would also break the 7-bit framing.
+juce::uint8 Patch::deviceTextByte (juce::juce_wchar c) noexcept
+{
+    return (c >= 32 && c <= 126) ? (juce::uint8) c : (juce::uint8) '?';
 }
 
 bool Patch::writeHardwareBody (juce::MemoryBlock& out)
@@ -68,9 +68,9 @@ bool Patch::writeHardwareBody (juce::MemoryBlock& out)
         juce::uint8 b = ' ';
 
         if (nameLength > PatchBodyLayout::nameSize)
-            b = i < PatchBodyLayout::nameSize - 1 ? nameByte (name[i]) : (juce::uint8) 0;
+            b = i < PatchBodyLayout::nameSize - 1 ? deviceTextByte (name[i]) : (juce::uint8) 0;
         else if (i < nameLength)
-            b = nameByte (name[i]);
+            b = deviceTextByte (name[i]);
 
         body[layout.name + i] = b;
     }
