@@ -330,16 +330,22 @@ void KVAudioProcessor::deviceEvent (void*, int)
 {
 }
 
-void KVAudioProcessor::logMidiMessage (const juce::MidiMessage&, const juce::String&)
+void KVAudioProcessor::logMidiMessage (const juce::MidiMessage& message, const juce::String& prefix)
 {
+    if (playModel != nullptr)
+        playModel->logBytesToComLog (message, prefix);
 }
 
-void KVAudioProcessor::logMessage (KVMessage*, const juce::String&)
+void KVAudioProcessor::logMessage (KVMessage* message, const juce::String& prefix)
 {
+    if (playModel != nullptr)
+        playModel->logMessageToComLog (message, prefix);
 }
 
-void KVAudioProcessor::logText (const juce::String&)
+void KVAudioProcessor::logText (const juce::String& text)
 {
+    if (playModel != nullptr)
+        playModel->getComLog().addIfOn (text);
 }
 
 bool KVAudioProcessor::isComLogOn()

@@ -29,6 +29,11 @@ PlayModel::PlayModel (KVContext* context, DetachedFromStore)
     : context_ (context),
       instanceNumber_ (++instanceCounter)
 {
+    comLog_.onStatusText = [this] (const juce::String& text)
+    {
+        if (context_ != nullptr)
+            context_->setStatusText (text);
+    };
 }
 
 PlayModel::PlayModel (KVContext* context)
@@ -76,12 +81,7 @@ void PlayModel::initialise (PatchSwitcher* switcher, CommandChannel* channel, KV
 
     // The log switch lasts one run: it is cleared as soon as it is read.
     auto* settings = AppSettings::getInstance();
-
-    if (settings->getUserSettings()->getValue ("EnableComLog", "False") == "True")
-    {
-        comLogOn_ = true;
-        settings->setValue ("EnableComLog", "False");
-    }
+    comLog_.applyStartSetting (*settings);
 
     patchNum_.setProxy (this);
     patchNum_.setFormatProxy (this);
@@ -530,6 +530,16 @@ bool PlayModel::isFirmwareUpdateInProgress()
 {
     // The program has no firmware transfer object yet, so none can run.
     return false;
+}
+
+void PlayModel::enableComLogOnNextRestart()
+{
+    comLog_.enableOnNextRestart (*AppSettings::getInstance());
+}
+
+bool PlayModel::saveComLog (const juce::String& name)
+{
+    return comLog_.save (*AppSettings::getInstance(), name);
 }
 
 void PlayModel::cleanupBeforeQuit()

@@ -8,6 +8,7 @@
 #include "device/KVModel.h"
 #include "device/ZIntWithValid.h"
 #include "patches/IPatchPersistenceClient.h"
+#include "play/CommunicationLog.h"
 
 #include <juce_events/juce_events.h>
 
@@ -213,8 +214,22 @@ public:
     void setFootSwitchChannel (FootSwitchChannel* channel);
 
     //==============================================================================
-    // The communication-log switch; on for one run when "EnableComLog" said so.
-    bool isComLogOn() const noexcept                    { return comLogOn_; }
+    // The communication log: off at start, on for one run when "EnableComLog"
+    // said so at setup. Its status texts go to the context.
+    bool isComLogOn() const noexcept                    { return comLog_.isOn(); }
+    CommunicationLog& getComLog() noexcept              { return comLog_; }
+
+    void addToComLog (const juce::String& text)                                     { comLog_.add (text); }
+    void logBytesToComLog (const juce::MidiMessage& message, const juce::String& prefix) { comLog_.logBytes (message, prefix); }
+    void logMessageToComLog (const KVMessage* message, const juce::String& prefix)  { comLog_.logMessage (message, prefix); }
+    void setComLogEnabled (bool shouldBeOn)             { comLog_.setEnabled (shouldBeOn); }
+    void toggleComLog()                                 { comLog_.toggle(); }
+    void enableComLogOnNextRestart();
+    void clearComLog()                                  { comLog_.clear(); }
+    void copyComLogToClipboard()                        { comLog_.copyToClipboard(); }
+    void toggleComLogTimestamp()                        { comLog_.toggleTimestamps(); }
+    bool saveComLog (const juce::String& name);
+    bool saveComLogToFile()                             { return saveComLog ("log"); }
 
     //==============================================================================
     /** Kinds of patch-change queue items. */
@@ -367,7 +382,7 @@ private:
     bool pluginScanRunning_ = false;
     int idRequestFailures_ = 0;
     int namePacketDelay_ = 0, patchPacketDelay_ = 0;
-    bool comLogOn_ = false;
+    CommunicationLog comLog_;
     juce::int64 transferStartTime_ = 0;
     bool initialised_ = false;
     bool registeredWithStore_ = false;

@@ -186,3 +186,26 @@ TEST_F (KVAudioProcessorTest, StateIsTheCurrentPatchAsBinaryXml)
     processor->setStateInformation (otherBlock.getData(), (int) otherBlock.getSize());
     EXPECT_EQ (processor->getPendingPatch().getName(), "Restored");
 }
+
+TEST_F (KVAudioProcessorTest, StatusTextsAndChannelTrafficReachTheCommunicationLogOnlyWhileItIsOn)
+{
+    auto& log = processor->getPlayModel()->getComLog();
+    log.clear();
+    const auto before = log.getEntries().size();
+
+    processor->setStatusText ("while off");
+    processor->logText ("channel text");
+    processor->logMidiMessage (juce::MidiMessage::controllerEvent (8, 31, 4), "outgoing >");
+    EXPECT_EQ (log.getEntries().size(), before) << "nothing is logged while the log is off";
+
+    processor->getPlayModel()->setComLogEnabled (true);
+    log.toggleTimestamps();
+    log.clear();
+
+    processor->setStatusText ("Initializing.. ");
+    processor->logMidiMessage (juce::MidiMessage::controllerEvent (8, 31, 4), "outgoing >");
+    processor->logText ("Adding message to queue");
+
+    EXPECT_EQ (log.getEntries(), juce::StringArray ({ "COM log cleared", "Initializing.. ",
+                                                      "outgoing > b7 1f 04", "Adding message to queue" }));
+}

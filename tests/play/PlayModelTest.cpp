@@ -196,3 +196,21 @@ TEST_F (PlayModelTest, ResettingTheFetchStateResumesTheLinkWatchdog)
     EXPECT_TRUE (playModel.isFetchIdle());
     EXPECT_FALSE (status.isMonitoringSuspended());
 }
+
+TEST_F (PlayModelTest, CommunicationLogSwitchesReportThroughTheContext)
+{
+    auto& playModel = makeModel();
+    context.texts.clear();
+
+    playModel.setComLogEnabled (true);
+    playModel.toggleComLogTimestamp();
+    playModel.enableComLogOnNextRestart();
+
+    EXPECT_EQ (context.texts, juce::StringArray ({ "COM log ON", "Timestamp in COM log:  OFF",
+                                                   "COM log will be enabled on next restart" }));
+    EXPECT_EQ (AppSettings::getInstance()->getUserSettings()->getValue ("EnableComLog"), "True");
+
+    playModel.addToComLog ("line");
+    ASSERT_TRUE (playModel.saveComLogToFile());
+    EXPECT_TRUE (juce::File (AppSettings::getInstance()->getSettingsFolder()).getChildFile ("log.txt").loadFileAsString().endsWith ("line"));
+}
