@@ -120,18 +120,20 @@ bool CommandChannel::requestId (int device, IKVAckClient* ackClient)
     if (suspended || ! isConnected())
         return false;
 
+    pendingIdentityDevice = device;
+
     const juce::uint8 block[] = { 0x7e, (juce::uint8) device, 0x06, 0x01 };
     const juce::String failureName ("idRequestFailed"), failureArgument (device);
 
     if (statusModel != nullptr && statusModel->isLinkUp())
     {
-        addMessageToOutgoingQueue (new KVSysexMessage (block, (int) sizeof (block), ackClient, 0x21,
+        addMessageToOutgoingQueue (new KVSysexMessage (block, (int) sizeof (block), ackClient, KVSysexMessage::identityReply,
                                                        {}, {}, failureName, failureArgument));
         return true;
     }
 
     if (device == 0 || device == 127)
-        return sendBlockMessage (juce::MemoryBlock (block, sizeof (block)), ackClient, 0x21,
+        return sendBlockMessage (juce::MemoryBlock (block, sizeof (block)), ackClient, KVSysexMessage::identityReply,
                                  {}, {}, failureName, failureArgument);
 
     return false;

@@ -6,6 +6,8 @@
 #include "device/KVMidiOut.h"
 #include "device/KVPort.h"
 
+#include <atomic>
+
 class GuitarStatus;
 
 /** The channel to the guitar receiver and, through it, the guitar controller.
@@ -90,8 +92,14 @@ public:
 
     IKVAckClient* exclusiveAckClient = nullptr;
 
-    /** Written by the play model from identity replies. */
-    bool halcyonBehindRk4 = false, brambleOrSparrowBehindRk4 = false;
+    /** Written by the play model from identity replies (on the thread that
+        reads the hardware), read by the message thread.
+    */
+    std::atomic<bool> halcyonBehindRk4 { false }, brambleOrSparrowBehindRk4 { false };
+
+    /** The device whose identity was last asked for and not yet answered; -1 none. */
+    int getPendingIdentityDevice() const noexcept      { return pendingIdentityDevice.load(); }
+    void forgetPendingIdentityRequest() noexcept       { pendingIdentityDevice = -1; }
 
     static constexpr int numCandidates = 5;
 
@@ -117,6 +125,7 @@ private:
     juce::OwnedArray<KVMessage> outgoingMessageQueue_;
     mutable juce::CriticalSection lock;
     int rememberedValue = -1;
+    std::atomic<int> pendingIdentityDevice { -1 };
     bool suspended = false;
     bool postPausing = false;
     bool listening = false;

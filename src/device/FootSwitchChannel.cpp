@@ -388,7 +388,13 @@ void FootSwitchChannel::setMixerVolume (int controller, int value)
             parameters[index]->setValue (gain);
     }
 
-    playModel->capturePatchMixerState();
+    mixerStateCapture.post();
+}
+
+void FootSwitchChannel::MixerStateCapture::handleAsyncUpdate()
+{
+    if (owner.playModel != nullptr)
+        owner.playModel->capturePatchMixerState();
 }
 
 void FootSwitchChannel::registerTap()

@@ -140,6 +140,23 @@ private:
         std::array<juce::int64, 32> elapsed {};
     };
 
+    /** Stores the patch mixer's state in the current patch on the message
+        thread: the capture allocates, and the message thread may be saving
+        that patch while the block processing moves a mixer fader.
+    */
+    class MixerStateCapture : private juce::AsyncUpdater
+    {
+    public:
+        explicit MixerStateCapture (FootSwitchChannel& o) : owner (o) {}
+        ~MixerStateCapture() override   { cancelPendingUpdate(); }
+
+        void post()                     { triggerAsyncUpdate(); }
+
+    private:
+        void handleAsyncUpdate() override;
+        FootSwitchChannel& owner;
+    };
+
     KVContext* context = nullptr;
 
     juce::CriticalSection outputLock;
@@ -171,6 +188,7 @@ private:
     bool bankPending = false;
 
     ProgressWriter progressWriter;
+    MixerStateCapture mixerStateCapture { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FootSwitchChannel)
 };

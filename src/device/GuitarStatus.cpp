@@ -140,6 +140,25 @@ void GuitarStatus::releaseNote (int note)
     }
 }
 
+int GuitarStatus::findSoundingString() const noexcept
+{
+    for (int i = 0; i < numStrings; ++i)
+        if (heldNotes[(size_t) i] >= 0)
+            return i;
+
+    return -1;
+}
+
+void GuitarStatus::clearStringNotes()
+{
+    for (int i = 0; i < numStrings; ++i)
+        endStringNote (i);
+
+    pendingStringNote = -1;
+    pendingHoldNote = -1;
+    stringNotesBroadcaster.sendChangeMessage();
+}
+
 void GuitarStatus::setStringBend (int string, float semitones)
 {
     if (isString (string))
@@ -343,14 +362,15 @@ void GuitarStatus::dropActiveLink()
 
 void GuitarStatus::invalidateAll()
 {
-    for (auto& note : stringNotes)
-        note->invalidate();
+    for (int i = 0; i < numStrings; ++i)
+        endStringNote (i);
 
     for (auto& level : stringLevels)
         level->setClamped (0);
 
     setGuitarState (0);
     tunerNote.invalidate();
+    showTuner.invalidate();
     battery.invalidate();
 
     for (int i = 0; i < 4; ++i)
@@ -487,6 +507,26 @@ void GuitarStatus::updateConnectionState()
 
     if (connectionState.exchange (state) != state)
         connectionBroadcaster.sendChangeMessage();
+}
+
+juce::ChangeBroadcaster& GuitarStatus::getButtonBroadcaster (ButtonEvent event) noexcept
+{
+    switch (event)
+    {
+        case ButtonEvent::up:          return upButtonBroadcaster;
+        case ButtonEvent::down:        return downButtonBroadcaster;
+        case ButtonEvent::upPlusDown:  return upPlusDownButtonBroadcaster;
+        case ButtonEvent::enter:       return enterButtonBroadcaster;
+        case ButtonEvent::exit:        break;
+    }
+
+    return exitButtonBroadcaster;
+}
+
+void GuitarStatus::announceButton (ButtonEvent event)
+{
+    ++buttonEventCounts[(size_t) event];
+    getButtonBroadcaster (event).sendChangeMessage();
 }
 
 void GuitarStatus::addMixSwitchListener (IMixSwitch* listener)

@@ -61,6 +61,23 @@ public:
     juce::ChangeBroadcaster& midiTrafficBroadcaster  = broadcasters[8];
     juce::ChangeBroadcaster& linkBroadcaster         = broadcasters[9];
 
+    /** The guitar's navigation buttons, each announced on its own broadcaster. */
+    juce::ChangeBroadcaster& upButtonBroadcaster         = broadcasters[10];
+    juce::ChangeBroadcaster& downButtonBroadcaster       = broadcasters[11];
+    juce::ChangeBroadcaster& upPlusDownButtonBroadcaster = broadcasters[12];
+    juce::ChangeBroadcaster& enterButtonBroadcaster      = broadcasters[13];
+    juce::ChangeBroadcaster& exitButtonBroadcaster       = broadcasters[14];
+
+    enum class ButtonEvent { up, down, upPlusDown, enter, exit };
+
+    /** Announces a button event on its broadcaster. Change messages that
+        arrive together coalesce, so each event is also counted: a listener
+        that must act once per press compares the count with the last it saw.
+    */
+    void announceButton (ButtonEvent event);
+    int getButtonEventCount (ButtonEvent event) const noexcept   { return buttonEventCounts[(size_t) event].load(); }
+    juce::ChangeBroadcaster& getButtonBroadcaster (ButtonEvent event) noexcept;
+
     /** The connection states that updateConnectionState produces. */
     enum ConnectionState
     {
@@ -109,6 +126,25 @@ public:
     void setPendingStringNote (int note) noexcept        { pendingStringNote = note; }
     int getPendingStringNote() const noexcept            { return pendingStringNote; }
 
+    /** A note on the hold sound's channel, waiting for the string it sounds on; -1 none. */
+    void setPendingHoldNote (int note) noexcept          { pendingHoldNote = note; }
+    int getPendingHoldNote() const noexcept              { return pendingHoldNote; }
+
+    /** Above 0 a note arrives without its string: the next level report says
+        which string it belongs to.
+    */
+    void setLevelAssignMode (int mode) noexcept          { levelAssignMode = mode; }
+    int getLevelAssignMode() const noexcept              { return levelAssignMode; }
+
+    /** The note a string sounds, -1 for none. */
+    int getStringNote (int string) const noexcept        { return isString (string) ? heldNotes[(size_t) string].load() : -1; }
+
+    /** The first string that sounds a note, -1 when none does. */
+    int findSoundingString() const noexcept;
+
+    /** Ends the notes and bends of all six strings. */
+    void clearStringNotes();
+
     /** States 0..3 are stored; the mix-switch listeners are told the stored one. */
     void setGuitarState (int state);
     void setVolumeValue (int value);
@@ -152,7 +188,9 @@ public:
 
     void updateConnectionState();
 
-    /** Clears what the hardware reported live; announced on broadcasters 0 to 3. */
+    /** Clears what the hardware reported live (string notes and levels, guitar
+        state, tuner note, "showTuner", battery); announced on broadcasters 0 to 3.
+    */
     void invalidateAll();
 
     void addMixSwitchListener (IMixSwitch* listener);
@@ -254,7 +292,8 @@ private:
     std::atomic<int> connectionState { 0 };
     std::atomic<juce::int64> lastActivityMs { 0 };
     GlobalSettings* globalSettings;
-    std::atomic<int> pendingStringNote { -1 };
+    std::atomic<int> pendingStringNote { -1 }, pendingHoldNote { -1 }, levelAssignMode { 0 };
+    std::array<std::atomic<int>, 5> buttonEventCounts {};
     std::atomic<bool> monitoringSuspended { false }, connectionUpdatesHeld { false };
 
     // Guards the link and connection transitions, which both threads start.

@@ -60,6 +60,8 @@ KVAudioProcessor::KVAudioProcessor (AudioModel* ownerModel)
 
     useDevicePorts (isActive());
 
+    prepareBlockProcessing();
+
     startTimer (portOpenTimer, 100);
     startTimer (screenSaverTimer, 30000);
     startTimer (connectionTimer, 500);
@@ -492,6 +494,11 @@ void KVAudioProcessor::timerCallback (int timerId)
             }
             break;
 
+        case buttonPairTimer:
+        case buttonRepeatTimer:
+            handleButtonTimer (timerId);
+            break;
+
         case connectionTimer:
         case firmwarePromptTimer:
             // The connection state machine and the firmware prompt run here.
@@ -514,11 +521,6 @@ void KVAudioProcessor::releaseResources()
 {
     if (audioCallback != nullptr)
         audioCallback->setAudioRunning (false);
-}
-
-void KVAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    buffer.clear();
 }
 
 juce::AudioProcessorEditor* KVAudioProcessor::createEditor()

@@ -15,6 +15,9 @@
 #include "patches/Patch.h"
 #include "play/IPlayModelUpdates.h"
 
+#include <array>
+#include <atomic>
+
 class AudioModel;
 class GlobalSettings;
 class GuitarNavigation;
@@ -184,7 +187,107 @@ public:
     /** The patch read from the last restored processor state. */
     Patch& getPendingPatch() noexcept             { return pendingPatch; }
 
+    //==============================================================================
+    // Block processing (KVAudioProcessorBlock.cpp): where the hardware's input
+    // becomes model state. Runs on the audio thread, or on the message thread
+    // when no audio device runs, never on both at once.
+
+    /** One block: drains the hardware's and the foot-switch channel's input,
+        interprets it, routes the block's MIDI and serves the all-notes-off
+        request. fromDevice is false when a timer drives the block without an
+        audio device.
+    */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& blockMidi, bool fromDevice);
+
+    /** Interprets the messages drained from the hardware's input, in order. */
+    void processMidi (const juce::MidiBuffer& messages);
+
+    /** Hands the block's controller traffic to the foot-switch channel and the status model. */
+    void routeBlockMidi (const juce::MidiBuffer& blockMidi);
+
+    /** Undoes the transpose of the sound that plays that channel (index 0..15). */
+    int transposeForDisplay (int channelIndex, int note) const noexcept;
+
+    /** A controller pair 28/60 on a channel other than 8; whether the parameter is handled. */
+    bool handleDeviceProgramParameter (int parameter, int value, bool isReply);
+
+    int getSelectedParameter() const noexcept               { return selectedParameter; }
+    int getDeviceParameter() const noexcept                 { return deviceParameter; }
+    int getBlockParameter() const noexcept                  { return blockParameter; }
+    bool isBendRangeReported() const noexcept               { return bendRangeReported; }
+
+    //==============================================================================
+    // The hardware parameter handler (KVAudioProcessorParameters.cpp).
+
+    /** Files a reported parameter value into the model that mirrors it. Rows
+        that act only on replies ignore a report that is not one (it still
+        counts as handled). True when the parameter is handled.
+    */
+    bool handleParameterChange (int parameter, int value, bool isReply);
+
+    /** A guitar navigation button: 18 Up, 19 Down, 17 Enter, 16 Exit. */
+    void handleButtonEvent (int code);
+
+    enum ButtonCode { exitButton = 16, enterButton = 17, upButton = 18, downButton = 19 };
+
+    /** Up and Down pressed within this time of each other count as one Up+Down. */
+    static constexpr int buttonPairMs = 50;
+
 private:
+    struct RpnTracker
+    {
+        int state = 0, channel = 0, parameterLsb = 0, value = 0;
+    };
+
+    /** What the block processing leaves for the message thread: it touches
+        the desktop and the views and queues messages, none of which the block
+        processing may do itself.
+    */
+    class BlockNotices : public juce::AsyncUpdater
+    {
+    public:
+        explicit BlockNotices (KVAudioProcessor& o) : owner (o) {}
+        ~BlockNotices() override    { cancelPendingUpdate(); }
+
+        void handleAsyncUpdate() override;
+
+        std::atomic<bool> activity { false }, timerTestExpired { false }, allNotesOff { false };
+
+    private:
+        KVAudioProcessor& owner;
+    };
+
+    void prepareBlockProcessing();
+    void handleNote (const juce::MidiMessage& message, int channel);
+    void handleBend (const juce::MidiMessage& message, int channel);
+    bool trackRpn (int controller, int value, int channel);
+    void handleChannel8Controller (int controller, int value, bool isReply);
+    void queueAllNotesOff();
+    void handleButtonTimer (int timerId);
+    void announceButton (int code);
+    bool handleSoundParameter (int parameter, int value, bool isReply);
+    bool handlePatchParameter (int parameter, int value, bool isReply);
+    bool isPairedReceiver();
+
+    BlockNotices blockNotices { *this };
+    juce::MidiBuffer hardwareInput;     // kept allocated for the audio thread
+    RpnTracker rpn;
+    int selectedParameter = 4, deviceParameter = 0, blockParameter = 0;
+    bool noteActivity = false, bendActivity = false;
+
+    // The current patch's split strings and sound transposes, as the
+    // message thread last read them.
+    std::atomic<int> splitLowString { 0 }, splitHighString { 0 };
+    std::array<std::atomic<int>, 5> soundTransposes {};
+
+    int controllerVersionHigh = 0, receiverVersionHigh = 0;
+
+    // Written by the block processing and by the message thread's timers 14 and 15.
+    std::atomic<int> pendingButton { 0 }, repeatButton { 0 }, repeatCount { 0 };
+    std::atomic<juce::int64> pendingButtonSince { 0 }, repeatDue { 0 };
+    juce::SpinLock buttonLock;   // held only around the few button fields
+
+
     void useDevicePorts (bool active);
     void pollBatteryAndVolume();
 
@@ -194,9 +297,9 @@ private:
     FootSwitchChannel footSwitchChannel;
     HardwareSynthChannel hardwareSynthChannel;
 
-    bool bendRangeReported = false;
+    std::atomic<bool> bendRangeReported { false };
     bool hardwareAllowed = true;
-    bool screenSaverEnabled = true;
+    std::atomic<bool> screenSaverEnabled { true };
     IKVAudioProcessorCallback* audioCallback = nullptr;
 
     AppInstanceLock instanceLock { "Korvelline" };
@@ -212,16 +315,16 @@ private:
     AudioModel* owner;
     juce::ReferenceCountedObjectPtr<AppSettings> settingsReference;
 
-    int timerTestCountdown = 20000;
+    std::atomic<int> timerTestCountdown { 20000 };
     int connectionRetryDelay = 50;
     int previousConnectionState = -1;
     juce::int64 rxUnknownSince = 0;
     juce::int64 lastAsyncUpdateTime = 0;
     bool lastLinkState = false;
-    bool initControllerRequested = false, allNotesOffRequested = false;
-    bool initialising = false;
+    std::atomic<bool> initControllerRequested { false }, allNotesOffRequested { false };
+    std::atomic<bool> initialising { false };
     bool outputOpen = false, inputOpen = false;
-    bool audioAlive = false;
+    std::atomic<bool> audioAlive { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KVAudioProcessor)
 };

@@ -308,6 +308,31 @@ public:
     int versionPollCount_ = 0;
     bool checksumSaved_ = false;
 
+    //==============================================================================
+    // What the block processing hands over (on the thread that reads the hardware).
+
+    /** Every system-exclusive message from the hardware: a universal message
+        goes to handleIdentityReply; a name flow or checksum-OK reply counts as
+        device activity.
+    */
+    void receiveSysex (const juce::MidiMessage& message);
+
+    /** Takes the versions, the receiver kind and the bootloader flags from an
+        identity reply of the maker's device family; anything else changes nothing.
+    */
+    void handleIdentityReply (const juce::MidiMessage& message);
+
+    /** The patches checksum the hardware reports (parameters 106 and 107). */
+    void setPatchesChecksumHigh (int value) noexcept    { checksumHigh_ = (juce::uint8) value; }
+    void setPatchesChecksumLow (int value) noexcept     { checksumLow_ = (juce::uint8) value; }
+    int getPatchesChecksumHigh() const noexcept         { return checksumHigh_; }
+    int getPatchesChecksumLow() const noexcept          { return checksumLow_; }
+
+    int getLastSentPatch() const noexcept               { return lastSentPatch_; }
+
+    /** While set, the block processing runs the foot-switch channel's automatic test. */
+    std::atomic<bool> autoTest_ { false };
+
     int getTransferState() const noexcept               { return transferState_; }
     bool isFetching() const noexcept                    { return fetching_; }
     bool isFetchIdle() const noexcept                   { return fetchIdle_; }
@@ -372,9 +397,9 @@ private:
     bool applyingChanges_ = false;
     int instanceNumber_ = 0;
     bool fetching_ = false, fetchIdle_ = true;
-    int lastDownloadedPatch_ = -1;
-    int lastSentPatch_ = -1;
-    juce::uint8 checksumLow_ = 0, checksumHigh_ = 0;
+    std::atomic<int> lastDownloadedPatch_ { -1 };
+    std::atomic<int> lastSentPatch_ { -1 };
+    std::atomic<juce::uint8> checksumLow_ { 0 }, checksumHigh_ { 0 };
     int reconnectCountdown_ = 100;
     int failedDownloads_ = 0;
     bool needsFactoryInit_ = false;

@@ -250,7 +250,10 @@ TEST_F (FootSwitchChannelTest, MixerControllersSetLinearGainsThroughTheFaderLaw)
         const int capturesBefore = playModel.mixerCaptures;
         EXPECT_EQ (play ({ { 0xb0, c.controller, c.value } }), none);
         EXPECT_NEAR (mixer.getParameterValue (c.parameter), c.gain, 1.0e-4f);
-        EXPECT_EQ (playModel.mixerCaptures, capturesBefore + 1);
+
+        // The capture allocates and writes the patch: it runs on the message thread.
+        EXPECT_EQ (playModel.mixerCaptures, capturesBefore);
+        EXPECT_TRUE (pumpUntil ([&] { return playModel.mixerCaptures == capturesBefore + 1; }, 1000));
     }
 
     EXPECT_NEAR (maximumGain, 1.995f, 1.0e-3f);
@@ -261,14 +264,16 @@ TEST_F (FootSwitchChannelTest, MixerControllersSetLinearGainsThroughTheFaderLaw)
     EXPECT_LT (mixer.getParameterValue (4), 1.0f);
 
     // A graph without a mixer still captures; no graph or no patch does nothing.
+    pumpMessages (20);
     playModel.mixer = nullptr;
     play ({ { 0xb0, 112, 127 } });
-    EXPECT_EQ (playModel.mixerCaptures, (int) std::size (cases) + 2);
+    EXPECT_TRUE (pumpUntil ([&] { return playModel.mixerCaptures == (int) std::size (cases) + 2; }, 1000));
 
     playModel.hasGraph = false;
     play ({ { 0xb0, 112, 127 } });
     playModel.currentPatch = nullptr;
     play ({ { 0xb0, 112, 127 } });
+    pumpMessages (50);
     EXPECT_EQ (playModel.mixerCaptures, (int) std::size (cases) + 2);
 }
 

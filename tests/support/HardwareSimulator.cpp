@@ -70,6 +70,13 @@ void SimulatedPeer::sendActiveSensing()
         send (rawMessage ({ activeSensing }));
 }
 
+void SimulatedPeer::setPatchesChecksum (int highByte, int lowByte)
+{
+    const juce::ScopedLock sl (lock);
+    checksumHigh = highByte & 0x7f;
+    checksumLow = lowByte & 0x7f;
+}
+
 void SimulatedPeer::reportParameter (int parameter, int value)
 {
     send (rawMessage ({ 0xb7, 0x1f, parameter & 0x7f }));
@@ -166,6 +173,20 @@ void SimulatedPeer::receive (const juce::MidiMessage& message)
             {
                 const juce::ScopedLock sl (lock);
                 parameter = std::exchange (pendingParameter, -1);
+            }
+
+            int high, low;
+            {
+                const juce::ScopedLock sl (lock);
+                high = checksumHigh;
+                low = checksumLow;
+            }
+
+            if (parameter == 107 && high >= 0)
+            {
+                reportParameter (106, high);
+                reportParameter (107, low);
+                return;
             }
 
             std::function<int (int)> answer;

@@ -66,6 +66,12 @@ public:
     */
     void setParameterAnswer (int parameter, std::function<int (int writtenValue)> answer);
 
+    /** The stored patches checksum. Asked for it (a write of parameter 107),
+        the peer reports parameter 106 with the high byte, then 107 with the
+        low byte. Until this is called, 107 is answered like any parameter.
+    */
+    void setPatchesChecksum (int highByte, int lowByte);
+
     /** Reports a parameter unasked, as the hardware does when it changes:
         B7 1F parameter, B7 3F value.
     */
@@ -109,6 +115,7 @@ private:
     std::map<int, int> parameters, deviceParameters;
     std::map<int, std::function<int (int)>> parameterAnswers;
     int pendingParameter = -1, pendingDeviceParameter = -1;
+    int checksumHigh = -1, checksumLow = -1;
 };
 
 /** The simulated hardware: the guitar receiver with its guitar controller, and
