@@ -729,9 +729,15 @@ void FirmwareComm::handleInitAck (const Reply& reply)
 
     pageSize = pageSizeForCode (reply.byteAt (6));
 
-    // An unknown size code: wait for the INIT deadline.
+    // An unknown size code: the receiver's job waits for its INIT deadline;
+    // the foot controller's INIT has none, so its job ends here, as a time-out.
     if (pageSize < 0)
+    {
+        if (deviceKind == 3)
+            handleTimeout (state.load());
+
         return;
+    }
 
     stopTimer();
 

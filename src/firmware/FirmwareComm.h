@@ -91,6 +91,7 @@ public:
     void setState (int newState);
 
     //==============================================================================
+    KVContext* getContext() const noexcept        { return context; }
     int getState() const noexcept                 { return state.load(); }
     int getPhaseCode() const noexcept             { return phaseCode; }
     double getPhaseFraction() const noexcept      { return phaseFraction; }

@@ -244,6 +244,21 @@ TEST_F (FirmwareCommTest, InvalidPageSizeCodeSendsNoPageAndEndsAtTheInitDeadline
     EXPECT_EQ (countPages (sysexHeard (simulator.receiver)), 0);
 }
 
+TEST_F (FirmwareCommTest, InvalidPageSizeCodeEndsTheFootControllerJobAsATimeout)
+{
+    connectFootController();
+    auto config = footControllerBootloader();
+    config.pageSizeCode = 9;
+    makeBootloader (simulator.rk4, config);
+
+    startJob (FirmwareComm::footController, makeImage (1000));
+    ASSERT_TRUE (runUntilFinished());
+
+    EXPECT_TRUE (client.reported (23, 34));
+    EXPECT_EQ (client.finishedWith, 0);
+    EXPECT_EQ (countPages (sysexHeard (simulator.rk4)), 0);
+}
+
 TEST_F (FirmwareCommTest, ReceiverInBootloaderWithoutAnyPageSizeEndsAsTimeoutInsteadOfDividing)
 {
     connectReceiver();
