@@ -11,12 +11,9 @@ namespace
     constexpr float overlayScale = 0.4f;
     constexpr int panelButtonRadioGroup = 1234;
 
-    bool isLinked (int connectionState) noexcept   { return connectionState == 5 || connectionState == 6; }
-
     std::unique_ptr<PanelInfo> makeOverlay (KVContext& context, const juce::String& artwork)
     {
-        auto art = PanelArtwork::named (artwork);
-        return std::make_unique<PanelInfo> (&context, art.data, (size_t) art.size, overlayScale, true);
+        return PanelInfo::create (&context, artwork, overlayScale, true);
     }
 
     /** Stores value + 1 when the assignment is valid; leaves the action otherwise. */
@@ -33,20 +30,8 @@ MainComponent::MainComponent (KVContext& c)
     : context (&c), editCommit (c), outputEdits (c, editCommit)
 {
     // 1. Listen to the models.
-    if (auto* status = context->getGuitarStatus())
-        for (auto* b : { &status->connectionBroadcaster, &status->upButtonBroadcaster, &status->downButtonBroadcaster,
-                         &status->upPlusDownButtonBroadcaster, &status->enterButtonBroadcaster, &status->exitButtonBroadcaster })
-            b->addChangeListener (this);
-
-    if (auto* globals = context->getGlobalSettings())
-        for (auto* b : { static_cast<juce::ChangeBroadcaster*> (globals), &globals->buttonUpDownBroadcaster,
-                         &globals->buttonEnterBroadcaster, &globals->buttonExitBroadcaster, &globals->buttonUpPlusDownBroadcaster })
-            b->addChangeListener (this);
-
-    for (auto* b : { context->getPatchUploadStartedBroadcaster(), context->getPatchUploadFinishedBroadcaster(),
-                     context->getEditedPatchInStepBroadcaster() })
-        if (b != nullptr)
-            b->addChangeListener (this);
+    for (auto* b : getModelBroadcasters())
+        b->addChangeListener (this);
 
     // 2. What the guitar's buttons do.
     readAssignments (true, true, true, true);
@@ -110,20 +95,8 @@ MainComponent::~MainComponent()
     if (context->getMessageService() == &messageService)
         context->setMessageService (nullptr);
 
-    if (auto* status = context->getGuitarStatus())
-        for (auto* b : { &status->connectionBroadcaster, &status->upButtonBroadcaster, &status->downButtonBroadcaster,
-                         &status->upPlusDownButtonBroadcaster, &status->enterButtonBroadcaster, &status->exitButtonBroadcaster })
-            b->removeChangeListener (this);
-
-    if (auto* globals = context->getGlobalSettings())
-        for (auto* b : { static_cast<juce::ChangeBroadcaster*> (globals), &globals->buttonUpDownBroadcaster,
-                         &globals->buttonEnterBroadcaster, &globals->buttonExitBroadcaster, &globals->buttonUpPlusDownBroadcaster })
-            b->removeChangeListener (this);
-
-    for (auto* b : { context->getPatchUploadStartedBroadcaster(), context->getPatchUploadFinishedBroadcaster(),
-                     context->getEditedPatchInStepBroadcaster() })
-        if (b != nullptr)
-            b->removeChangeListener (this);
+    for (auto* b : getModelBroadcasters())
+        b->removeChangeListener (this);
 
     for (auto* b : { logoButton.get(), outputButton.get(), inputButton.get(), tunerButton.get(), settingsButton.get() })
         b->removeListener (this);
@@ -135,16 +108,32 @@ MainComponent::~MainComponent()
     settingsPanel = nullptr;
 }
 
+juce::Array<juce::ChangeBroadcaster*> MainComponent::getModelBroadcasters() const
+{
+    juce::Array<juce::ChangeBroadcaster*> broadcasters;
+
+    if (auto* status = context->getGuitarStatus())
+        broadcasters.addArray ({ &status->connectionBroadcaster, &status->upButtonBroadcaster, &status->downButtonBroadcaster,
+                                 &status->upPlusDownButtonBroadcaster, &status->enterButtonBroadcaster, &status->exitButtonBroadcaster });
+
+    if (auto* globals = context->getGlobalSettings())
+        broadcasters.addArray ({ static_cast<juce::ChangeBroadcaster*> (globals), &globals->buttonUpDownBroadcaster,
+                                 &globals->buttonEnterBroadcaster, &globals->buttonExitBroadcaster, &globals->buttonUpPlusDownBroadcaster });
+
+    for (auto* b : { context->getPatchUploadStartedBroadcaster(), context->getPatchUploadFinishedBroadcaster(),
+                     context->getEditedPatchInStepBroadcaster() })
+        if (b != nullptr)
+            broadcasters.add (b);
+
+    return broadcasters;
+}
+
 std::unique_ptr<juce::DrawableButton> MainComponent::makeTopButton (const juce::String& name, const juce::String& offArtwork,
                                                                     const juce::String& onArtwork)
 {
-    auto button = std::make_unique<juce::DrawableButton> (name, juce::DrawableButton::ImageFitted);
-    auto off = PanelArtwork::createDrawable (offArtwork);
-    auto on = PanelArtwork::createDrawable (onArtwork);
-    button->setImages (off.get(), off.get(), off.get(), off.get(), on.get(), on.get(), on.get(), on.get());
+    auto button = PanelArtwork::makeButton (name, offArtwork, onArtwork);
     button->setRadioGroupId (panelButtonRadioGroup);
     button->setClickingTogglesState (true);
-    button->setToggleState (false, juce::dontSendNotification);
     addAndMakeVisible (*button);
     button->addListener (this);
     return button;
@@ -181,7 +170,7 @@ void MainComponent::paint (juce::Graphics&)
         }
     }
 
-    if (isLinked (connectionState))
+    if (PanelFrame::isLinked (connectionState))
         noControllerOverlay->setVisible (false);
     else if (juce::isPositiveAndBelow (connectionState, 8))
         noControllerOverlay->setVisible (true);
@@ -189,13 +178,9 @@ void MainComponent::paint (juce::Graphics&)
 
 void MainComponent::parentSizeChanged()
 {
-    juce::Rectangle<int> area;
+    const auto area = PanelFrame::areaToFill (*this);
 
-    if (auto* parent = getParentComponent())
-        area = parent->getLocalBounds();
-    else if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
-        area = display->userArea;
-    else
+    if (area.isEmpty())
         return;
 
     const auto sx = (float) ((double) area.getWidth() / (double) logicalWidth);
@@ -285,7 +270,7 @@ void MainComponent::connectionStateChanged()
     auto* status = context->getGuitarStatus();
     connectionState = status->getConnectionState();
 
-    if (isLinked (connectionState))
+    if (PanelFrame::isLinked (connectionState))
     {
         int version = 0;
 

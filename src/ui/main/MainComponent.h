@@ -68,6 +68,10 @@ private:
     void toggleHandPositionMonitoring();
     void showPanel (int index);
     PanelFrame* getPanel (int index) const;
+    /** Everything it listens to: the status model's connection state and
+        button events, the assignments, and the play model's announcements.
+    */
+    juce::Array<juce::ChangeBroadcaster*> getModelBroadcasters() const;
 
     std::unique_ptr<juce::DrawableButton> makeTopButton (const juce::String& name, const juce::String& offArtwork,
                                                          const juce::String& onArtwork);

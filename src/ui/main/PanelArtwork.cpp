@@ -51,3 +51,18 @@ void PanelArtwork::drawWithin (juce::Graphics& g, const juce::Drawable& drawable
 
     drawable.draw (g, opacity, juce::RectanglePlacement (juce::RectanglePlacement::centred).getTransformToFit (natural, area));
 }
+
+std::unique_ptr<juce::DrawableButton> PanelArtwork::makeButton (const juce::String& name, const juce::String& offArtwork,
+                                                                const juce::String& onArtwork,
+                                                                juce::DrawableButton::ButtonStyle style)
+{
+    auto button = std::make_unique<juce::DrawableButton> (name, style);
+    auto off = createDrawable (offArtwork);
+    auto on = onArtwork.isNotEmpty() ? createDrawable (onArtwork) : nullptr;
+    auto* toggled = on != nullptr ? on.get() : off.get();
+
+    button->setImages (off.get(), off.get(), off.get(), off.get(), toggled, toggled, toggled, toggled);
+    button->setColour (juce::DrawableButton::backgroundOnColourId, juce::Colour (0x00ffffff));
+    button->setToggleState (false, juce::dontSendNotification);
+    return button;
+}

@@ -26,4 +26,12 @@ struct PanelArtwork
 
     /** Makes a drawable from artwork data; null for an empty block. */
     static std::unique_ptr<juce::Drawable> createDrawable (const void* data, size_t size);
+
+    /** A button of the live interface: the OFF artwork for the four normal
+        images and, when given, the ON artwork for the four toggled ones; its
+        background stays transparent when it is on.
+    */
+    static std::unique_ptr<juce::DrawableButton> makeButton (const juce::String& name, const juce::String& offArtwork,
+                                                             const juce::String& onArtwork = {},
+                                                             juce::DrawableButton::ButtonStyle = juce::DrawableButton::ImageFitted);
 };

@@ -6,21 +6,15 @@
 #include "device/GuitarStatus.h"
 #include "engine/KVContext.h"
 
-namespace
+juce::Rectangle<int> PanelFrame::areaToFill (const juce::Component& c)
 {
-    bool isLinked (int connectionState) noexcept   { return connectionState == 5 || connectionState == 6; }
+    if (auto* parent = c.getParentComponent())
+        return parent->getLocalBounds();
 
-    /** The size of the parent, or of the display that holds the component. */
-    juce::Rectangle<int> parentArea (const juce::Component& c)
-    {
-        if (auto* parent = c.getParentComponent())
-            return parent->getLocalBounds();
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (c.getScreenBounds()))
+        return display->userArea;
 
-        if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (c.getScreenBounds()))
-            return display->userArea;
-
-        return { PanelFrame::logicalWidth, 800 };
-    }
+    return {};
 }
 
 PanelFrame::PanelFrame (KVContext& c, const juce::String& backgroundArtwork, bool editsController)
@@ -48,16 +42,16 @@ PanelFrame::PanelFrame (KVContext& c, const juce::String& backgroundArtwork, boo
     midiLabel->setBounds (370, 12, 60, 20);
     addAndMakeVisible (*midiLabel);
 
-    midiActivity = makeButton ("btnMIDIActivity", "graphic_MIDILightActivity_OFF.svg", "graphic_MIDILightActivity_ON.svg");
+    midiActivity = PanelArtwork::makeButton ("btnMIDIActivity", "graphic_MIDILightActivity_OFF.svg", "graphic_MIDILightActivity_ON.svg");
     midiActivity->setClickingTogglesState (false);
     midiActivity->setBounds (398, 10, 24, 24);
     addAndMakeVisible (*midiActivity);
 
-    batteryIcon = makeButton ("btnBatteryIcon", "indicator_Top_WirelessBattery_icon_nofill.svg");
+    batteryIcon = PanelArtwork::makeButton ("btnBatteryIcon", "indicator_Top_WirelessBattery_icon_nofill.svg");
     batteryIcon->setBounds (320, 12, 48, 20);
-    batteryLevelBar = makeButton ("btnBatteryLevelIndicator", "indicator_Top_WirelessBattery_level_fill.svg", {},
+    batteryLevelBar = PanelArtwork::makeButton ("btnBatteryLevelIndicator", "indicator_Top_WirelessBattery_level_fill.svg", {},
                                   juce::DrawableButton::ImageStretched);
-    batteryLowBar = makeButton ("btnBatteryLowIndicator", "indicator_Top_WirelessBattery_LOWlevel_fill.svg", {},
+    batteryLowBar = PanelArtwork::makeButton ("btnBatteryLowIndicator", "indicator_Top_WirelessBattery_LOWlevel_fill.svg", {},
                                 juce::DrawableButton::ImageStretched);
 
     for (auto* part : { batteryIcon.get(), batteryLevelBar.get(), batteryLowBar.get() })
@@ -68,8 +62,7 @@ PanelFrame::PanelFrame (KVContext& c, const juce::String& backgroundArtwork, boo
 
     if (editsController)
     {
-        auto fetchArt = PanelArtwork::named ("overlay_fetchControllerSettings.svg");
-        fetchOverlay = std::make_unique<PanelInfo> (&context, fetchArt.data, (size_t) fetchArt.size, artworkScale, false);
+        fetchOverlay = PanelInfo::create (&context, "overlay_fetchControllerSettings.svg", artworkScale, false);
     }
 }
 
@@ -92,24 +85,6 @@ PanelFrame::~PanelFrame()
 }
 
 //==============================================================================
-std::unique_ptr<juce::DrawableButton> PanelFrame::makeButton (const juce::String& name, const juce::String& offArtwork,
-                                                              const juce::String& onArtwork,
-                                                              juce::DrawableButton::ButtonStyle style)
-{
-    auto button = std::make_unique<juce::DrawableButton> (name, style);
-    auto off = PanelArtwork::createDrawable (offArtwork);
-    auto on = onArtwork.isNotEmpty() ? PanelArtwork::createDrawable (onArtwork) : nullptr;
-
-    if (on != nullptr)
-        button->setImages (off.get(), off.get(), off.get(), off.get(), on.get(), on.get(), on.get(), on.get());
-    else
-        button->setImages (off.get(), off.get(), off.get(), off.get(), off.get(), off.get(), off.get(), off.get());
-
-    button->setColour (juce::DrawableButton::backgroundOnColourId, juce::Colour (0x00ffffff));
-    button->setToggleState (false, juce::dontSendNotification);
-    return button;
-}
-
 std::unique_ptr<juce::Label> PanelFrame::makeLabel (const juce::String& text, juce::Font font, juce::Justification justification)
 {
     auto label = std::make_unique<juce::Label> (juce::String(), text);
@@ -122,13 +97,12 @@ std::unique_ptr<juce::Label> PanelFrame::makeLabel (const juce::String& text, ju
 
 juce::DrawableButton& PanelFrame::addInfoButton (const juce::String& name, int y, const juce::String& overlayArtwork)
 {
-    auto* button = infoButtons.add (makeButton (name, "btn_Info_icon_OFF.svg").release());
+    auto* button = infoButtons.add (PanelArtwork::makeButton (name, "btn_Info_icon_OFF.svg").release());
     button->setBounds (395, y, 28, 28);
     button->addListener (this);
     addAndMakeVisible (*button);
 
-    auto art = PanelArtwork::named (overlayArtwork);
-    auto overlay = std::make_unique<PanelInfo> (&context, art.data, (size_t) art.size, artworkScale, true);
+    auto overlay = PanelInfo::create (&context, overlayArtwork, artworkScale, true);
     overlay->setBounds (0, 0, logicalWidth, logicalHeight);
     infoOverlays.push_back ({ button, std::move (overlay) });
     return *button;
@@ -161,7 +135,11 @@ void PanelFrame::paint (juce::Graphics&)
 
 void PanelFrame::parentSizeChanged()
 {
-    const auto area = parentArea (*this);
+    const auto area = areaToFill (*this);
+
+    if (area.isEmpty())
+        return;
+
     const auto scale = juce::AffineTransform::scale ((float) area.getWidth() / 440.0f, (float) area.getHeight() / 800.0f);
 
     for (auto* child : getChildren())

@@ -50,6 +50,14 @@ public:
     int getConnectionState() const noexcept          { return connectionState; }
     int getBatteryLevel() const noexcept             { return batteryLevel; }
 
+    /** Connection states 5 and 6: the controller is linked. */
+    static bool isLinked (int connectionState) noexcept   { return connectionState == 5 || connectionState == 6; }
+
+    /** The area the live interface scales to: the parent's, or without one
+        the display's that holds the component.
+    */
+    static juce::Rectangle<int> areaToFill (const juce::Component&);
+
     /** The width of the battery bar for a percentage: 26 points at 100 %. */
     static int batteryBarWidth (int percentage) noexcept;
 
@@ -64,14 +72,6 @@ protected:
 
     /** Puts the info overlays and the fetch overlay above the panel's controls. */
     void finishFrame();
-
-    /** An image-fitted button of the panel: the OFF artwork for the four
-        normal images and, when given, the ON artwork for the four toggled
-        ones; transparent when on.
-    */
-    std::unique_ptr<juce::DrawableButton> makeButton (const juce::String& name, const juce::String& offArtwork,
-                                                      const juce::String& onArtwork = {},
-                                                      juce::DrawableButton::ButtonStyle = juce::DrawableButton::ImageFitted);
 
     /** A white panel label that lets clicks through. */
     std::unique_ptr<juce::Label> makeLabel (const juce::String& text, juce::Font font,

@@ -25,6 +25,12 @@ PanelInfo::PanelInfo (KVContext*, const void* artwork, size_t sizeInBytes, float
     addAndMakeVisible (*button);
 }
 
+std::unique_ptr<PanelInfo> PanelInfo::create (KVContext* context, const juce::String& artwork, float scale, bool hideOnClick)
+{
+    auto art = PanelArtwork::named (artwork);
+    return std::make_unique<PanelInfo> (context, art.data, (size_t) art.size, scale, hideOnClick);
+}
+
 PanelInfo::~PanelInfo()
 {
     button->removeListener (this);

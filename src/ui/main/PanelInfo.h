@@ -17,6 +17,9 @@ public:
     PanelInfo (KVContext* context, const void* artwork, size_t sizeInBytes, float scale, bool hideOnClick);
     ~PanelInfo() override;
 
+    /** An overlay of one of the program's SVG files (by file name). */
+    static std::unique_ptr<PanelInfo> create (KVContext* context, const juce::String& artwork, float scale, bool hideOnClick);
+
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override {}
     void buttonClicked (juce::Button*) override;

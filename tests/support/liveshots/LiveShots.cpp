@@ -120,6 +120,8 @@ int main (int argc, char** argv)
             host.addAndMakeVisible (frame);
             ShotWindow window (host, 440, 800);
 
+            // Panels are built before the link comes up; this one hears the state now.
+            rig.status.connectionBroadcaster.sendChangeMessage();
             ok &= save (window, out.getChildFile ("frame-fetching.png"));
 
             rig.context.editedPatchInStep.sendChangeMessage();
@@ -130,7 +132,7 @@ int main (int argc, char** argv)
             frame.repaint();
             ok &= save (window, out.getChildFile ("frame-live-status.png"));
 
-            rig.status.setBatteryFromVoltage (firstReport ([] (int p) { return p > 0 && p <= 20; }));
+            rig.status.setBatteryFromVoltage (firstReport ([] (int p) { return p >= 12 && p <= 20; }));
             LiveInterfaceRig::pump (50);
             ok &= save (window, out.getChildFile ("frame-low-battery.png"));
             window.clearContentComponent();

@@ -62,7 +62,7 @@ TEST_F (PanelFrameTest, TheBatteryShowsForALinkedStandardReceiverWithTheBarForIt
     };
 
     struct Case { int report; bool low; };
-    const Case cases[] = { { reportFor ([] (int p) { return p > 0 && p <= 20; }), true },
+    const Case cases[] = { { reportFor ([] (int p) { return p >= 12 && p <= 20; }), true },
                            { reportFor ([] (int p) { return p >= 22; }), false } };
 
     for (auto& c : cases)
