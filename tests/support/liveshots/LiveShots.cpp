@@ -114,7 +114,8 @@ int main (int argc, char** argv)
         // The panel frame, as the panels will show it inside the main window.
         FramePreview frame (rig.context);
         {
-            juce::Component host;
+            // The main component's place: black above the panel area.
+            struct Host : juce::Component { void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); } } host;
             host.setSize (440, 800);
             frame.setBounds (0, 73, 440, 727);
             host.addAndMakeVisible (frame);

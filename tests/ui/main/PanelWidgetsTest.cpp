@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "ui/host/look/KVFonts.h"
 #include "ui/main/MyImageComponent.h"
 #include "ui/main/MyPanelLookAndFeel.h"
 #include "ui/main/PanelArtwork.h"
+#include "ui/main/PanelFonts.h"
 #include "ui/main/PanelInfo.h"
 #include "ui/main/UtilityAppComboBoxLookAndFeel.h"
 
@@ -256,6 +258,23 @@ TEST_F (PanelLookTest, ButtonsFillWithTheirOnColourWhenOnAndAFainterColourWhenNo
 }
 
 //==============================================================================
+TEST (PanelFonts, ArialWhereInstalledOtherwiseTheEmbeddedTypefaceInTheSameStyle)
+{
+    const auto plain = makePanelFont (13.0f);
+    const auto italic = makePanelFont (13.0f, juce::Font::italic);
+    EXPECT_FLOAT_EQ (plain.getHeight(), 13.0f);
+    EXPECT_TRUE (italic.isItalic());
+
+    if (isFontFamilyInstalled ("Arial"))
+    {
+        EXPECT_EQ (plain.getTypefaceName(), "Arial");
+    }
+    else
+    {
+        EXPECT_EQ (plain.getTypefacePtr()->getName(), makeRegularFont (13.0f).getTypefacePtr()->getName());
+    }
+}
+
 TEST (UtilityAppComboBoxLook, DrawsOnlyOutlinesAndNoFillOfItsOwn)
 {
     UtilityAppComboBoxLookAndFeel look;
