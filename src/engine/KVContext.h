@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-namespace juce { class Component; }
+namespace juce { class Component; class ChangeBroadcaster; }
 
 class AppSettings;
 class GuitarStatus;
@@ -59,6 +59,20 @@ public:
         window. Without a view it is dropped, as here.
     */
     virtual void closeProgress() {}
+
+    /** The play model's announcements that the live interface follows: an
+        upload of the hardware patches to the controller begins, it has
+        finished, and the edited hardware patch (slot 239) is in step with the
+        hardware. Null where no play model announces them.
+    */
+    virtual juce::ChangeBroadcaster* getPatchUploadStartedBroadcaster()   { return nullptr; }
+    virtual juce::ChangeBroadcaster* getPatchUploadFinishedBroadcaster()  { return nullptr; }
+    virtual juce::ChangeBroadcaster* getEditedPatchInStepBroadcaster()    { return nullptr; }
+
+    /** Hands the current patch to the play model to send to the hardware;
+        nothing where there is no play model.
+    */
+    virtual void sendCurrentPatchToDevice() {}
 
     /** The message service set by the user interface; null until then. */
     KVMessageService* getMessageService() const noexcept       { return messageService; }
