@@ -117,9 +117,14 @@ namespace
     template <typename Render>
     double microsecondsPerBlock (int blockSize, Render&& render)
     {
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> noise (2, blockSize), buffer (2, blockSize);
         juce::MidiBuffer midi;
         juce::Random random (1);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                noise.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
+
         const int blocks = std::max (2000, 2000000 / blockSize);
         double best = 1.0e30;
 
@@ -129,9 +134,7 @@ namespace
 
             for (int b = 0; b < blocks; ++b)
             {
-                for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < blockSize; ++i)
-                        buffer.setSample (c, i, random.nextFloat() * 0.5f - 0.25f);
+                buffer.makeCopyOf (noise, true);
 
                 midi.clear();
                 render (buffer, midi);

@@ -215,20 +215,27 @@ void PatchMixer::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     auto* const* ch = buffer.getArrayOfWritePointers();
     const int numSamples = buffer.getNumSamples();
 
+    float level[numInputChannels];
+
+    for (int c = 0; c < numInputChannels; ++c)
+        level[c] = levels[c].getLevel();
+
+    auto meter = [this, &level] (int c, float sample) { level[c] = levels[c].next (level[c], std::abs (sample)); };
+
     for (int i = 0; i < numSamples; ++i)
     {
         // Each product of a sample and a gain is formed in double and rounded to float.
         float left  = (float) (ch[0][i] * leftGain[0].getCurrent());
         float right = (float) (ch[1][i] * rightGain[0].getCurrent());
-        levels[0].process (std::abs (left));
-        levels[1].process (std::abs (right));
+        meter (0, left);
+        meter (1, right);
 
         for (int c = 1; c < 5; ++c)
         {
             const float l = (float) (ch[2 * c][i] * leftGain[c].getCurrent());
             const float r = (float) (ch[2 * c + 1][i] * rightGain[c].getCurrent());
-            levels[2 * c].process (std::abs (l));
-            levels[2 * c + 1].process (std::abs (r));
+            meter (2 * c, l);
+            meter (2 * c + 1, r);
             left += l;
             right += r;
         }
@@ -241,8 +248,8 @@ void PatchMixer::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
                                                        : finalGain.getCurrent() * masterGain.getCurrent();
         const float guitarLeft  = (float) (ch[10][i] * leftGain[5].getCurrent());
         const float guitarRight = (float) (ch[11][i] * rightGain[5].getCurrent());
-        levels[10].process (std::abs (guitarLeft));
-        levels[11].process (std::abs (guitarRight));
+        meter (10, guitarLeft);
+        meter (11, guitarRight);
         ch[2][i] = (float) (guitarLeft * guitarGain);
         ch[3][i] = (float) (guitarRight * guitarGain);
 
@@ -255,6 +262,9 @@ void PatchMixer::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
         masterGain.advance();
         finalGain.advance();
     }
+
+    for (int c = 0; c < numInputChannels; ++c)
+        levels[c].setLevel (level[c]);
 }
 
 //==============================================================================

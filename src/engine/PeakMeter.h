@@ -27,19 +27,22 @@ public:
     /** Takes the absolute value of one sample. */
     void process (float magnitude) noexcept
     {
-        float l = level.load (std::memory_order_relaxed);
+        level.store (next (level.load (std::memory_order_relaxed), magnitude), std::memory_order_relaxed);
+    }
 
-        if (magnitude > l)
-            l = magnitude;
-        else if (l > 0.0001f)
-            l *= decay;
-        else
-            l = 0.0f;
+    /** The level after one more sample. Block loops keep the level in a
+        local with this and publish it with setLevel at the block's end.
+    */
+    float next (float current, float magnitude) const noexcept
+    {
+        if (magnitude > current)
+            return magnitude;
 
-        level.store (l, std::memory_order_relaxed);
+        return current > 0.0001f ? current * decay : 0.0f;
     }
 
     float getLevel() const noexcept     { return level.load (std::memory_order_relaxed); }
+    void setLevel (float newLevel) noexcept  { level.store (newLevel, std::memory_order_relaxed); }
     float getDecay() const noexcept     { return decay; }
     void reset() noexcept               { level.store (0.0f, std::memory_order_relaxed); }
 

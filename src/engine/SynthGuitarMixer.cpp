@@ -66,6 +66,8 @@ void SynthGuitarMixer::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     synthGain.startBlock();
     guitarGain.startBlock();
 
+    float level[2] = { levels[0].getLevel(), levels[1].getLevel() };
+
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
         for (int o = 0; o < half; ++o)
@@ -73,12 +75,15 @@ void SynthGuitarMixer::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
             const auto mixed = (float) (data[o][i] * synthGain.getCurrent()
                                         + data[half + o][i] * guitarGain.getCurrent());
             data[o][i] = mixed;
-            levels[o].process (std::abs (mixed));
+            level[o] = levels[o].next (level[o], std::abs (mixed));
         }
 
         synthGain.advance();
         guitarGain.advance();
     }
+
+    levels[0].setLevel (level[0]);
+    levels[1].setLevel (level[1]);
 }
 
 void SynthGuitarMixer::getStateInformation (juce::MemoryBlock& destination)
