@@ -68,22 +68,10 @@ void MainGraph::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
 void MainGraph::prepareToPlay (double sampleRate, int blockSize)
 {
-    graph.setPlayConfigDetails (graph.getTotalNumInputChannels(), graph.getTotalNumOutputChannels(),
-                                sampleRate, blockSize);
-    graph.prepareToPlay (sampleRate, blockSize);
+    graph.prepareWithOwnChannels (sampleRate, blockSize);
 
-    // One silent block here sizes the graph's buffers, which JUCE otherwise
-    // does in the first block on the rendering thread.
-    if (blockSize > 0)
-    {
-        const juce::ScopedLock sl (lock);
-        juce::AudioBuffer<float> buffer (juce::jmax (graph.getTotalNumInputChannels(), graph.getTotalNumOutputChannels()),
-                                         blockSize);
-        juce::MidiBuffer midi;
-        buffer.clear();
-        graph.setPlayHead (nullptr);
-        graph.processBlock (buffer, midi);
-    }
+    const juce::ScopedLock sl (lock);
+    graph.renderSilentBlock (blockSize);
 }
 
 void MainGraph::releaseResources()

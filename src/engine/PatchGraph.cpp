@@ -67,24 +67,14 @@ void PatchGraph::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
 
 void PatchGraph::prepareToPlay (double sampleRate, int blockSize)
 {
-    graph.setPlayConfigDetails (graph.getTotalNumInputChannels(), graph.getTotalNumOutputChannels(),
-                                sampleRate, blockSize);
-    graph.prepareToPlay (sampleRate, blockSize);
+    graph.prepareWithOwnChannels (sampleRate, blockSize);
     renderSilentBlock (blockSize);
 }
 
 void PatchGraph::renderSilentBlock (int numSamples)
 {
-    if (numSamples <= 0)
-        return;
-
     const juce::ScopedLock sl (lock);
-    juce::AudioBuffer<float> buffer (juce::jmax (graph.getTotalNumInputChannels(), graph.getTotalNumOutputChannels()),
-                                     numSamples);
-    juce::MidiBuffer midi;
-    buffer.clear();
-    graph.setPlayHead (nullptr);
-    graph.processBlock (buffer, midi);
+    graph.renderSilentBlock (numSamples);
 }
 
 void PatchGraph::releaseResources()

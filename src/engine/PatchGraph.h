@@ -35,11 +35,10 @@ public:
     */
     void prepareToPlay (double sampleRate, int blockSize);
 
-    /** Renders one block of silence under the lock, on the calling thread.
-        JUCE's graph sizes its buffers to the caller's block in the first block
-        it renders after a rebuild; a cached graph that is switched to later
-        must not do that on the rendering thread. Call it on the message thread
-        after the graph was rebuilt.
+    /** Renders one block of silence under the lock, on the calling thread
+        (PluginAudioProcessorGraph::renderSilentBlock). A cached graph that is
+        switched to later must not size its buffers on the rendering thread:
+        call it on the message thread after anything rebuilt the graph.
     */
     void renderSilentBlock (int numSamples);
     void releaseResources();

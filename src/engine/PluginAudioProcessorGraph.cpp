@@ -46,3 +46,21 @@ bool PluginAudioProcessorGraph::connect (NodeID source, int sourceChannel, NodeI
 {
     return addConnection ({ { source, sourceChannel }, { destination, destinationChannel } });
 }
+
+void PluginAudioProcessorGraph::prepareWithOwnChannels (double sampleRate, int blockSize)
+{
+    setPlayConfigDetails (getTotalNumInputChannels(), getTotalNumOutputChannels(), sampleRate, blockSize);
+    prepareToPlay (sampleRate, blockSize);
+}
+
+void PluginAudioProcessorGraph::renderSilentBlock (int numSamples)
+{
+    if (numSamples <= 0)
+        return;
+
+    juce::AudioBuffer<float> buffer (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()), numSamples);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    setPlayHead (nullptr);
+    processBlock (buffer, midi);
+}

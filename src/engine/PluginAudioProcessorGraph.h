@@ -30,6 +30,18 @@ public:
 
     KVContext* getContext() const noexcept     { return context; }
 
+    /** Sets the play configuration at the graph's own channel counts with the
+        new rate and block size, and prepares the graph.
+    */
+    void prepareWithOwnChannels (double sampleRate, int blockSize);
+
+    /** Renders one block of silence on the calling thread. JUCE's graph sizes
+        its buffers to the caller's block in the first block it renders after
+        a rebuild; doing that here, on the message thread, keeps it off the
+        rendering thread. The caller keeps the rendering thread out meanwhile.
+    */
+    void renderSilentBlock (int numSamples);
+
     /** Connects two nodes' channels (midiChannelIndex for MIDI); false when the graph refuses. */
     bool connect (NodeID source, int sourceChannel, NodeID destination, int destinationChannel);
 
