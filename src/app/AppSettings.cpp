@@ -282,7 +282,7 @@ juce::String AppSettings::getFactorySettingsFolder() const   { return factorySet
 juce::File AppSettings::getUserSettingsFile() const          { return userSettingsFile; }
 juce::File AppSettings::getFactorySettingsFile() const       { return factorySettingsFile; }
 
-juce::PropertiesFile* AppSettings::getUserSettings()         { return properties->getUserSettings(); }
+SettingsFile* AppSettings::getUserSettings()                 { return properties->getUserSettings(); }
 bool AppSettings::saveNow()                                  { return properties->saveIfNeeded(); }
 
 juce::String AppSettings::getValue (const juce::String& key, const juce::String& defaultValue)

@@ -313,11 +313,13 @@ void PatchPersistence::notifyActiveUpdate()
     forEachClient ([this] (auto& c) { c.activeUpdate (&c == activeClient); });
 }
 
-void PatchPersistence::notifyCurrentListChanged()                       { forEachClient ([] (auto& c) { c.currentListChanged(); }); }
-void PatchPersistence::notifyPatchesAdded()                             { forEachClient ([] (auto& c) { c.patchesAdded(); }); }
-void PatchPersistence::notifyFavoritesChanged()                         { forEachClient ([] (auto& c) { c.favoritesChanged(); }); }
-void PatchPersistence::notifyHardwareListChanged()                      { forEachClient ([] (auto& c) { c.hardwareListChanged(); }); }
-void PatchPersistence::notifySongsChanged()                             { forEachClient ([] (auto& c) { c.songsChanged(); }); }
+// Inside a batch these wait for its end, and go out once.
+void PatchPersistence::notifyCurrentListChanged()   { if (! holdNotice (noticeCurrentList))  forEachClient ([] (auto& c) { c.currentListChanged(); }); }
+void PatchPersistence::notifyPatchesAdded()         { if (! holdNotice (noticePatchesAdded)) forEachClient ([] (auto& c) { c.patchesAdded(); }); }
+void PatchPersistence::notifyFavoritesChanged()     { if (! holdNotice (noticeFavorites))    forEachClient ([] (auto& c) { c.favoritesChanged(); }); }
+void PatchPersistence::notifyHardwareListChanged()  { if (! holdNotice (noticeHardwareList)) forEachClient ([] (auto& c) { c.hardwareListChanged(); }); }
+void PatchPersistence::notifySongsChanged()         { if (! holdNotice (noticeSongs))        forEachClient ([] (auto& c) { c.songsChanged(); }); }
+
 void PatchPersistence::notifySongRemoved (const juce::String& song)     { forEachClient ([&] (auto& c) { c.songRemoved (song); }); }
 void PatchPersistence::notifyPatchStored (Patch* patch)                 { forEachClient ([=] (auto& c) { c.patchStored (patch); }); }
 void PatchPersistence::notifyPatchDeleted (const juce::String& name)    { forEachClient ([&] (auto& c) { c.patchDeleted (name); }); }

@@ -309,6 +309,7 @@ bool PatchPersistence::deletePatch (int masterIndex, IPatchPersistenceClient* cl
     // nothing, so those indexes stay; the master list loses the patch only
     // when it is really deleted below.
     const bool removedFromMaster = ! isClientsPatch && ! patch->isFactoryPatch();
+    applyPendingMasterRebuild();
     const auto masterBefore = masterList->getNames();
 
     for (juce::HashMap<IPatchPersistenceClient*, ClientData>::Iterator it (clients); it.next();)

@@ -91,7 +91,10 @@ std::unique_ptr<juce::XmlElement> Patch::writeToXml (bool keep, bool withPluginS
 
     if (keep)
     {
-        keptXml = std::make_unique<juce::XmlElement> (*xml);
+        // An unchanged patch keeps the element it has, and with it the text
+        // made from it before.
+        if (keptXml == nullptr || ! keptXml->isEquivalentTo (xml.get(), false))
+            keepXml (std::make_unique<juce::XmlElement> (*xml));
         savedMixerState = mixerState;
     }
 
@@ -105,7 +108,7 @@ bool Patch::readFromXml (const juce::XmlElement& element, bool keep)
 
     loading = true;
 
-    name = element.getStringAttribute ("name");
+    assignName (element.getStringAttribute ("name"));
     formatversion = element.getIntAttribute ("formatversion", 0);
 
     // Hexadecimal; a missing or empty time leaves the one the patch has.
@@ -180,7 +183,7 @@ bool Patch::readFromXml (const juce::XmlElement& element, bool keep)
 
     if (keep)
     {
-        keptXml = std::make_unique<juce::XmlElement> (element);
+        keepXml (std::make_unique<juce::XmlElement> (element));
         savedMixerState = mixerState;
     }
 
