@@ -226,6 +226,18 @@ std::unique_ptr<juce::XmlElement> PatchPersistence::parseKey (const juce::String
     return juce::parseXML (settingsFile().getValue (key));
 }
 
+/** The key's element for reading only: the one the file was read as, left in
+    place for the load that takes it, or else parsed into the holder.
+*/
+const juce::XmlElement* PatchPersistence::readKey (const juce::String& key, std::unique_ptr<juce::XmlElement>& parsed)
+{
+    if (auto* loaded = settingsFile().findLoadedXml (key))
+        return loaded;
+
+    parsed = juce::parseXML (settingsFile().getValue (key));
+    return parsed.get();
+}
+
 void PatchPersistence::storeValue (const juce::String& key, juce::XmlElement& element)
 {
     const auto text = XmlLayout::singleLine (element);

@@ -383,6 +383,7 @@ private:
 
     SettingsFile& settingsFile();
     std::unique_ptr<juce::XmlElement> parseKey (const juce::String& key);
+    const juce::XmlElement* readKey (const juce::String& key, std::unique_ptr<juce::XmlElement>& parsed);
     void storeAndSave (const juce::String& key, juce::XmlElement& element);
     void storeValue (const juce::String& key, juce::XmlElement& element);
     void saveOrHold();

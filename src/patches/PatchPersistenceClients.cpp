@@ -11,7 +11,7 @@ namespace
     bool usesSetIndex (int type)    { return type == songListType || type == libraryListType; }
 
     /** The position of the k-th "patch" child, or null. */
-    juce::XmlElement* nthPatch (juce::XmlElement& list, int k)
+    const juce::XmlElement* nthPatch (const juce::XmlElement& list, int k)
     {
         int n = 0;
 
@@ -220,7 +220,8 @@ void PatchPersistence::readLastSelection()
     if (lastList != factoryListType && ! (lastList == libraryListType && lastSet == 0))
         return;
 
-    auto factory = parseKey ("factoryPatchList");
+    std::unique_ptr<juce::XmlElement> parsedFactory, parsedLibraries;
+    auto* factory = readKey ("factoryPatchList", parsedFactory);
 
     if (factory == nullptr)
         return;
@@ -231,7 +232,7 @@ void PatchPersistence::readLastSelection()
     if (selected == nullptr || ! templatePatchNames.contains (selected->getStringAttribute ("name")))
         return;
 
-    if (auto libraries = parseKey ("LibraryLists"))
+    if (auto* libraries = readKey ("LibraryLists", parsedLibraries))
     {
         int n = 0;
 

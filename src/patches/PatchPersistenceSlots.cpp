@@ -419,7 +419,9 @@ void PatchPersistence::selectNoSoundPatch (IPatchPersistenceClient* client)
 {
     int position = 0;
 
-    if (auto factory = parseKey ("factoryPatchList"))
+    std::unique_ptr<juce::XmlElement> parsed;
+
+    if (auto* factory = readKey ("factoryPatchList", parsed))
     {
         int n = 0;
 
