@@ -129,9 +129,9 @@ const juce::XmlElement* SettingsFile::findLoadedXml (const juce::String& key)
 
 void SettingsFile::setXmlText (const juce::String& key, const juce::String& singleLine, const juce::MemoryBlock& lines)
 {
-    setValue (key, singleLine);
-
+    // One lock over both, so the lines kept are those of the value set here.
     const juce::ScopedLock sl (getLock());
+    setValue (key, singleLine);
 
     // The value held may be an equal text set earlier; the lines fit it all the same.
     juce::XmlElement valueElement (valueTag);
