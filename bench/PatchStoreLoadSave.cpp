@@ -158,8 +158,16 @@ namespace
 
         makeStore (favourites);
 
-        // Load: the settings object and the store from their files, as at start.
-        f.load = bestOf (3, [] { restart(); startUp(); });
+        // Load: the settings object and the store from their files, as at
+        // start; the store and settings of the run before go untimed.
+        f.load = 1.0e9;
+
+        for (int run = 0; run < 3; ++run)
+        {
+            restart();
+            f.load = juce::jmin (f.load, millisecondsOf (startUp));
+        }
+
         f.patches = store().getMasterPatches().size();
 
         const auto settingsFile = AppSettings::getInstance()->getUserSettingsFile();
