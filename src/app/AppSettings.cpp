@@ -153,11 +153,15 @@ AppSettings::AppSettings()
     factorySettingsFile = KVPaths::fileFor (getFactorySettingsOptions());
     dataFolderText() = factorySettingsFile.getParentDirectory().getFullPathName();
 
+    // The files themselves (step 5), made here so that the user file is read
+    // once: step 3 brings that same object up to date.
+    properties = std::make_unique<SettingsFiles> (getPropertiesOptions());
+
     // 3. Bring an existing user file up to date with the factory file.
     if (userSettingsFile.existsAsFile() && factorySettingsFile.existsAsFile())
     {
-        juce::PropertiesFile user (userSettingsFile, getPropertiesOptions());
-        juce::PropertiesFile factory (factorySettingsFile, getFactorySettingsOptions());
+        auto& user = *getUserSettings();
+        SettingsFile factory (factorySettingsFile, getFactorySettingsOptions());
 
         auto& factoryValues = factory.getAllProperties();
 
@@ -165,7 +169,8 @@ AppSettings::AppSettings()
         {
             auto key = factoryValues.getAllKeys()[i];
 
-            if (user.getValue (key).isEmpty())
+            // The user file's own value; the all-users twin is not asked here.
+            if (user.getAllProperties()[key].isEmpty())
                 user.setValue (key, factoryValues.getAllValues()[i]);
         }
 
@@ -192,9 +197,6 @@ AppSettings::AppSettings()
             && candidate.existsAsFile())
             oldUserFile = candidate;
     }
-
-    // 5. The files themselves.
-    properties = std::make_unique<SettingsFiles> (getPropertiesOptions());
 
     // 6. Version, and a fresh plug-in scan for installations before 1.5.0.
     auto storedVersion = getValue ("KorvellineVersion", "1.1.1");
@@ -235,8 +237,11 @@ void AppSettings::installTemplatePatches()
     if (templatesFile.existsAsFile())
         templatesFile.readLines (lines);
 
-    juce::PropertiesFile factory (factorySettingsFile, getFactorySettingsOptions());
-    auto factoryList = factory.getXmlValue ("factoryPatchList");
+    SettingsFile factory (factorySettingsFile, getFactorySettingsOptions());
+    auto factoryList = factory.takeLoadedXml ("factoryPatchList");
+
+    if (factoryList == nullptr)
+        factoryList = factory.getXmlValue ("factoryPatchList");
 
     juce::XmlElement templates ("patchlist");
 
@@ -282,7 +287,7 @@ juce::String AppSettings::getFactorySettingsFolder() const   { return factorySet
 juce::File AppSettings::getUserSettingsFile() const          { return userSettingsFile; }
 juce::File AppSettings::getFactorySettingsFile() const       { return factorySettingsFile; }
 
-juce::PropertiesFile* AppSettings::getUserSettings()         { return properties->getUserSettings(); }
+SettingsFile* AppSettings::getUserSettings()                 { return properties->getUserSettings(); }
 bool AppSettings::saveNow()                                  { return properties->saveIfNeeded(); }
 
 juce::String AppSettings::getValue (const juce::String& key, const juce::String& defaultValue)

@@ -46,7 +46,7 @@ public:
     juce::File getFactorySettingsFile() const;
 
     /** The user settings; a key they lack is read from the all-users twin. */
-    juce::PropertiesFile* getUserSettings();
+    SettingsFile* getUserSettings();
 
     /** Writes both files now if they have changes. */
     bool saveNow();
@@ -139,6 +139,25 @@ public:
 
     juce::String loadAuditionInfo (const juce::String& patchName);
     juce::File getAuditionMidiFile (const juce::String& patchName);
+
+    /** While one lives, loadAuditionInfo on the same thread answers from one
+        listing of the "Audition" folder taken when it was made, instead of
+        looking for a file per patch: for reading many patches at once.
+    */
+    class ScopedAuditionListing
+    {
+    public:
+        ScopedAuditionListing();
+        ~ScopedAuditionListing();
+
+        bool contains (const juce::String& fileName) const   { return fileNames.contains (fileName); }
+
+    private:
+        juce::HashMap<juce::String, bool> fileNames;
+        ScopedAuditionListing* previous;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedAuditionListing)
+    };
 
 private:
     AppSettings();

@@ -348,9 +348,34 @@ bool AppSettings::deletePluginStateFile (const juce::String& fileName)
     return true;
 }
 
+namespace
+{
+    thread_local AppSettings::ScopedAuditionListing* auditionListing = nullptr;
+
+    juce::File auditionFolder()     { return juce::File (AppSettings::getDataFolder()).getChildFile ("Audition"); }
+}
+
+AppSettings::ScopedAuditionListing::ScopedAuditionListing()
+    : fileNames (257), previous (auditionListing)
+{
+    for (auto& file : filesDirectlyIn (auditionFolder()))
+        fileNames.set (file.getFileName(), true);
+
+    auditionListing = this;
+}
+
+AppSettings::ScopedAuditionListing::~ScopedAuditionListing()
+{
+    auditionListing = previous;
+}
+
 juce::String AppSettings::loadAuditionInfo (const juce::String& patchName)
 {
-    auto file = childNamed (juce::File (getDataFolder()).getChildFile ("Audition"), patchName + ".info");
+    auto file = childNamed (auditionFolder(), patchName + ".info");
+
+    if (auditionListing != nullptr)
+        return auditionListing->contains (file.getFileName()) ? file.loadFileAsString() : juce::String();
+
     return file.existsAsFile() ? file.loadFileAsString() : juce::String();
 }
 
@@ -432,9 +457,19 @@ void AppSettings::deleteOrphanedStateFilesAndMapFolders()
     // whose name does not say which patch it belongs to is kept.
     if (userFolder.isDirectory())
     {
-        if (auto masterList = getUserSettings()->getXmlValue ("masterPatchList"))
+        // The list as the file was read, without parsing it again.
+        std::unique_ptr<juce::XmlElement> parsed;
+        auto* masterList = getUserSettings()->findLoadedXml ("masterPatchList");
+
+        if (masterList == nullptr)
         {
-            juce::StringArray patchNames;
+            parsed = getUserSettings()->getXmlValue ("masterPatchList");
+            masterList = parsed.get();
+        }
+
+        if (masterList != nullptr)
+        {
+            juce::HashMap<juce::String, bool> patchNames ((int) juce::jmax (101, masterList->getNumChildElements() * 2));
 
             for (auto* patch : masterList->getChildIterator())
             {
@@ -443,8 +478,8 @@ void AppSettings::deleteOrphanedStateFilesAndMapFolders()
                     auto name = patch->getStringAttribute ("name");
 
                     // State files are named after the patch name made legal as a file name.
-                    patchNames.add (name);
-                    patchNames.add (juce::File::createLegalFileName (name));
+                    patchNames.set (name, true);
+                    patchNames.set (juce::File::createLegalFileName (name), true);
                 }
             }
 

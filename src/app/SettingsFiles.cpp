@@ -17,26 +17,26 @@ void SettingsFiles::openFiles()
     {
         auto userOptions = options;
         userOptions.commonToAllUsers = false;
-        userProps = std::make_unique<juce::PropertiesFile> (KVPaths::fileFor (userOptions), userOptions);
+        userProps = std::make_unique<SettingsFile> (KVPaths::fileFor (userOptions), userOptions);
     }
 
     if (commonProps == nullptr)
     {
         auto commonOptions = options;
         commonOptions.commonToAllUsers = true;
-        commonProps = std::make_unique<juce::PropertiesFile> (KVPaths::fileFor (commonOptions), commonOptions);
+        commonProps = std::make_unique<SettingsFile> (KVPaths::fileFor (commonOptions), commonOptions);
     }
 
     userProps->setFallbackPropertySet (commonProps.get());
 }
 
-juce::PropertiesFile* SettingsFiles::getUserSettings()
+SettingsFile* SettingsFiles::getUserSettings()
 {
     openFiles();
     return userProps.get();
 }
 
-juce::PropertiesFile* SettingsFiles::getCommonSettings()
+SettingsFile* SettingsFiles::getCommonSettings()
 {
     openFiles();
     return commonProps.get();

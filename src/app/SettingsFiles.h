@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
+#include "SettingsFile.h"
 
 /** The user settings file and its all-users twin, opened on first use, with
     the twin as the fallback of the user file: what juce::ApplicationProperties
@@ -14,10 +14,10 @@ public:
     ~SettingsFiles();
 
     /** The user file; a key it lacks is read from the all-users twin. */
-    juce::PropertiesFile* getUserSettings();
+    SettingsFile* getUserSettings();
 
     /** The all-users twin. */
-    juce::PropertiesFile* getCommonSettings();
+    SettingsFile* getCommonSettings();
 
     /** Writes the user file if it has changes; then, if that worked or there is
         no user file, writes the twin if it has changes.
@@ -31,7 +31,7 @@ private:
     void openFiles();
 
     juce::PropertiesFile::Options options;
-    std::unique_ptr<juce::PropertiesFile> userProps, commonProps;
+    std::unique_ptr<SettingsFile> userProps, commonProps;
 
     JUCE_DECLARE_NON_COPYABLE (SettingsFiles)
 };

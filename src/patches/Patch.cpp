@@ -1,6 +1,7 @@
 #include "Patch.h"
 
 #include "PatchDoableAction.h"
+#include "PatchList.h"
 #include "PatchPropertyTable.h"
 #include "app/KVClock.h"
 
@@ -84,7 +85,7 @@ Patch::Patch (Patch& other)
     copyNameMap (other);
 
     if (other.keptXml != nullptr)
-        keptXml = std::make_unique<juce::XmlElement> (*other.keptXml);
+        keepXml (std::make_unique<juce::XmlElement> (*other.keptXml));
 
     valuesModified = other.isModified();
 
@@ -99,7 +100,7 @@ Patch& Patch::operator= (Patch& other)
 
     loading = true;
 
-    name = other.name;
+    assignName (other.name);
     auditionText = other.auditionText;
     copyValuesFrom (other);
     copyPlainValue (patchTempoEnabled, other.patchTempoEnabled);
@@ -119,7 +120,7 @@ Patch& Patch::operator= (Patch& other)
     savedMixerState = other.mixerState;
 
     if (other.keptXml != nullptr)
-        keptXml = std::make_unique<juce::XmlElement> (*other.keptXml);
+        keepXml (std::make_unique<juce::XmlElement> (*other.keptXml));
 
     createTime = other.createTime;
     modTime = other.modTime;
@@ -157,7 +158,7 @@ void Patch::updateFrom (Patch& other)
 
     loading = true;
 
-    name = other.name;
+    assignName (other.name);
     auditionText = other.auditionText;
     copyValuesFrom (other);
     copyPlainValue (patchTempoEnabled, other.patchTempoEnabled);
@@ -278,9 +279,28 @@ void Patch::setListening (bool shouldListen)
     listening = shouldListen;
 }
 
+void Patch::keepXml (std::unique_ptr<juce::XmlElement> element)
+{
+    static std::atomic<juce::uint64> revisions { 0 };
+
+    keptXml = std::move (element);
+    keptXmlRevision = ++revisions;
+}
+
+void Patch::assignName (const juce::String& newName)
+{
+    if (name == newName)
+        return;
+
+    name = newName;
+
+    if (owningList != nullptr)
+        owningList->patchNameChanged();
+}
+
 void Patch::setStateFileBaseName (const juce::String& newName)
 {
-    name = newName;
+    assignName (newName);
 
     for (auto* slot : allSlots())
         slot->setPatchName (newName);

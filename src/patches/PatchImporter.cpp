@@ -266,8 +266,17 @@ void PatchImporter::importPatches (int mode, const juce::File& file)
     }
 
     jobKind = 1;
+    bool installed = false;
 
-    if (! runThread())
+    {
+        // The store takes the whole install as one batch: one master-list
+        // rebuild, one write of the settings file and one notice of each kind
+        // at its end, however many patches come in.
+        const PatchPersistence::ScopedBatch batch (store);
+        installed = runThread();
+    }
+
+    if (! installed)
     {
         reset();
         return;

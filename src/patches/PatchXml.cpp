@@ -52,46 +52,89 @@ namespace
     }
 }
 
+namespace
+{
+    /** Names made once: a name made from text is looked up in JUCE's shared
+        pool every time, and the store writes every patch on each save.
+    */
+    struct PatchXmlNames
+    {
+        const juce::Identifier patch { "patch" }, name { "name" }, formatversion { "formatversion" },
+                               createTime { "createTime" }, modTime { "modTime" }, factoryPatch { "factoryPatch" },
+                               tapTempoEnabled { "tapTempoEnabled" }, patchTempo { "patchTempo" },
+                               sounds { "sounds" }, mixerstate { "mixerstate" }, displayedName { "displayedName" },
+                               slotNumber { "slotNumber" };
+    };
+
+    const PatchXmlNames& patchXmlNames()
+    {
+        static const PatchXmlNames names;
+        return names;
+    }
+}
+
 std::unique_ptr<juce::XmlElement> Patch::writeToXml (bool keep, bool withPluginState)
 {
     formatversion = currentFormatVersion;
+    const auto& names = patchXmlNames();
 
-    auto xml = std::make_unique<juce::XmlElement> ("patch");
-    xml->setAttribute ("name", name);
-    xml->setAttribute ("formatversion", formatversion);
-    xml->setAttribute ("createTime", timeToHex (createTime));
-    xml->setAttribute ("modTime", timeToHex (modTime));
+    auto xml = std::make_unique<juce::XmlElement> (names.patch);
+    xml->setAttribute (names.name, name);
+    xml->setAttribute (names.formatversion, formatversion);
+    xml->setAttribute (names.createTime, timeToHex (createTime));
+    xml->setAttribute (names.modTime, timeToHex (modTime));
 
-    for (auto* value : hardwareValues())
-        xml->setAttribute (value->getName(), value->getDeviceValue());
+    // Every patch's hardware values carry the same names, in the same order.
+    const auto values = hardwareValues();
+    static const auto valueNames = [&values]
+    {
+        std::array<juce::Identifier, std::tuple_size<decltype (values)>::value> ids;
 
-    xml->setAttribute ("factoryPatch", factoryPatch ? 1 : 0);
-    xml->setAttribute ("tapTempoEnabled", patchTempoEnabled.getValue() != 0 ? 1 : 0);
-    xml->setAttribute ("patchTempo", patchTempo.getValue());
+        for (size_t i = 0; i < values.size(); ++i)
+            ids[i] = values[i]->getName();
+
+        return ids;
+    }();
+
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        jassert (valueNames[i].toString() == values[i]->getName());
+        xml->setAttribute (valueNames[i], values[i]->getDeviceValue());
+    }
+
+    xml->setAttribute (names.factoryPatch, factoryPatch ? 1 : 0);
+    xml->setAttribute (names.tapTempoEnabled, patchTempoEnabled.getValue() != 0 ? 1 : 0);
+    xml->setAttribute (names.patchTempo, patchTempo.getValue());
 
     auto* melodyXml = xml->createNewChildElement ("melody");
     melodyXml->setAttribute ("melodyLen", melody.size());
     melodyXml->addTextElement (melodyToText (melody));
 
-    auto* soundsXml = xml->createNewChildElement ("sounds");
+    auto* soundsXml = new juce::XmlElement (names.sounds);
+    xml->addChildElement (soundsXml);
 
     for (auto* sound : { &sound1, &sound2, &sound3, &sound4, &holdSound })
         if (sound->getPluginRef().hasName())
             if (auto soundXml = sound->writeToXml (withPluginState))
                 soundsXml->addChildElement (soundXml.release());
 
-    xml->createNewChildElement ("mixerstate")->addTextElement (mixerState.toBase64Encoding());
+    auto* mixerXml = new juce::XmlElement (names.mixerstate);
+    mixerXml->addTextElement (mixerState.toBase64Encoding());
+    xml->addChildElement (mixerXml);
 
     if (vgrSound.getPluginRef().hasName())
         if (auto vgrXml = vgrSound.writeToXml (withPluginState))
             xml->addChildElement (vgrXml.release());
 
-    xml->setAttribute ("displayedName", displayedName);
-    xml->setAttribute ("slotNumber", slotNumber);
+    xml->setAttribute (names.displayedName, displayedName);
+    xml->setAttribute (names.slotNumber, slotNumber);
 
     if (keep)
     {
-        keptXml = std::make_unique<juce::XmlElement> (*xml);
+        // An unchanged patch keeps the element it has, and with it the text
+        // made from it before.
+        if (keptXml == nullptr || ! keptXml->isEquivalentTo (xml.get(), false))
+            keepXml (std::make_unique<juce::XmlElement> (*xml));
         savedMixerState = mixerState;
     }
 
@@ -105,7 +148,7 @@ bool Patch::readFromXml (const juce::XmlElement& element, bool keep)
 
     loading = true;
 
-    name = element.getStringAttribute ("name");
+    assignName (element.getStringAttribute ("name"));
     formatversion = element.getIntAttribute ("formatversion", 0);
 
     // Hexadecimal; a missing or empty time leaves the one the patch has.
@@ -180,7 +223,7 @@ bool Patch::readFromXml (const juce::XmlElement& element, bool keep)
 
     if (keep)
     {
-        keptXml = std::make_unique<juce::XmlElement> (element);
+        keepXml (std::make_unique<juce::XmlElement> (element));
         savedMixerState = mixerState;
     }
 
