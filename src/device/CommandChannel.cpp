@@ -125,14 +125,18 @@ bool CommandChannel::requestId (int device, IKVAckClient* ackClient)
 
     if (statusModel != nullptr && statusModel->isLinkUp())
     {
+        pendingIdentityDevice = device;
         addMessageToOutgoingQueue (new KVSysexMessage (block, (int) sizeof (block), ackClient, 0x21,
                                                        {}, {}, failureName, failureArgument));
         return true;
     }
 
     if (device == 0 || device == 127)
+    {
+        pendingIdentityDevice = device;
         return sendBlockMessage (juce::MemoryBlock (block, sizeof (block)), ackClient, 0x21,
                                  {}, {}, failureName, failureArgument);
+    }
 
     return false;
 }
@@ -184,6 +188,71 @@ void CommandChannel::queueStandardMessage (const juce::MidiMessage& message)
     }
 
     triggerAsyncUpdate();
+}
+
+void CommandChannel::sendShortMessage (const juce::MidiMessage& message)
+{
+    if (! isConnected())
+        return;
+
+    auto* standard = new KVStandardMessage (message);
+    standard->clearExpectsReply();
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        // A request already sent keeps its place, so its answer still finds it.
+        const bool headWaits = ! outgoingMessageQueue_.isEmpty() && outgoingMessageQueue_.getFirst()->sendCount > 0;
+        outgoingMessageQueue_.insert (headWaits ? 1 : 0, standard);
+    }
+
+    triggerAsyncUpdate();
+}
+
+//==============================================================================
+bool CommandChannel::isFootControllerRouteSelected() const noexcept
+{
+    return selectedOutput != nullptr && selectedOutput == outputs[passThrough].get();
+}
+
+bool CommandChannel::selectFootControllerRoute()
+{
+    auto& port = *outputs[passThrough];
+
+    if (isFootControllerRouteSelected() || ! (port.isOpen() || port.open()))
+        return false;
+
+    selectedOutput = &port;
+    inputChannel.selectCandidate (passThrough);
+
+    if (host != nullptr)
+        host->deviceEvent (&port, 2);
+
+    return true;
+}
+
+bool CommandChannel::leaveFootControllerRoute()
+{
+    if (! isFootControllerRouteSelected())
+        return false;
+
+    for (int candidate : { korvelline, halcyon, bramble, sparrow })
+    {
+        auto& port = *outputs[(size_t) candidate];
+
+        if (port.isOpen() || port.open())
+        {
+            selectedOutput = &port;
+            inputChannel.selectCandidate (candidate);
+
+            if (host != nullptr)
+                host->deviceEvent (outputs[passThrough].get(), 3);
+
+            return true;
+        }
+    }
+
+    return false;
 }
 
 void CommandChannel::sendModelCommand (int model)

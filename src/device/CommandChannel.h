@@ -53,6 +53,34 @@ public:
     /** Queues a short message that waits for its own echo. */
     void queueStandardMessage (const juce::MidiMessage& message);
 
+    /** Puts a short message that expects no reply first in line (behind a
+        request already waiting for its answer) and starts the sender.
+    */
+    void sendShortMessage (const juce::MidiMessage& message);
+
+    //==============================================================================
+    /** Moves the output, and the input with it, to the foot controller's
+        pass-through port when that port exists and is not selected yet; the
+        notification host hears device event 2. False when nothing moved.
+    */
+    bool selectFootControllerRoute();
+
+    /** While the foot controller's port is selected: falls back to the first
+        direct receiver port that exists (standard, Halcyon, Bramble, Sparrow);
+        the notification host hears device event 3. False when nothing moved.
+    */
+    bool leaveFootControllerRoute();
+
+    bool isFootControllerRouteSelected() const noexcept;
+
+    /** The device of the identity request last queued, -1 when none is pending. */
+    int pendingIdentityDevice = -1;
+
+    /** The receiver and guitar-controller link states the foot controller
+        last reported for its route, -1 until reported.
+    */
+    int footControllerReceiverLink = -1, footControllerControllerLink = -1;
+
     void sendModelCommand (int model) override;
 
     /** Takes ownership of the message; discards it when not connected. Always false. */

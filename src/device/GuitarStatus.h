@@ -148,6 +148,12 @@ public:
     void setHardwareOwner (bool owner);
     void setAudioMidiInputEnabled (bool enabled);
 
+    /** Set by the processor while the receiver's port link is up; the foot
+        controller's pedals and switches act only then.
+    */
+    void setPortConnected (bool connected) noexcept      { portConnected = connected; }
+    bool isPortConnected() const noexcept                { return portConnected; }
+
     /** Holds the watchdog (around long exchanges); resuming counts as activity. */
     void setMonitoringSuspended (bool suspended);
     void restartLinkWatchdog();
@@ -261,7 +267,7 @@ private:
     std::atomic<juce::int64> lastActivityMs { 0 };
     GlobalSettings* globalSettings;
     std::atomic<int> pendingStringNote { -1 };
-    std::atomic<bool> monitoringSuspended { false }, connectionUpdatesHeld { false };
+    std::atomic<bool> monitoringSuspended { false }, connectionUpdatesHeld { false }, portConnected { false };
 
     // Guards the link and connection transitions, which both threads start.
     juce::CriticalSection stateLock;

@@ -16,6 +16,8 @@ class KVAudioProcessor;
 class FootSwitchChannel;
 class HardwareSynthChannel;
 class FirmwareComm;
+class RK4Processor;
+class CommunicationLog;
 
 /** Shows plain messages for models that have no view of their own. The user
     interface sets one on the context after start.
@@ -54,6 +56,40 @@ public:
     virtual KVAudioProcessor* getProcessor() = 0;
     virtual GlobalSettings* getGlobalSettings() = 0;
     virtual CommandChannel* getCommandChannel() = 0;
+
+    /** The foot-controller processor; null where none is built. */
+    virtual RK4Processor* getRK4Processor()                    { return nullptr; }
+
+    /** The play model's communication log; null where none is kept. */
+    virtual CommunicationLog* getCommunicationLog()            { return nullptr; }
+
+    /** Whether a firmware transfer is running (its engine is not idle). */
+    virtual bool isFirmwareTransferBusy()                      { return false; }
+
+    /** Whether firmware updates may start (the play model's switch). */
+    virtual bool isFirmwareUpdateCheckingEnabled()             { return true; }
+
+    /** Starts the firmware updater (the play model's operation). */
+    virtual void startFirmwareUpdater()                        {}
+
+    /** Sets what the play model reports as the foot controller identified. */
+    virtual void setRk4Identified (bool identified)            { juce::ignoreUnused (identified); }
+
+    /** Stores the foot controller's hold-pedal value in the play model. */
+    virtual void setRk4HoldValue (int value)                   { juce::ignoreUnused (value); }
+
+    /** A status text for the attached view, also written to the communication log. */
+    virtual void logStatusText (const juce::String& text)      { juce::ignoreUnused (text); }
+
+    /** An alert for the attached view; dropped without one. */
+    virtual void showAlert (const juce::String& message, const juce::String& title, const juce::String& buttonText,
+                            const juce::String& commandName, int colour)
+    {
+        juce::ignoreUnused (message, title, buttonText, commandName, colour);
+    }
+
+    /** A named event for the processor that owns the context (e.g. "rk4ConnectionChanged"). */
+    virtual void notifyHost (const juce::String& name)         { juce::ignoreUnused (name); }
 
     /** The controller notification: the attached view closes its progress
         window. Without a view it is dropped, as here.

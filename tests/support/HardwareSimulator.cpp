@@ -324,6 +324,17 @@ void HardwareSimulator::unplugReceiver()   { unplug (receiver, receiverPlug); }
 void HardwareSimulator::plugInRK4 (int position)
 {
     plugIn (rk4, rk4Plug, "MIDIIN3 (Quillon RK-4)", "MIDIOUT3 (Quillon RK-4)", position);
+    routeToRK4Device();
+}
+
+void HardwareSimulator::routeToRK4Device()
+{
+    // The foot controller's own protocol is answered beside its identity.
+    rk4Plug.output->setReceiver ([this] (const juce::MidiMessage& m)
+    {
+        rk4.receive (m);
+        rk4Device.receive (m);
+    });
 }
 
 void HardwareSimulator::unplugRK4()        { unplug (rk4, rk4Plug); }

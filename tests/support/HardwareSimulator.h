@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SimulatedRK4.h"
 #include "device/VirtualMidiDevices.h"
 
 #include <juce_events/juce_events.h>
@@ -137,6 +138,9 @@ public:
     SimulatedPeer receiver;   ///< the guitar receiver and the guitar controller
     SimulatedPeer rk4;        ///< the RK-4 foot controller on its third port pair
 
+    /** The RK-4's parameters, reports and display, answered on the rk4 peer's ports. */
+    SimulatedRK4 rk4Device { rk4 };
+
     /** Adds "MIDIIN2 (<device>)" and "MIDIOUT2 (<device>)" at that position of
         the lists (-1: at the end). The device names of the port table apply:
         "Quillon Korvelline", "Korvelline Halcyon", "Korvelline Bramble",
@@ -173,6 +177,7 @@ private:
     void plugIn (SimulatedPeer& peer, Plug& plug, const juce::String& inputName,
                  const juce::String& outputName, int position);
     void unplug (SimulatedPeer& peer, Plug& plug);
+    void routeToRK4Device();
     void timerCallback() override;
 
     VirtualMidiDevices& devices;
