@@ -1,6 +1,7 @@
 // The plug-in side of AppSettings: formats, known-plug-in lists and the
 // plug-in state folders.
 #include "AppSettings.h"
+#include "GuardedXml.h"
 #include "engine/InternalPluginFormat.h"
 #include "patches/PluginRef.h"
 
@@ -265,7 +266,7 @@ void AppSettings::restorePluginListBackups()
     {
         auto key = list == &vgrPluginList ? effectListKey : instrumentListKey;
 
-        if (auto xml = getUserSettings()->getXmlValue (key + backupSuffix))
+        if (auto xml = GuardedXml::parse (getUserSettings()->getValue (key + backupSuffix)))
         {
             list->recreateFromXml (*xml);
             list->sort (sortOrder, true);
@@ -388,7 +389,7 @@ void AppSettings::loadKnownPluginLists()
 
     for (auto* list : { &pluginList, &vgrPluginList })
     {
-        if (auto xml = getUserSettings()->getXmlValue (list == &vgrPluginList ? effectListKey : instrumentListKey))
+        if (auto xml = GuardedXml::parse (getUserSettings()->getValue (list == &vgrPluginList ? effectListKey : instrumentListKey)))
         {
             list->recreateFromXml (*xml);
             list->sort (sortOrder, true);
@@ -432,7 +433,7 @@ void AppSettings::deleteOrphanedStateFilesAndMapFolders()
     // whose name does not say which patch it belongs to is kept.
     if (userFolder.isDirectory())
     {
-        if (auto masterList = getUserSettings()->getXmlValue ("masterPatchList"))
+        if (auto masterList = GuardedXml::parse (getUserSettings()->getValue ("masterPatchList")))
         {
             juce::StringArray patchNames;
 

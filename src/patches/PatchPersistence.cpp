@@ -1,6 +1,7 @@
 #include "PatchPersistence.h"
 
 #include "app/AppSettings.h"
+#include "app/GuardedXml.h"
 #include "patches/Patch.h"
 
 namespace
@@ -213,7 +214,7 @@ juce::PropertiesFile& PatchPersistence::settingsFile()
 
 std::unique_ptr<juce::XmlElement> PatchPersistence::parseKey (const juce::String& key)
 {
-    return juce::parseXML (settingsFile().getValue (key));
+    return GuardedXml::parse (settingsFile().getValue (key));
 }
 
 void PatchPersistence::storeAndSave (const juce::String& key, const juce::XmlElement& element)
