@@ -50,11 +50,8 @@ juce::String kvFuzzText (const uint8_t* data, size_t size)
 
 juce::String kvFuzzValidText (const uint8_t* data, size_t size)
 {
-    auto* text = reinterpret_cast<const char*> (data);
-
-    if (juce::CharPointer_UTF8::isValidString (text, (int) size))
-        return kvFuzzText (data, size);
-
+    // Every byte as the character of that number: JUCE's own UTF-8 check
+    // lets through sequences that its string functions then overrun.
     juce::String latin1;
 
     for (size_t i = 0; i < size; ++i)

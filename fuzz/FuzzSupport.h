@@ -19,7 +19,7 @@ juce::File kvFuzzDataRoot();
 */
 juce::String kvFuzzText (const uint8_t* data, size_t size);
 
-/** The bytes as text that is valid UTF-8 (bytes that are not, taken as
-    Latin-1): what a value read through a checked file always is.
+/** The bytes as valid text, each byte taken as the character of that number
+    (zero bytes left out): what a value read through a checked file always is.
 */
 juce::String kvFuzzValidText (const uint8_t* data, size_t size);
