@@ -1,4 +1,5 @@
 #include "AppSettings.h"
+#include "GuardedXml.h"
 #include "KVClock.h"
 #include "KVPaths.h"
 #include "UserPresenter.h"
@@ -161,9 +162,9 @@ AppSettings::AppSettings()
     if (userSettingsFile.existsAsFile() && factorySettingsFile.existsAsFile())
     {
         auto& user = *getUserSettings();
-        SettingsFile factory (factorySettingsFile, getFactorySettingsOptions());
+        auto factoryFile = SettingsFiles::open (factorySettingsFile, getFactorySettingsOptions());
 
-        auto& factoryValues = factory.getAllProperties();
+        auto& factoryValues = factoryFile->getAllProperties();
 
         for (int i = 0; i < factoryValues.size(); ++i)
         {
@@ -237,11 +238,11 @@ void AppSettings::installTemplatePatches()
     if (templatesFile.existsAsFile())
         templatesFile.readLines (lines);
 
-    SettingsFile factory (factorySettingsFile, getFactorySettingsOptions());
-    auto factoryList = factory.takeLoadedXml ("factoryPatchList");
+    auto factory = SettingsFiles::open (factorySettingsFile, getFactorySettingsOptions());
+    auto factoryList = factory->takeLoadedXml ("factoryPatchList");
 
     if (factoryList == nullptr)
-        factoryList = factory.getXmlValue ("factoryPatchList");
+        factoryList = GuardedXml::parse (factory->getValue ("factoryPatchList"));
 
     juce::XmlElement templates ("patchlist");
 
@@ -272,10 +273,10 @@ void AppSettings::migrateOldInstallation (const juce::File& oldUserFile)
 
     auto oldOptions = getPropertiesOptions();
     oldOptions.folderName = oldOptions.folderName.upToLastOccurrenceOf ("_64", false, false);
-    juce::PropertiesFile old (oldUserFile, oldOptions);
+    auto old = SettingsFiles::open (oldUserFile, oldOptions);
 
     for (auto* key : { "masterPatchList", "favoriteList", "userLists" })
-        if (auto xml = old.getXmlValue (key))
+        if (auto xml = GuardedXml::parse (old->getValue (key)))
             getUserSettings()->setValue (key, xml.get());
 
     saveNow();
@@ -449,11 +450,12 @@ void AppSettings::restoreSettingsBackup (const juce::String& name)
 {
     auto backup = settingsFileNamed (name, ".settings");
 
-    if (backup == juce::File() || ! backup.existsAsFile())
+    // A damaged backup restores nothing: the settings in use stay as they are.
+    if (backup == juce::File() || ! backup.existsAsFile() || SettingsFiles::findDamage (backup).isNotEmpty())
         return;
 
-    juce::PropertiesFile backupProps (backup, getPropertiesOptions());
-    auto values = backupProps.createXml ("PROPERTIES");
+    auto backupProps = SettingsFiles::open (backup, getPropertiesOptions());
+    auto values = backupProps->createXml ("PROPERTIES");
 
     auto* settings = getUserSettings();
     settings->clear();

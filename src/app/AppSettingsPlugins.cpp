@@ -1,6 +1,7 @@
 // The plug-in side of AppSettings: formats, known-plug-in lists and the
 // plug-in state folders.
 #include "AppSettings.h"
+#include "GuardedXml.h"
 #include "engine/InternalPluginFormat.h"
 #include "patches/PluginRef.h"
 
@@ -265,7 +266,7 @@ void AppSettings::restorePluginListBackups()
     {
         auto key = list == &vgrPluginList ? effectListKey : instrumentListKey;
 
-        if (auto xml = getUserSettings()->getXmlValue (key + backupSuffix))
+        if (auto xml = GuardedXml::parse (getUserSettings()->getValue (key + backupSuffix)))
         {
             list->recreateFromXml (*xml);
             list->sort (sortOrder, true);
@@ -413,7 +414,7 @@ void AppSettings::loadKnownPluginLists()
 
     for (auto* list : { &pluginList, &vgrPluginList })
     {
-        if (auto xml = getUserSettings()->getXmlValue (list == &vgrPluginList ? effectListKey : instrumentListKey))
+        if (auto xml = GuardedXml::parse (getUserSettings()->getValue (list == &vgrPluginList ? effectListKey : instrumentListKey)))
         {
             list->recreateFromXml (*xml);
             list->sort (sortOrder, true);
@@ -463,7 +464,7 @@ void AppSettings::deleteOrphanedStateFilesAndMapFolders()
 
         if (masterList == nullptr)
         {
-            parsed = getUserSettings()->getXmlValue ("masterPatchList");
+            parsed = GuardedXml::parse (getUserSettings()->getValue ("masterPatchList"));
             masterList = parsed.get();
         }
 

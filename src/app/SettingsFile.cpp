@@ -1,4 +1,5 @@
 #include "SettingsFile.h"
+#include "GuardedXml.h"
 #include "XmlLayout.h"
 
 namespace
@@ -54,9 +55,10 @@ bool SettingsFile::reload()
 
 bool SettingsFile::load()
 {
-    auto document = juce::parseXMLIfTagMatches (file, fileTag);
+    // Read through the guard: a reload sees whatever is on disk now.
+    auto document = GuardedXml::parse (file);
 
-    if (document == nullptr)
+    if (document == nullptr || document->getTagName() != fileTag)
         return false;
 
     auto& properties = getAllProperties();

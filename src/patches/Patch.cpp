@@ -116,8 +116,9 @@ Patch& Patch::operator= (Patch& other)
 
     copyNameMap (other);
     factoryPatch = other.factoryPatch;
-    mixerState = other.mixerState;
-    savedMixerState = other.mixerState;
+    // replaceAll, not operator=, which hands memcpy a null pointer for an empty state.
+    mixerState.replaceAll (other.mixerState.getData(), other.mixerState.getSize());
+    savedMixerState.replaceAll (other.mixerState.getData(), other.mixerState.getSize());
 
     if (other.keptXml != nullptr)
         keepXml (std::make_unique<juce::XmlElement> (*other.keptXml));
@@ -174,7 +175,7 @@ void Patch::updateFrom (Patch& other)
 
     copyNameMap (other);
     factoryPatch = other.factoryPatch;
-    mixerState = other.mixerState;
+    mixerState.replaceAll (other.mixerState.getData(), other.mixerState.getSize());
     createTime = other.createTime;
     modTime = other.modTime;
     displayedName = other.displayedName;
@@ -1031,7 +1032,8 @@ bool Patch::setPropertyFromText (const juce::String& key, const juce::String& te
     }
     else if (key == "splitLow" || key == "splitHigh")
     {
-        (key == "splitLow" ? splitLow : splitHigh).setValue (n < 32 ? noSplit : n);
+        auto& split = key == "splitLow" ? splitLow : splitHigh;
+        split.setValue (n < 32 ? noSplit : split.storableForm (n));
     }
     else if (key == "arpeggioMode")
     {
@@ -1040,11 +1042,11 @@ bool Patch::setPropertyFromText (const juce::String& key, const juce::String& te
         else
             arpeggioMode.invalidate();
     }
-    else if (key == "arpeggioSpeed")      arpeggioSpeed.setValue (n);
-    else if (key == "arpeggioLength")     arpeggioLength.setValue (n);
-    else if (key == "pickSensitivity")    pickSensitivity.setFromDevice (n, true);
-    else if (key == "polyForPatch")       polyForPatch.setValue (n);
-    else if (key == "bendRangeForPatch")  bendRangeForPatch.setValue (n);
+    else if (key == "arpeggioSpeed")      arpeggioSpeed.setValue (arpeggioSpeed.storableForm (n));
+    else if (key == "arpeggioLength")     arpeggioLength.setValue (arpeggioLength.storableForm (n));
+    else if (key == "pickSensitivity")    pickSensitivity.setFromDevice (pickSensitivity.storableForm (n), true);
+    else if (key == "polyForPatch")       polyForPatch.setValue (polyForPatch.storableForm (n));
+    else if (key == "bendRangeForPatch")  bendRangeForPatch.setValue (bendRangeForPatch.storableForm (n));
     else if (key == "factoryPatch")       factoryPatch = (n == 1);
     else if (key == "tapTempoEnabled" || key == "patchTempo")
     {

@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "app/SettingsFile.h"
 #include "app/XmlLayout.h"
+#include "app/GuardedXml.h"
 #include "patches/Patch.h"
 
 namespace
@@ -223,7 +224,7 @@ std::unique_ptr<juce::XmlElement> PatchPersistence::parseKey (const juce::String
     if (auto loaded = settingsFile().takeLoadedXml (key))
         return loaded;
 
-    return juce::parseXML (settingsFile().getValue (key));
+    return GuardedXml::parse (settingsFile().getValue (key));
 }
 
 /** The key's element for reading only: the one the file was read as, left in
@@ -234,7 +235,7 @@ const juce::XmlElement* PatchPersistence::readKey (const juce::String& key, std:
     if (auto* loaded = settingsFile().findLoadedXml (key))
         return loaded;
 
-    parsed = juce::parseXML (settingsFile().getValue (key));
+    parsed = GuardedXml::parse (settingsFile().getValue (key));
     return parsed.get();
 }
 

@@ -1,4 +1,6 @@
 #include "Patch.h"
+#include "PatchBodyLayout.h"
+#include "KVPropertyType.h"
 #include "app/AppSettings.h"
 
 namespace
@@ -22,17 +24,6 @@ namespace
     {
         return juce::jlimit (juce::jmin (value.getMin(), value.getMax()),
                              juce::jmax (value.getMin(), value.getMax()), number);
-    }
-
-    /** Sets a stored device form: the value becomes the number minus the
-        offset. Unlike a device report this is never held back, since reading
-        a patch does not race with the user's own change. Not clamped: a bend
-        range of 0 is stored as 0 and read as 12 where it is used.
-    */
-    void takeStoredForm (RemoteInt& value, int deviceForm)
-    {
-        value.setIfChanged (deviceForm - value.getOffset());
-        value.syncRequestedValue();
     }
 
     /** The tempo values carry no offset. */
@@ -135,7 +126,7 @@ std::unique_ptr<juce::XmlElement> Patch::writeToXml (bool keep, bool withPluginS
         // made from it before.
         if (keptXml == nullptr || ! keptXml->isEquivalentTo (xml.get(), false))
             keepXml (std::make_unique<juce::XmlElement> (*xml));
-        savedMixerState = mixerState;
+        savedMixerState.replaceAll (mixerState.getData(), mixerState.getSize());
     }
 
     return xml;
@@ -149,7 +140,7 @@ bool Patch::readFromXml (const juce::XmlElement& element, bool keep)
     loading = true;
 
     assignName (element.getStringAttribute ("name"));
-    formatversion = element.getIntAttribute ("formatversion", 0);
+    formatversion = KVPropertyType::readNumberAttribute (element, "formatversion", 0);
 
     // Hexadecimal; a missing or empty time leaves the one the patch has.
     auto readTime = [&element] (const char* key, juce::int64& time)
@@ -168,26 +159,30 @@ bool Patch::readFromXml (const juce::XmlElement& element, bool keep)
         const auto& key = value->getName();
 
         if (key == "bendRangeForPatch" && ! element.hasAttribute (key))
-            takeStoredForm (*value, 12);
+            value->takeStoredForm (12);
         else
-            takeStoredForm (*value, element.getIntAttribute (key, 0));
+            value->takeStoredForm (KVPropertyType::readNumberAttribute (element, key, 0));
     }
 
-    factoryPatch = element.getIntAttribute ("factoryPatch", 0) != 0;
+    factoryPatch = KVPropertyType::readNumberAttribute (element, "factoryPatch", 0) != 0;
 
     if (auto* settings = AppSettings::getInstance())
         auditionText = settings->loadAuditionInfo (name);
 
-    takeStoredNumber (patchTempoEnabled, element.getIntAttribute ("tapTempoEnabled", 0));
-    takeStoredNumber (patchTempo, element.getIntAttribute ("patchTempo", 120));
+    takeStoredNumber (patchTempoEnabled, KVPropertyType::readNumberAttribute (element, "tapTempoEnabled", 0));
+    takeStoredNumber (patchTempo, KVPropertyType::readNumberAttribute (element, "patchTempo", 120));
 
     if (auto* melodyXml = findChild (element, "melody"))
     {
-        melody.resize (juce::jmax (0, melodyXml->getIntAttribute ("melodyLen", 0)));
-
         juce::StringArray tokens;
         tokens.addTokens (melodyXml->getAllSubText(), " \n\r\t", "\"");
         tokens.removeEmptyStrings();
+
+        // The stated length is padded with zeros up to the device's slots,
+        // never beyond what the text holds: a damaged length must not make
+        // reading the patch allocate without bound.
+        const auto longest = juce::jmax (tokens.size(), (int) PatchBodyLayout::melodySlots);
+        melody.resize (juce::jlimit (0, longest, KVPropertyType::readNumberAttribute (*melodyXml, "melodyLen", 0)));
 
         for (int i = 0; i < melody.size(); ++i)
             melody.set (i, (juce::uint8) (i < tokens.size() ? tokens[i].getHexValue32() : 0));
@@ -200,7 +195,7 @@ bool Patch::readFromXml (const juce::XmlElement& element, bool keep)
     {
         for (auto* soundXml : soundsXml->getChildIterator())
         {
-            const int id = soundXml->getIntAttribute ("mySoundId", 0);
+            const int id = KVPropertyType::readNumberAttribute (*soundXml, "mySoundId", 0);
 
             if (id >= 0 && id <= 4)
                 getSlot (id).readFromXml (name, *soundXml, keep);
@@ -212,19 +207,19 @@ bool Patch::readFromXml (const juce::XmlElement& element, bool keep)
         juce::MemoryBlock decoded;
 
         if (decoded.fromBase64Encoding (mixerXml->getAllSubText().trim()))
-            mixerState = decoded;
+            mixerState.replaceAll (decoded.getData(), decoded.getSize());
     }
 
     if (auto* vgrXml = findChild (element, "vgrsound"))
         vgrSound.readFromXml (name, *vgrXml, keep);
 
     displayedName = element.getStringAttribute ("displayedName");
-    slotNumber = element.getIntAttribute ("slotNumber", -1);
+    slotNumber = KVPropertyType::readNumberAttribute (element, "slotNumber", -1);
 
     if (keep)
     {
         keepXml (std::make_unique<juce::XmlElement> (element));
-        savedMixerState = mixerState;
+        savedMixerState.replaceAll (mixerState.getData(), mixerState.getSize());
     }
 
     loading = false;

@@ -220,8 +220,9 @@ TEST_F (CommandChannelTest, ReplyWindowIsLongerForParameters91To99)
     connectWithLink();
     simulator.receiver.setWriteAnswer (SimulatedPeer::WriteAnswer::ignore);
 
-    for (auto [parameter, window] : { std::pair { 90, 200u }, { 95, 1000u }, { 100, 200u } })
+    for (auto [number, window] : { std::pair { 90, 200u }, { 95, 1000u }, { 100, 200u } })
     {
+        const int parameter = number; // a lambda may not capture a structured binding in C++17
         SCOPED_TRACE (parameter);
         simulator.receiver.clearReceived();
         channel->sendParameter (parameter, 1);
