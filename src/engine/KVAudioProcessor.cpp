@@ -23,9 +23,11 @@ KVAudioProcessor::KVAudioProcessor (AudioModel* ownerModel)
                                    .withInput ("Input", juce::AudioChannelSet::stereo())
                                    .withOutput ("Output", juce::AudioChannelSet::stereo())),
       commandChannel (this, this),
-      footSwitchChannel (this),
-      owner (ownerModel)
+      footSwitchChannel (this)
 {
+    // The audio model learns of the processor through its callback, set later.
+    juce::ignoreUnused (ownerModel);
+
     hardwareSynthChannel.setContext (this);
 
     globalSettings = std::make_unique<GlobalSettings> (*this);

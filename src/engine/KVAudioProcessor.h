@@ -194,7 +194,6 @@ private:
     FootSwitchChannel footSwitchChannel;
     HardwareSynthChannel hardwareSynthChannel;
 
-    bool bendRangeReported = false;
     bool hardwareAllowed = true;
     bool screenSaverEnabled = true;
     IKVAudioProcessorCallback* audioCallback = nullptr;
@@ -209,13 +208,9 @@ private:
     std::unique_ptr<PlayModel> playModel;
     Patch* currentPatch = nullptr;
 
-    AudioModel* owner;
     juce::ReferenceCountedObjectPtr<AppSettings> settingsReference;
 
     int timerTestCountdown = 20000;
-    int connectionRetryDelay = 50;
-    int previousConnectionState = -1;
-    juce::int64 rxUnknownSince = 0;
     juce::int64 lastAsyncUpdateTime = 0;
     bool lastLinkState = false;
     bool initControllerRequested = false, allNotesOffRequested = false;
