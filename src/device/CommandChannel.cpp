@@ -429,6 +429,14 @@ bool CommandChannel::open()
 
     auto* previous = selectedOutput;
 
+    if (reopenRequested.exchange (false))
+    {
+        for (auto& output : outputs)
+            output->checkDeviceLost();
+
+        inputChannel.refreshInputs();
+    }
+
     for (auto& output : outputs)
         output->open();
 
@@ -522,8 +530,21 @@ void CommandChannel::dropExclusiveAckClient()
     exclusiveAckClient = nullptr;
 }
 
+void CommandChannel::forgetOutstandingRequest()
+{
+    const juce::ScopedLock sl (lock);
+
+    if (! outgoingMessageQueue_.isEmpty() && outgoingMessageQueue_.getFirst()->sendCount > 0)
+        outgoingMessageQueue_.remove (0);
+
+    stopTimer (replyTimer);
+}
+
 void CommandChannel::startReconnect (int periodMs)
 {
+    if (! autoReconnect)
+        return;
+
     startTimer (reconnectTimer, periodMs);
     inputChannel.startTimer (0, periodMs);
 }
@@ -576,7 +597,7 @@ void CommandChannel::timerCallback (int timerId)
             break;
 
         case reconnectTimer:
-            if (ensureOpen())
+            if (! autoReconnect || ensureOpen())
                 stopTimer (reconnectTimer);
             break;
 
@@ -614,7 +635,7 @@ void CommandChannel::changeListenerCallback (juce::ChangeBroadcaster* source)
 
     int link = 0;
 
-    if (! statusModel->getConnectionFault (link) || exclusiveAckClient != nullptr)
+    if (! statusModel->getConnectionFault (link) || exclusiveAckClient != nullptr || ! autoReconnect)
         return;
 
     if (link > 0)

@@ -6,6 +6,8 @@
 #include "device/KVMidiOut.h"
 #include "device/KVPort.h"
 
+#include <atomic>
+
 class GuitarStatus;
 
 /** The channel to the guitar receiver and, through it, the guitar controller.
@@ -84,6 +86,32 @@ public:
     void startReconnect (int periodMs);
     void setSuspended (bool flag);
 
+    /** Drops the request in flight, if it was sent, so that the channel
+        neither waits for its answer nor sends it again.
+    */
+    void forgetOutstandingRequest();
+
+    //==============================================================================
+    /** While off, the channel does not reopen its ports by itself (reconnect
+        timer, link broadcasts): a device being switched into its bootloader
+        goes away on purpose.
+    */
+    void setAutoReconnect (bool shouldReconnect) noexcept   { autoReconnect = shouldReconnect; }
+    bool isAutoReconnectEnabled() const noexcept            { return autoReconnect; }
+
+    /** Makes the next open first drop ports whose device has gone or moved,
+        so a device that came back under another index is opened afresh.
+    */
+    void requestReopen() noexcept                            { reopenRequested = true; }
+    bool isReopenRequested() const noexcept                  { return reopenRequested; }
+
+    /** Set while a firmware transfer runs: the device's system-exclusive
+        messages are then the transfer's, and the processor only traces those
+        nothing else handled. Read on the audio thread.
+    */
+    void setFirmwareUpdateActive (bool isActive) noexcept    { firmwareUpdateActive = isActive; }
+    bool isFirmwareUpdateActive() const noexcept             { return firmwareUpdateActive; }
+
     CommandInputChannel& getInputChannel() noexcept    { return inputChannel; }
     KVMidiOut* getSelectedOutput() const noexcept      { return selectedOutput; }
     KVMidiOut& getCandidate (int index)                { return *outputs[(size_t) index]; }
@@ -120,6 +148,8 @@ private:
     bool suspended = false;
     bool postPausing = false;
     bool listening = false;
+    bool autoReconnect = true;
+    std::atomic<bool> reopenRequested { false }, firmwareUpdateActive { false };
 
     std::array<std::unique_ptr<KVMidiOut>, numCandidates> outputs;
     CommandInputChannel inputChannel;

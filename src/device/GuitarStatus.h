@@ -61,6 +61,13 @@ public:
     juce::ChangeBroadcaster& midiTrafficBroadcaster  = broadcasters[8];
     juce::ChangeBroadcaster& linkBroadcaster         = broadcasters[9];
 
+    /** The guitar controller's button events, one broadcaster each. */
+    juce::ChangeBroadcaster& upButtonBroadcaster        = broadcasters[11];
+    juce::ChangeBroadcaster& downButtonBroadcaster      = broadcasters[12];
+    juce::ChangeBroadcaster& upPlusDownButtonBroadcaster = broadcasters[13];
+    juce::ChangeBroadcaster& enterButtonBroadcaster     = broadcasters[14];
+    juce::ChangeBroadcaster& exitButtonBroadcaster      = broadcasters[15];
+
     /** The connection states that updateConnectionState produces. */
     enum ConnectionState
     {

@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-namespace juce { class Component; }
+namespace juce { class Component; class ChangeBroadcaster; }
 
 class AppSettings;
 class GuitarStatus;
@@ -100,6 +100,20 @@ public:
     /** The view that shows status, alerts and progress; null when none is attached. */
     KVUIController* getListener() const noexcept            { return listener; }
     void setListener (KVUIController* view) noexcept        { listener = view; }
+
+    /** The play model's announcements that the live interface follows: an
+        upload of the hardware patches to the controller begins, it has
+        finished, and the edited hardware patch (slot 239) is in step with the
+        hardware. Null where no play model announces them.
+    */
+    virtual juce::ChangeBroadcaster* getPatchUploadStartedBroadcaster()   { return nullptr; }
+    virtual juce::ChangeBroadcaster* getPatchUploadFinishedBroadcaster()  { return nullptr; }
+    virtual juce::ChangeBroadcaster* getEditedPatchInStepBroadcaster()    { return nullptr; }
+
+    /** Hands the current patch to the play model to send to the hardware;
+        nothing where there is no play model.
+    */
+    virtual void sendCurrentPatchToDevice() {}
 
     /** The message service set by the user interface; null until then. */
     KVMessageService* getMessageService() const noexcept       { return messageService; }

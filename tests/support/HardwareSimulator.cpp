@@ -130,10 +130,17 @@ int SimulatedPeer::countIdentityRequests() const
     return count;
 }
 
+void SimulatedPeer::setInterceptor (Interceptor newInterceptor)
+{
+    const juce::ScopedLock sl (lock);
+    interceptor = std::move (newInterceptor);
+}
+
 void SimulatedPeer::receive (const juce::MidiMessage& message)
 {
     const auto* bytes = message.getRawData();
     const int size = message.getRawDataSize();
+    Interceptor firstListener;
 
     {
         const juce::ScopedLock sl (lock);
@@ -141,7 +148,12 @@ void SimulatedPeer::receive (const juce::MidiMessage& message)
 
         if (silent || size < 1)
             return;
+
+        firstListener = interceptor;
     }
+
+    if (firstListener != nullptr && firstListener (message))
+        return;
 
     // Universal identity request: F0 7E device 06 01 F7.
     if (bytes[0] == sysexStart)
@@ -322,6 +334,18 @@ void HardwareSimulator::setActiveSensing (bool shouldSend)
         startTimer (300);
     else
         stopTimer();
+}
+
+void HardwareSimulator::replugRK4Later()
+{
+    juce::MessageManager::callAsync ([this, alive = std::weak_ptr<bool> (aliveToken)]
+    {
+        if (alive.expired())
+            return;
+
+        unplugRK4();
+        plugInRK4();
+    });
 }
 
 void HardwareSimulator::timerCallback()

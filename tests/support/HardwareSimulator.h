@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 /** One piece of simulated hardware on one pair of MIDI ports: it hears what
@@ -94,6 +95,13 @@ public:
     /** How many identity requests arrived (any device number). */
     int countIdentityRequests() const;
 
+    /** Sees every message the peer hears (while not silent) before the peer
+        itself; returning true means it answered and the peer stays quiet.
+        The firmware bootloader hooks in here.
+    */
+    using Interceptor = std::function<bool (const juce::MidiMessage&)>;
+    void setInterceptor (Interceptor newInterceptor);
+
 private:
     void answerIdentityRequest (int requestedDevice);
     void answerControllerPair (int statusByte, int highController, int lowController,
@@ -109,6 +117,7 @@ private:
     std::map<int, int> parameters, deviceParameters;
     std::map<int, std::function<int (int)>> parameterAnswers;
     int pendingParameter = -1, pendingDeviceParameter = -1;
+    Interceptor interceptor;
 };
 
 /** The simulated hardware: the guitar receiver with its guitar controller, and
@@ -143,6 +152,12 @@ public:
     /** Starts or stops the receiver's periodic active sensing. */
     void setActiveSensing (bool shouldSend);
 
+    /** Pulls the RK-4's cable and plugs it in again, as a restarting device
+        does; later, on the message thread, so that the program is not
+        sending to the port at that moment.
+    */
+    void replugRK4Later();
+
     /** The identity units used by default. */
     static SimulatedPeer::Identity standardReceiver();
     static SimulatedPeer::Identity guitarController();
@@ -162,4 +177,5 @@ private:
 
     VirtualMidiDevices& devices;
     Plug receiverPlug, rk4Plug;
+    std::shared_ptr<bool> aliveToken = std::make_shared<bool> (true);
 };

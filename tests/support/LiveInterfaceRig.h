@@ -1,0 +1,113 @@
+#pragma once
+
+#include "ChannelStandIns.h"
+#include "HardwareSimulator.h"
+#include "ManualClock.h"
+#include "RecordingPlayModel.h"
+#include "ScopedVirtualMidiDevices.h"
+#include "device/GlobalSettings.h"
+
+/** A context for the live interface's views: the status model, command
+    channel, global settings and play model it is given, the play model's
+    upload and in-step announcements as plain broadcasters, and a count of the
+    requests to send the current patch.
+*/
+class LiveInterfaceContext : public BareContext
+{
+public:
+    GuitarStatus* getGuitarStatus() override                         { return status; }
+    CommandChannel* getCommandChannel() override                     { return channel; }
+    GlobalSettings* getGlobalSettings() override                     { return globals; }
+    PlayModel* getPlayModel() override                               { return playModel; }
+    juce::ChangeBroadcaster* getPatchUploadStartedBroadcaster() override   { return &uploadStarted; }
+    juce::ChangeBroadcaster* getPatchUploadFinishedBroadcaster() override  { return &uploadFinished; }
+    juce::ChangeBroadcaster* getEditedPatchInStepBroadcaster() override    { return &editedPatchInStep; }
+    void sendCurrentPatchToDevice() override                         { ++currentPatchSends; }
+
+    GuitarStatus* status = nullptr;
+    CommandChannel* channel = nullptr;
+    GlobalSettings* globals = nullptr;
+    PlayModel* playModel = nullptr;
+    juce::ChangeBroadcaster uploadStarted, uploadFinished, editedPatchInStep;
+    int currentPatchSends = 0;
+};
+
+/** The models the main window's views listen to, on the real command channel
+    over virtual ports with the simulated receiver and controller on the other
+    end; the processor's part is played by the channel stand-in. The clock is
+    held still, so the link stays up once it is up.
+*/
+class LiveInterfaceRig
+{
+public:
+    LiveInterfaceRig()
+    {
+        context.status = &status;
+        context.playModel = &playModel;
+    }
+
+    ~LiveInterfaceRig()
+    {
+        processor.stop();
+        simulator.setActiveSensing (false);
+        globals.reset();
+        channel.reset();
+    }
+
+    /** Plugs in the receiver and opens the channel to it: connection state 1. */
+    bool connect (const juce::String& receiver = "Quillon Korvelline")
+    {
+        simulator.plugInReceiver (receiver);
+        channel = std::make_unique<CommandChannel> (&context, &processor);
+        context.channel = channel.get();
+        globals = std::make_unique<GlobalSettings> (context);
+        context.globals = globals.get();
+        processor.start (*channel);
+        return pumpUntil ([&] { return channel->isConnected() && status.isReceiverPresent(); });
+    }
+
+    /** The controller's radio link comes up and both report their firmware:
+        connection state 6, as the processor's parameter handler makes it.
+    */
+    bool linkController (int controllerVersion = 300, int receiverVersion = 300)
+    {
+        simulator.setActiveSensing (true);
+
+        if (! pumpUntil ([&] { return status.isLinkUp() && status.isLinkRecent(); }))
+            return false;
+
+        status.setReceiverVersion (receiverVersion);
+        status.setControllerVersion (controllerVersion);
+        return pumpUntil ([&] { return status.getConnectionState() == GuitarStatus::linkUpWithController; });
+    }
+
+    static bool pumpUntil (std::function<bool()> condition, int timeoutMs = 5000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return condition();
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        }
+
+        return true;
+    }
+
+    static void pump (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    ManualClock clock;
+    ScopedVirtualMidiDevices devices;
+    HardwareSimulator simulator { devices };
+    GuitarStatus status;
+    ProcessorStandIn processor { status };
+    RecordingPlayModel playModel;
+    LiveInterfaceContext context;
+    std::unique_ptr<CommandChannel> channel;
+    std::unique_ptr<GlobalSettings> globals;
+};

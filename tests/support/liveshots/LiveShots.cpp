@@ -1,0 +1,146 @@
+// Usage: kv_live_shots <output folder>
+// Runs the main window's live interface against the simulated receiver and
+// controller and saves one PNG per state.
+#include "support/LiveInterfaceRig.h"
+#include "patches/Patch.h"
+#include "patches/PatchPersistence.h"
+#include "ui/main/MainComponent.h"
+#include "ui/main/PanelFrame.h"
+
+#include <iostream>
+
+namespace
+{
+    juce::JUCEApplicationBase* noApplication() { return nullptr; }
+
+    class ShotWindow : public juce::DocumentWindow
+    {
+    public:
+        ShotWindow (juce::Component& content, int w, int h)
+            : juce::DocumentWindow ("Korvelline Utility", juce::Colour (0xff555555), 0, true)
+        {
+            setUsingNativeTitleBar (true);
+            setContentNonOwned (&content, false);
+            setSize (w, h);
+            setTopLeftPosition (40, 40);
+            setVisible (true);
+        }
+
+        void closeButtonPressed() override {}
+    };
+
+    /** A frame as the panels build it, with one info button. */
+    class FramePreview : public PanelFrame
+    {
+    public:
+        explicit FramePreview (KVContext& c) : PanelFrame (c, "BG_Main_black_full.svg", true)
+        {
+            addInfoButton ("btnChannelModeInfo", 52, "overlay_AboutScreen.svg");
+            finishFrame();
+        }
+    };
+
+    bool save (juce::Component& c, const juce::File& file)
+    {
+        LiveInterfaceRig::pump (150);
+        auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        const bool ok = out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+        std::cout << file.getFullPathName() << (ok ? "" : " (failed)") << std::endl;
+        return ok;
+    }
+
+    int firstReport (std::function<bool (int)> wanted)
+    {
+        for (int r = 0; r < 128; ++r)
+            if (wanted (GuitarStatus::batteryPercent (r)))
+                return r;
+        return 0;
+    }
+}
+
+int main (int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::cerr << "usage: kv_live_shots <output folder>" << std::endl;
+        return 2;
+    }
+
+    juce::JUCEApplicationBase::createInstance = &noApplication;
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+
+    const juce::File out (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    out.createDirectory();
+    bool ok = true;
+
+    {
+        LiveInterfaceRig rig;
+        {
+            auto patch = std::make_unique<Patch>();
+            patch->setStateFileBaseName ("Edited");
+            PatchPersistence::getInstance()->addPatchIfNew (patch.release());
+            PatchPersistence::getInstance()->getRk4List().putNames ("Edited", 239, false);
+        }
+
+        MainComponent main (rig.context);
+        {
+            ShotWindow window (main, 440, 822);
+
+            rig.connect();
+            LiveInterfaceRig::pumpUntil ([&] { return main.getConnectionState() != GuitarStatus::nothingConnected; });
+            ok &= save (window, out.getChildFile ("main-no-controller.png"));
+
+            rig.linkController();
+            LiveInterfaceRig::pumpUntil ([&] { return main.getConnectionState() == GuitarStatus::linkUpWithController; });
+            main.repaint();
+            ok &= save (window, out.getChildFile ("main-linked.png"));
+
+            rig.context.uploadStarted.sendChangeMessage();
+            ok &= save (window, out.getChildFile ("main-initialising.png"));
+            rig.context.uploadFinished.sendChangeMessage();
+
+            main.getAboutOverlay().setVisible (true);
+            ok &= save (window, out.getChildFile ("main-about.png"));
+            main.getAboutOverlay().setVisible (false);
+
+            window.setSize (660, 1233);
+            ok &= save (window, out.getChildFile ("main-linked-scaled.png"));
+            window.clearContentComponent();
+        }
+
+        // The panel frame, as the panels will show it inside the main window.
+        FramePreview frame (rig.context);
+        {
+            // The main component's place: black above the panel area.
+            struct Host : juce::Component { void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); } } host;
+            host.setSize (440, 800);
+            frame.setBounds (0, 73, 440, 727);
+            host.addAndMakeVisible (frame);
+            ShotWindow window (host, 440, 800);
+
+            // Panels are built before the link comes up; this one hears the state now.
+            rig.status.connectionBroadcaster.sendChangeMessage();
+            ok &= save (window, out.getChildFile ("frame-fetching.png"));
+
+            rig.context.editedPatchInStep.sendChangeMessage();
+            LiveInterfaceRig::pumpUntil ([&] { return ! frame.getFetchOverlay()->isVisible(); });
+            rig.status.setBatteryFromVoltage (firstReport ([] (int p) { return p >= 60; }));
+            rig.status.flashMidiTraffic();
+            LiveInterfaceRig::pump (50);
+            frame.repaint();
+            ok &= save (window, out.getChildFile ("frame-live-status.png"));
+
+            rig.status.setBatteryFromVoltage (firstReport ([] (int p) { return p >= 12 && p <= 20; }));
+            LiveInterfaceRig::pump (50);
+            ok &= save (window, out.getChildFile ("frame-low-battery.png"));
+            window.clearContentComponent();
+            host.removeChildComponent (&frame);
+        }
+    }
+
+    PatchPersistence::deleteInstance();
+    return ok ? 0 : 1;
+}
