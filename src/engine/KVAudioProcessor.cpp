@@ -247,6 +247,16 @@ void KVAudioProcessor::sendAllNotesOff()
         view->setStatusText ("Sending OFF to all notes..");
 }
 
+juce::ChangeBroadcaster* KVAudioProcessor::getPatchUploadStartedBroadcaster()
+{
+    return playModel != nullptr ? &playModel->uploadStartedBroadcaster : nullptr;
+}
+
+juce::ChangeBroadcaster* KVAudioProcessor::getPatchUploadFinishedBroadcaster()
+{
+    return playModel != nullptr ? &playModel->uploadFinishedBroadcaster : nullptr;
+}
+
 //==============================================================================
 void KVAudioProcessor::connectionStateChanged (bool connected)
 {

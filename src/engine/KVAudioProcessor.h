@@ -113,6 +113,8 @@ public:
     void setProgress (int position) override;
     void setProgressText (const juce::String& text) override;
     void sendAllNotesOff() override;
+    juce::ChangeBroadcaster* getPatchUploadStartedBroadcaster() override;
+    juce::ChangeBroadcaster* getPatchUploadFinishedBroadcaster() override;
 
     //==============================================================================
     // ICommandChannelClient
