@@ -1,6 +1,7 @@
 #include "MainAppWindow.h"
 
 #include "engine/AudioModel.h"
+#include "play/PlayModel.h"
 #include "ui/main/MainComponent.h"
 
 namespace
@@ -61,7 +62,12 @@ void MainAppWindow::closeButtonPressed()
 {
     // Stops the channels' normal sending before anything is torn down.
     if (auto* context = getContext())
+    {
         context->isQuitting = true;
+
+        if (auto* playModel = context->getPlayModel())
+            playModel->cleanupBeforeQuit();
+    }
 
     if (auto* app = juce::JUCEApplicationBase::getInstance())
         app->systemRequestedQuit();

@@ -5,6 +5,7 @@
 #include "Splash.h"
 #include "UserPresenter.h"
 #include "engine/AudioModel.h"
+#include "play/PlayModel.h"
 
 standaloneApplication::standaloneApplication() = default;
 
@@ -123,5 +124,9 @@ void standaloneApplication::unhandledException (const std::exception* e, const j
 
 void standaloneApplication::shutdown()
 {
-    // The play model's clean-up runs here once it exists.
+    // The close button ran the clean-up already; the hardware takes it twice.
+    if (audioModel != nullptr)
+        if (auto* processor = audioModel->getProcessor())
+            if (auto* playModel = processor->getPlayModel())
+                playModel->cleanupBeforeQuit();
 }

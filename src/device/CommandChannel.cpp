@@ -369,7 +369,7 @@ bool CommandChannel::ackTest (const juce::MidiMessage& incoming)
     if (answered)
     {
         if (commandClient != nullptr && head->command.successName.isNotEmpty())
-            commandClient->postCommand (head->command.successName, head->command.successArgument);
+            commandClient->postNotification (head->command.successName, head->command.successArgument);
 
         if (head->postDelayMs > 0)
         {
@@ -416,7 +416,7 @@ void CommandChannel::expireQueuedMessage()
                     head->ackClient->nackMsg (head);
 
                 if (commandClient != nullptr && head->command.failureName.isNotEmpty())
-                    commandClient->postCommand (head->command.failureName, head->command.failureArgument);
+                    commandClient->postNotification (head->command.failureName, head->command.failureArgument);
 
                 std::unique_ptr<KVMessage> failed (outgoingMessageQueue_.removeAndReturn (0));
 

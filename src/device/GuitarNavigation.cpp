@@ -2,7 +2,6 @@
 
 #include "GlobalSettings.h"
 #include "GuitarStatus.h"
-#include "NavigationPlayModel.h"
 #include "ZIntWithValid.h"
 
 namespace
@@ -173,6 +172,9 @@ bool GuitarNavigation::getNodeValueText (juce::String& text)
 //==============================================================================
 void GuitarNavigation::handleButton (int button, int action)
 {
+    if (! enabled)
+        return;
+
     if (button == 1 && action == queuedPress)
     {
         clearMenuMode();
@@ -270,7 +272,7 @@ void GuitarNavigation::handleDirectButton (int button, int action)
             if (playModel != nullptr)
             {
                 const int step = action == queuedPress ? 2 : 1;
-                playModel->queuePatchChange (button == 2 ? step : -step);
+                queuePatchChange (button == 2 ? step : -step);
             }
             break;
 
@@ -436,11 +438,9 @@ void GuitarNavigation::valueChanged (ZIntWithValid&)
     sendChangeMessage();
 }
 
-void GuitarNavigation::controllerNotification()
+void GuitarNavigation::uploadFinished()
 {
-    if (playModel != nullptr)
-        playModel->passControllerNotification();
-
+    PlayModel::Controller::uploadFinished();
     sendChangeMessage();
 }
 

@@ -4,10 +4,10 @@
 
 #include "IZDataUpdates.h"
 #include "NavigationNode.h"
+#include "play/PlayModel.h"
 
 class GuitarStatus;
 class GlobalSettings;
-class NavigationPlayModel;
 class KVModel;
 class ZIntWithValid;
 
@@ -26,7 +26,8 @@ class ZIntWithValid;
 class GuitarNavigation : public juce::ChangeBroadcaster,
                          public juce::ChangeListener,
                          public IZDataUpdates,
-                         public juce::MultiTimer
+                         public juce::MultiTimer,
+                         public PlayModel::Controller
 {
 public:
     enum Action { click = 0, queuedPress = 1, hold = 2 };
@@ -44,7 +45,13 @@ public:
     ~GuitarNavigation() override;
 
     void setGlobalSettings (GlobalSettings* settings) noexcept     { globalSettings = settings; }
-    void setPlayModel (NavigationPlayModel* model) noexcept        { playModel = model; }
+    void setPlayModel (PlayModel* model) noexcept                  { playModel = model; }
+
+    /** Cleared while another running copy of the program owns the hardware:
+        the guitar's buttons then change nothing here.
+    */
+    void setEnabled (bool shouldBeEnabled) noexcept                { enabled = shouldBeEnabled; }
+    bool isEnabled() const noexcept                                 { return enabled; }
 
     //==============================================================================
     NavigationNode& getRoot() noexcept                              { return root; }
@@ -89,7 +96,7 @@ public:
 
     //==============================================================================
     /** The controller notification: passed on to the context, then shown. */
-    void controllerNotification();
+    void uploadFinished() override;
 
     void timerCallback (int timerId) override;
     void valueChanged (ZIntWithValid& value) override;
@@ -116,7 +123,7 @@ private:
 
     bool splitLearning = false;
     GlobalSettings* globalSettings = nullptr;
-    NavigationPlayModel* playModel = nullptr;
+    bool enabled = true;
     NavigationNode root { {} };
     NavigationNode* selected = nullptr;
     bool menuMode = false;

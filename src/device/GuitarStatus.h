@@ -165,6 +165,9 @@ public:
 
     void updateConnectionState();
 
+    /** Clears what the hardware reported live; announced on broadcasters 0 to 3. */
+    void invalidateAll();
+
     void addMixSwitchListener (IMixSwitch* listener);
     void removeMixSwitchListener (IMixSwitch* listener);
 
@@ -224,8 +227,6 @@ private:
 
     /** Drops the link if it is active, as the receiver or controller leaving does. */
     void dropActiveLink();
-    /** Clears what the hardware reported live; announced on broadcasters 0 to 3. */
-    void invalidateAll();
     void endStringNote (int string);
     void giveNoteToString (int string, int note);
     bool isHalcyonBrambleOrSparrow() const;

@@ -21,7 +21,7 @@ public:
     virtual void messageFailed (KVMessage* message) = 0;
 
     /** Posts a named notification; does nothing unless the owner queues it. */
-    virtual void postCommand (const juce::String& name, const juce::String& argument)
+    virtual void postNotification (const juce::String& name, const juce::String& argument)
     {
         juce::ignoreUnused (name, argument);
     }

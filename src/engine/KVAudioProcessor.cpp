@@ -1,33 +1,159 @@
 #include "KVAudioProcessor.h"
 
+#include "KVUIController.h"
+#include "app/KVClock.h"
 #include "app/KVLog.h"
+#include "app/UserPresenter.h"
+#include "device/GlobalSettings.h"
+#include "device/GuitarNavigation.h"
+#include "device/GuitarStatus.h"
+#include "device/HardwareParameters.h"
+#include "device/KVMessage.h"
+#include "patches/PatchPersistence.h"
+#include "play/PlayModel.h"
+
+namespace
+{
+    constexpr int parameterChannelBattery = 7, parameterChannelVolume = 8;
+    constexpr int shutdownParameter = 70;
+}
 
 KVAudioProcessor::KVAudioProcessor (AudioModel* ownerModel)
     : juce::AudioPluginInstance (BusesProperties()
                                    .withInput ("Input", juce::AudioChannelSet::stereo())
                                    .withOutput ("Output", juce::AudioChannelSet::stereo())),
-      owner (ownerModel)
+      commandChannel (this, this),
+      footSwitchChannel (this)
 {
+    // The audio model learns of the processor through its callback, set later.
+    juce::ignoreUnused (ownerModel);
+
+    hardwareSynthChannel.setContext (this);
+
+    globalSettings = std::make_unique<GlobalSettings> (*this);
+    guitarStatus = std::make_unique<GuitarStatus> (globalSettings.get());
+    guitarStatus->linkBroadcaster.addChangeListener (this);
+
+    playModel = std::make_unique<PlayModel> (this);
+    guitarNavigation = std::make_unique<GuitarNavigation> (guitarStatus.get());
+
+    // The plug-in host's patch switcher joins here once the program hosts plug-ins.
+    playModel->initialise (nullptr, &commandChannel, this);
+
     settingsReference = AppSettings::getInstance();
+
+    playModel->addUpdateListener (this);
+    playModel->setFootSwitchChannel (&footSwitchChannel);
+    playModel->patchBroadcaster.addChangeListener (this);
 
     if (! instanceLock.enter (0))
     {
         logWithTimestamp (juce::String ("KVAudioProcessor::KVAudioProcessor() Another instance of %ls is running")
                               .replace ("%ls", "Korvelline Utility"));
-        hardwareAllowed = false;
+        releaseDevicePorts();
     }
+
+    guitarNavigation->setGlobalSettings (globalSettings.get());
+    guitarNavigation->setPlayModel (playModel.get());
+    currentPatch = playModel->getCurrentPatch();
+
+    guitarStatus->restartLinkWatchdog();
+    globalSettings->loadFromSettings();
+
+    useDevicePorts (isActive());
+
+    startTimer (portOpenTimer, 100);
+    startTimer (screenSaverTimer, 30000);
+    startTimer (connectionTimer, 500);
+    startTimer (workTimer, 20);
+    startTimer (firmwarePromptTimer, 3500);
 }
 
 KVAudioProcessor::~KVAudioProcessor()
 {
+    for (int id = pollTimer; id <= buttonRepeatTimer; ++id)
+        stopTimer (id);
+
+    cancelPendingUpdate();
+    commandChannel.deleteQueuedMessages();
+
+    // The hardware goes back to its simple mode, unless another process or
+    // another client of the patch store is still working with it.
+    auto* store = PatchPersistence::getInstance();
+
+    if (store != nullptr && store->hasAtMostOneClient() && hardwareAllowed)
+    {
+        if (commandChannel.isConnected())
+            commandChannel.sendParameter (shutdownParameter, 1);
+
+        if (commandChannel.isConnected())
+            commandChannel.sendParameter (HardwareParameter::INIT_MODE, 0);
+
+        commandChannel.flushQueue();
+    }
+
+    commandChannel.close();
+    commandChannel.setSuspended (true);
+    footSwitchChannel.closeInput();
+    hardwareSynthChannel.closeOutput();
+
+    playModel->setMidiPlayer (nullptr);
+    playModel->patchBroadcaster.removeChangeListener (this);
+    playModel->removeUpdateListener (this);
+    guitarStatus->linkBroadcaster.removeChangeListener (this);
+
+    guitarNavigation->setPlayModel (nullptr);
+    playModel = nullptr;
+    guitarNavigation = nullptr;
+    globalSettings = nullptr;
+    guitarStatus = nullptr;
+
     settingsReference = nullptr;
 }
 
+//==============================================================================
 bool KVAudioProcessor::tryEnterInstanceLock()
 {
     return instanceLock.enter (0);
 }
 
+void KVAudioProcessor::releaseDevicePorts()
+{
+    footSwitchChannel.closeInput();
+    guitarNavigation->setEnabled (false);
+    commandChannel.close();
+    hardwareSynthChannel.closeOutput();
+    hardwareAllowed = false;
+}
+
+bool KVAudioProcessor::isActive()
+{
+    if (! hardwareAllowed || playModel == nullptr)
+        return false;
+
+    auto* store = PatchPersistence::getInstance();
+    return store->isActive() && store->isActiveClient (playModel->getStoreClient());
+}
+
+void KVAudioProcessor::useDevicePorts (bool active)
+{
+    guitarStatus->setHardwareOwner (active);
+
+    commandChannel.attach (this, guitarStatus.get());
+    commandChannel.setSuspended (! active);
+    hardwareSynthChannel.setSuspended (! active);
+}
+
+juce::String KVAudioProcessor::getDeviceName()
+{
+    if (deviceName.isEmpty())
+        if (auto* output = commandChannel.getSelectedOutput())
+            deviceName = output->getPortName();
+
+    return deviceName;
+}
+
+//==============================================================================
 void KVAudioProcessor::handleCommand (const juce::String& name, const juce::String&)
 {
     if (name == "initController")
@@ -39,8 +165,368 @@ AppSettings* KVAudioProcessor::getAppSettings()
     return AppSettings::getInstance();
 }
 
-void KVAudioProcessor::prepareToPlay (double, int) {}
-void KVAudioProcessor::releaseResources() {}
+bool KVAudioProcessor::isFirmwareCurrent()
+{
+    if (playModel == nullptr || playModel->isFirmwareUpdateInProgress()
+         || ! guitarStatus->isReceiverPresent() || ! guitarStatus->isControllerPresent())
+        return false;
+
+    int receiver = 0, controller = 0;
+
+    if (! guitarStatus->getReceiverVersion (receiver) || ! guitarStatus->getControllerVersion (controller))
+        return false;
+
+    if (commandChannel.isHalcyonReceiver())
+        return receiver == 113 && controller == 162;
+
+    if (commandChannel.isBrambleOrSparrowReceiver())
+        return receiver == 202 && controller == 162;
+
+    return receiver == 188 && controller == 282;
+}
+
+void KVAudioProcessor::setStatusText (const juce::String& text)
+{
+    if (auto* view = getListener())
+        view->setStatusText (text);
+
+    logText (text);
+}
+
+void KVAudioProcessor::showAlert (const juce::String& message, const juce::String& title, const juce::String& buttonText,
+                                  const juce::String& commandName, juce::Colour outlineColour)
+{
+    if (auto* view = getListener())
+    {
+        view->showAlert (message, title, buttonText, commandName, outlineColour);
+        return;
+    }
+
+    // Without a view the alert is still the user's to see.
+    UserPresenter::Question question;
+    question.title = title;
+    question.message = message;
+    question.buttons = { buttonText };
+    question.escapeButton = -1;
+    question.outlineColour = outlineColour;
+    question.backgroundColour = juce::Colour (0xff000000);
+    question.textColour = juce::Colour (0xffd3d3d3);
+    UserPresenter::get().ask (question);
+}
+
+void KVAudioProcessor::showProgress (const juce::String& message, const juce::String& title, const juce::String& buttonText,
+                                     const juce::String& cancelCommandName, juce::Colour outlineColour, int maximum)
+{
+    if (auto* view = getListener())
+        view->showProgress (message, title, buttonText, cancelCommandName, outlineColour, maximum);
+}
+
+void KVAudioProcessor::closeProgress()
+{
+    if (auto* view = getListener())
+        view->closeProgress();
+}
+
+void KVAudioProcessor::setProgress (int position)
+{
+    if (auto* view = getListener())
+        view->setProgress (position);
+}
+
+void KVAudioProcessor::setProgressText (const juce::String& text)
+{
+    if (auto* view = getListener())
+        view->setProgressText (text);
+}
+
+void KVAudioProcessor::sendAllNotesOff()
+{
+    allNotesOffRequested = true;
+
+    if (auto* view = getListener())
+        view->setStatusText ("Sending OFF to all notes..");
+}
+
+juce::ChangeBroadcaster* KVAudioProcessor::getPatchUploadStartedBroadcaster()
+{
+    return playModel != nullptr ? &playModel->uploadStartedBroadcaster : nullptr;
+}
+
+juce::ChangeBroadcaster* KVAudioProcessor::getPatchUploadFinishedBroadcaster()
+{
+    return playModel != nullptr ? &playModel->uploadFinishedBroadcaster : nullptr;
+}
+
+//==============================================================================
+void KVAudioProcessor::connectionStateChanged (bool connected)
+{
+    if (guitarStatus == nullptr || guitarStatus->isReceiverPresent() == connected)
+        return;
+
+    if (isActive())
+    {
+        if (connected)
+        {
+            if (! guitarStatus->isControllerAndReceiverConnected())
+                commandChannel.open();
+        }
+        else
+        {
+            guitarStatus->setControllerVersion (0);
+            guitarStatus->setReceiverVersion (0);
+            globalSettings->resetReceivedState();
+        }
+    }
+
+    guitarStatus->setReceiverConnected (connected);
+}
+
+void KVAudioProcessor::messageFailed (KVMessage*)
+{
+    if (guitarStatus == nullptr)
+        return;
+
+    if (playModel == nullptr || ! playModel->isFirmwareUpdateInProgress())
+        guitarStatus->setControllerLinkActive (false);
+
+    if (guitarStatus->isControllerAndReceiverConnected())
+        setStatusText ("Controller failed to respond.");
+}
+
+void KVAudioProcessor::postNotification (const juce::String& name, const juce::String& argument)
+{
+    // The play model's refresh hands it to the handler on the message thread.
+    if (playModel != nullptr)
+        playModel->getCommandQueue().postCommand (name, argument);
+}
+
+void KVAudioProcessor::inputStateChanged (bool open)
+{
+    if (guitarStatus != nullptr)
+        guitarStatus->setControllerConnected (open);
+}
+
+bool KVAudioProcessor::ackMsg (const juce::MidiMessage& incoming, int rememberedValue, KVMessage* message)
+{
+    return message != nullptr && message->isReplyTo (incoming, rememberedValue);
+}
+
+void KVAudioProcessor::currentPatchChanged()
+{
+    currentPatch = playModel->getCurrentPatch();
+}
+
+void KVAudioProcessor::activeStateChanged()
+{
+    const bool active = isActive();
+    useDevicePorts (active);
+
+    if (active)
+        startTimer (reopenTimer, 500);
+}
+
+//==============================================================================
+void KVAudioProcessor::portStateChanged (KVMidiPort*, int code)
+{
+    switch (code)
+    {
+        case outputOpened:  outputOpen = true;  startTimer (outputNoticeTimer, 10); break;
+        case outputClosed:  outputOpen = false; startTimer (outputNoticeTimer, 10); closeProgress(); break;
+        case inputOpened:   inputOpen = true;   startTimer (inputNoticeTimer, 10); break;
+        case inputClosed:   inputOpen = false;  startTimer (inputNoticeTimer, 10); break;
+        default: break;
+    }
+}
+
+void KVAudioProcessor::deviceEvent (void*, int)
+{
+}
+
+void KVAudioProcessor::logMidiMessage (const juce::MidiMessage& message, const juce::String& prefix)
+{
+    if (playModel != nullptr)
+        playModel->logBytesToComLog (message, prefix);
+}
+
+void KVAudioProcessor::logMessage (KVMessage* message, const juce::String& prefix)
+{
+    if (playModel != nullptr)
+        playModel->logMessageToComLog (message, prefix);
+}
+
+void KVAudioProcessor::logText (const juce::String& text)
+{
+    if (playModel != nullptr)
+        playModel->getComLog().addIfOn (text);
+}
+
+bool KVAudioProcessor::isComLogOn()
+{
+    return playModel != nullptr && playModel->isComLogOn();
+}
+
+//==============================================================================
+void KVAudioProcessor::handleAsyncUpdate()
+{
+    lastAsyncUpdateTime = KVClock::now();
+    processCommands();
+
+    if (playModel != nullptr)
+        playModel->handleTimedRefresh();
+}
+
+void KVAudioProcessor::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (guitarStatus == nullptr || source != &guitarStatus->linkBroadcaster)
+        return;
+
+    const bool link = guitarStatus->isLinkActive();
+
+    if (link != lastLinkState && ! link)
+    {
+        stopTimer (pollTimer);
+        allNotesOffRequested = true;
+        initialising = false;
+        guitarStatus->invalidateAll();
+        globalSettings->setSerialNumberReading (false);
+        commandChannel.deleteQueuedMessages();
+        initControllerRequested = true;
+    }
+
+    lastLinkState = link;
+}
+
+void KVAudioProcessor::pollBatteryAndVolume()
+{
+    if (! isActive() || ! guitarStatus->isReceiverPresent() || ! guitarStatus->isControllerPresent())
+    {
+        stopTimer (pollTimer);
+        return;
+    }
+
+    if (playModel->isFirmwareUpdateInProgress())
+        return;
+
+    startTimer (pollTimer, 10000);
+
+    if (commandChannel.isHalcyonReceiver() || commandChannel.isBrambleOrSparrowReceiver())
+        guitarStatus->setBatteryFromVoltage (100);
+    else if (commandChannel.isConnected())
+    {
+        commandChannel.sendParameter (parameterChannelBattery, 0);
+        commandChannel.sendParameter (parameterChannelVolume, 0);
+    }
+}
+
+void KVAudioProcessor::timerCallback (int timerId)
+{
+    timerTestCountdown = 20000;
+
+    switch (timerId)
+    {
+        case pollTimer:
+            pollBatteryAndVolume();
+            break;
+
+        case portOpenTimer:
+            // A copy that may not use the hardware leaves every port closed.
+            if (! hardwareAllowed)
+            {
+                stopTimer (portOpenTimer);
+                break;
+            }
+
+            if (! hardwareSynthChannel.isSuspended())
+                hardwareSynthChannel.restoreOutput();
+
+            if (! guitarStatus->isMonitoringSuspended())
+            {
+                // attach opens the channel when it is not connected and
+                // makes this processor the input side's client too.
+                commandChannel.attach (this, guitarStatus.get());
+                footSwitchChannel.loadSettings (this);
+                stopTimer (portOpenTimer);
+            }
+            break;
+
+        case screenSaverTimer:
+            if (! playModel->isFirmwareUpdateInProgress())
+            {
+                juce::Desktop::setScreenSaverEnabled (true);
+                screenSaverEnabled = true;
+            }
+            break;
+
+        case reopenTimer:
+            if (isActive() && ! guitarStatus->isMonitoringSuspended())
+            {
+                stopTimer (reopenTimer);
+                guitarStatus->setHardwareOwner (true);
+
+                if (! guitarStatus->isControllerAndReceiverConnected())
+                {
+                    commandChannel.open();
+                    footSwitchChannel.loadSettings (this);
+                }
+            }
+            break;
+
+        case audioWatchdogTimer:
+            stopTimer (audioWatchdogTimer);
+
+            if (audioCallback != nullptr)
+            {
+                audioAlive = false;
+                audioCallback->setAudioAlive (false);
+            }
+            break;
+
+        case outputNoticeTimer:
+            stopTimer (outputNoticeTimer);
+            connectionStateChanged (outputOpen);
+            break;
+
+        case inputNoticeTimer:
+            stopTimer (inputNoticeTimer);
+            inputStateChanged (inputOpen);
+            break;
+
+        case identityTimer:
+            stopTimer (identityTimer);
+            commandChannel.requestId (127, this);
+            break;
+
+        case workTimer:
+            if (isActive())
+            {
+                commandChannel.triggerAsyncUpdate();
+                handleAsyncUpdate();
+            }
+            break;
+
+        case connectionTimer:
+        case firmwarePromptTimer:
+            // The connection state machine and the firmware prompt run here.
+            break;
+
+        default:
+            stopTimer (timerId);
+            break;
+    }
+}
+
+//==============================================================================
+void KVAudioProcessor::prepareToPlay (double, int)
+{
+    if (audioCallback != nullptr)
+        audioCallback->setAudioRunning (true);
+}
+
+void KVAudioProcessor::releaseResources()
+{
+    if (audioCallback != nullptr)
+        audioCallback->setAudioRunning (false);
+}
 
 void KVAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -52,13 +538,26 @@ juce::AudioProcessorEditor* KVAudioProcessor::createEditor()
     return new KVAudioProcessorEditor (*this);
 }
 
-void KVAudioProcessor::getStateInformation (juce::MemoryBlock&)
+void KVAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
-    // The state is the current patch; with no patch the block stays empty.
+    if (playModel == nullptr)
+        return;
+
+    playModel->capturePatchMixerState();
+
+    if (auto* patch = playModel->getCurrentPatch())
+        if (auto xml = patch->writeToXmlWithState())
+            copyXmlToBinary (*xml, destination);
 }
 
-void KVAudioProcessor::setStateInformation (const void*, int)
+void KVAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    const juce::ScopedLock sl (pendingPatchLock);
+
+    // Another element leaves the pending patch as it was.
+    if (xml != nullptr)
+        pendingPatch.readFromXml (*xml, false);
 }
 
 void KVAudioProcessor::fillInPluginDescription (juce::PluginDescription& description) const

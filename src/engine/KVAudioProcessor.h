@@ -5,17 +5,55 @@
 #include "AppInstanceLock.h"
 #include "KVContext.h"
 #include "app/AppSettings.h"
+#include "device/CommandChannel.h"
+#include "device/FootSwitchChannel.h"
+#include "device/HardwareSynthChannel.h"
+#include "device/ICommandChannelClient.h"
+#include "device/IKVAckClient.h"
+#include "device/IZDataUpdates.h"
+#include "device/NotificationHost.h"
+#include "patches/Patch.h"
+#include "play/IPlayModelUpdates.h"
 
 class AudioModel;
+class GlobalSettings;
+class GuitarNavigation;
+class GuitarStatus;
+class PlayModel;
+
+/** How the processor reports to the audio model that owns it. */
+class IKVAudioProcessorCallback
+{
+public:
+    virtual ~IKVAudioProcessorCallback() = default;
+
+    virtual void setAudioRunning (bool isRunning) = 0;
+    virtual bool refreshDeviceSetup() = 0;
+    virtual void setAudioAlive (bool isAlive) = 0;
+};
 
 /** The hub of the running program: the audio processor that the audio
-    device drives, and the owner of everything that talks to the hardware or
-    mirrors it. It takes the single-instance lock when it is built; when
-    another running copy of the program holds the lock, it keeps every port to
-    the hardware closed for its whole life.
+    device drives, the context every model and view receives, the client of
+    the command channel, and the owner of everything that talks to the
+    hardware or mirrors it (the channels, the hardware models, the play model).
+
+    It takes the single-instance lock when it is built; when another running
+    copy of the program holds the lock, it keeps every port to the hardware
+    closed for its whole life and writes nothing to the hardware when it goes.
+
+    Its message-thread housekeeping runs on numbered timers; timer 12 drives
+    the channels' sending and the play model's refresh every 20 ms.
 */
 class KVAudioProcessor : public juce::AudioPluginInstance,
-                         public KVContext
+                         public ICommandChannelClient,
+                         public IKVAckClient,
+                         public IPlayModelUpdates,
+                         public juce::AsyncUpdater,
+                         public juce::ChangeListener,
+                         public IZDataUpdates,
+                         public juce::MultiTimer,
+                         public KVContext,
+                         public NotificationHost
 {
 public:
     /** The audio model that owns the processor; may be null. */
@@ -31,7 +69,24 @@ public:
     /** False when another instance held the lock when this one was built. */
     bool mayUseHardware() const noexcept        { return hardwareAllowed; }
 
+    /** Closes every port to the hardware and stops using it. */
+    void releaseDevicePorts();
+
+    /** This instance owns the hardware: the play model is the patch store's
+        active client and the store holds the hardware.
+    */
+    bool isActive();
+
+    /** The name of the command channel's selected output port, kept once known. */
+    juce::String getDeviceName();
+
+    void setAudioCallback (IKVAudioProcessorCallback* callback) noexcept   { audioCallback = callback; }
+
+    bool isInitControllerRequested() const noexcept         { return initControllerRequested; }
+    bool isAllNotesOffRequested() const noexcept            { return allNotesOffRequested; }
+
     //==============================================================================
+    // KVContext
     /** "initController" asks for the controller to be initialised; every
         other name is ignored.
     */
@@ -39,16 +94,70 @@ public:
 
     AppSettings* getAppSettings() override;
     FirmwareComm* getFirmwareComm() override                { return nullptr; }
-    FootSwitchChannel* getFootSwitchChannel() override      { return nullptr; }
-    HardwareSynthChannel* getHardwareSynthChannel() override { return nullptr; }
-    GuitarStatus* getGuitarStatus() override                { return nullptr; }
-    GuitarNavigation* getGuitarNavigation() override        { return nullptr; }
-    PlayModel* getPlayModel() override                      { return nullptr; }
+    FootSwitchChannel* getFootSwitchChannel() override      { return &footSwitchChannel; }
+    HardwareSynthChannel* getHardwareSynthChannel() override { return &hardwareSynthChannel; }
+    GuitarStatus* getGuitarStatus() override                { return guitarStatus.get(); }
+    GuitarNavigation* getGuitarNavigation() override        { return guitarNavigation.get(); }
+    PlayModel* getPlayModel() override                      { return playModel.get(); }
     KVAudioProcessor* getProcessor() override               { return this; }
-    GlobalSettings* getGlobalSettings() override            { return nullptr; }
-    CommandChannel* getCommandChannel() override            { return nullptr; }
+    GlobalSettings* getGlobalSettings() override            { return globalSettings.get(); }
+    CommandChannel* getCommandChannel() override            { return &commandChannel; }
+    bool isFirmwareCurrent() override;
 
-    bool isInitControllerRequested() const noexcept         { return initControllerRequested; }
+    void setStatusText (const juce::String& text) override;
+    void showAlert (const juce::String& message, const juce::String& title, const juce::String& buttonText,
+                    const juce::String& commandName, juce::Colour outlineColour) override;
+    void showProgress (const juce::String& message, const juce::String& title, const juce::String& buttonText,
+                       const juce::String& cancelCommandName, juce::Colour outlineColour, int maximum) override;
+    void closeProgress() override;
+    void setProgress (int position) override;
+    void setProgressText (const juce::String& text) override;
+    void sendAllNotesOff() override;
+    juce::ChangeBroadcaster* getPatchUploadStartedBroadcaster() override;
+    juce::ChangeBroadcaster* getPatchUploadFinishedBroadcaster() override;
+
+    //==============================================================================
+    // ICommandChannelClient
+    void connectionStateChanged (bool connected) override;
+    void messageFailed (KVMessage* message) override;
+    void postNotification (const juce::String& name, const juce::String& argument) override;
+    void inputStateChanged (bool open) override;
+    bool isHardwareOwner() override                         { return isActive(); }
+
+    // IKVAckClient: the identity requests the processor queues.
+    bool ackMsg (const juce::MidiMessage& incoming, int rememberedValue, KVMessage* message) override;
+    bool nackMsg (KVMessage*) override                      { return true; }
+
+    // IPlayModelUpdates
+    void currentPatchChanged() override;
+    void activeStateChanged() override;
+
+    // NotificationHost
+    void portStateChanged (KVMidiPort* port, int code) override;
+    void deviceEvent (void* source, int kind) override;
+    void logMidiMessage (const juce::MidiMessage& message, const juce::String& prefix) override;
+    void logMessage (KVMessage* message, const juce::String& prefix) override;
+    void logText (const juce::String& text) override;
+    bool isComLogOn() override;
+
+    //==============================================================================
+    void handleAsyncUpdate() override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void valueChanged (ZIntWithValid&) override             {}
+    void timerCallback (int timerId) override;
+
+    /** The numbered timers and their periods. */
+    enum TimerId
+    {
+        pollTimer = 0, portOpenTimer = 1, screenSaverTimer = 2, reopenTimer = 3,
+        audioWatchdogTimer = 5, pendingPatchTimer = 6, connectionTimer = 7,
+        outputNoticeTimer = 8, inputNoticeTimer = 9, selectOutputTimer = 10,
+        identityTimer = 11, workTimer = 12, firmwarePromptTimer = 13,
+        buttonPairTimer = 14, buttonRepeatTimer = 15
+    };
+
+    using juce::MultiTimer::isTimerRunning;
+    using juce::MultiTimer::getTimerInterval;
 
     //==============================================================================
     const juce::String getName() const override  { return "Korvelline Utility"; }
@@ -74,12 +183,42 @@ public:
     bool isInputChannelStereoPair (int) const override    { return true; }
     bool isOutputChannelStereoPair (int) const override   { return true; }
 
+    /** The patch read from the last restored processor state. */
+    Patch& getPendingPatch() noexcept             { return pendingPatch; }
+
 private:
-    AudioModel* owner;
+    void useDevicePorts (bool active);
+    void pollBatteryAndVolume();
+
+    juce::String deviceName;
+
+    CommandChannel commandChannel;
+    FootSwitchChannel footSwitchChannel;
+    HardwareSynthChannel hardwareSynthChannel;
+
     bool hardwareAllowed = true;
-    bool initControllerRequested = false;
+    bool screenSaverEnabled = true;
+    IKVAudioProcessorCallback* audioCallback = nullptr;
+
     AppInstanceLock instanceLock { "Korvelline" };
+    Patch pendingPatch;
+    juce::CriticalSection pendingPatchLock;
+
+    std::unique_ptr<GlobalSettings> globalSettings;
+    std::unique_ptr<GuitarStatus> guitarStatus;
+    std::unique_ptr<GuitarNavigation> guitarNavigation;
+    std::unique_ptr<PlayModel> playModel;
+    Patch* currentPatch = nullptr;
+
     juce::ReferenceCountedObjectPtr<AppSettings> settingsReference;
+
+    int timerTestCountdown = 20000;
+    juce::int64 lastAsyncUpdateTime = 0;
+    bool lastLinkState = false;
+    bool initControllerRequested = false, allNotesOffRequested = false;
+    bool initialising = false;
+    bool outputOpen = false, inputOpen = false;
+    bool audioAlive = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KVAudioProcessor)
 };

@@ -2,6 +2,8 @@
 
 #include "device/KVCommandProcessor.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <atomic>
 
 namespace juce { class Component; class ChangeBroadcaster; }
@@ -18,6 +20,8 @@ class HardwareSynthChannel;
 class FirmwareComm;
 class RK4Processor;
 class CommunicationLog;
+class RK4Channel;
+class KVUIController;
 
 /** Shows plain messages for models that have no view of their own. The user
     interface sets one on the context after start.
@@ -57,9 +61,6 @@ public:
     virtual GlobalSettings* getGlobalSettings() = 0;
     virtual CommandChannel* getCommandChannel() = 0;
 
-    /** The foot-controller processor; null where none is built. */
-    virtual RK4Processor* getRK4Processor()                    { return nullptr; }
-
     /** The play model's communication log; null where none is kept. */
     virtual CommunicationLog* getCommunicationLog()            { return nullptr; }
 
@@ -78,23 +79,49 @@ public:
     /** Stores the foot controller's hold-pedal value in the play model. */
     virtual void setRk4HoldValue (int value)                   { juce::ignoreUnused (value); }
 
-    /** A status text for the attached view, also written to the communication log. */
-    virtual void logStatusText (const juce::String& text)      { juce::ignoreUnused (text); }
-
-    /** An alert for the attached view; dropped without one. */
-    virtual void showAlert (const juce::String& message, const juce::String& title, const juce::String& buttonText,
-                            const juce::String& commandName, int colour)
-    {
-        juce::ignoreUnused (message, title, buttonText, commandName, colour);
-    }
-
     /** A named event for the processor that owns the context (e.g. "rk4ConnectionChanged"). */
     virtual void notifyHost (const juce::String& name)         { juce::ignoreUnused (name); }
 
-    /** The controller notification: the attached view closes its progress
-        window. Without a view it is dropped, as here.
+    /** True when no firmware transfer runs and both firmware versions the
+        hardware reports are the ones this program carries.
     */
+    virtual bool isFirmwareCurrent()                        { return false; }
+
+    virtual RK4Processor* getRK4Processor()                 { return nullptr; }
+    virtual RK4Channel* getRK4Channel()                     { return nullptr; }
+
+    //==============================================================================
+    // What the models show the user. The base drops everything; the processor
+    // hands it to the attached view, status texts also to the communication
+    // log and alerts to the user presenter while no view is attached.
+
+    virtual void setStatusText (const juce::String& text)  { juce::ignoreUnused (text); }
+
+    virtual void showAlert (const juce::String& message, const juce::String& title,
+                            const juce::String& buttonText, const juce::String& commandName,
+                            juce::Colour outlineColour)
+    {
+        juce::ignoreUnused (message, title, buttonText, commandName, outlineColour);
+    }
+
+    virtual void showProgress (const juce::String& message, const juce::String& title,
+                               const juce::String& buttonText, const juce::String& cancelCommandName,
+                               juce::Colour outlineColour, int maximum)
+    {
+        juce::ignoreUnused (message, title, buttonText, cancelCommandName, outlineColour, maximum);
+    }
+
+    /** The controller notification: the attached view closes its progress window. */
     virtual void closeProgress() {}
+    virtual void setProgress (int position)                 { juce::ignoreUnused (position); }
+    virtual void setProgressText (const juce::String& text) { juce::ignoreUnused (text); }
+
+    /** Asks the block processing to silence every note of the hosted sounds. */
+    virtual void sendAllNotesOff() {}
+
+    /** The view that shows status, alerts and progress; null when none is attached. */
+    KVUIController* getListener() const noexcept            { return listener; }
+    void setListener (KVUIController* view) noexcept        { listener = view; }
 
     /** The play model's announcements that the live interface follows: an
         upload of the hardware patches to the controller begins, it has
@@ -121,6 +148,7 @@ public:
 
 private:
     KVMessageService* messageService = nullptr;
+    KVUIController* listener = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (KVContext)
 };

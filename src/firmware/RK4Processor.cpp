@@ -237,7 +237,7 @@ void RK4Processor::handleTimedRefresh (juce::int64)
 
             if (context != nullptr)
                 context->showAlert ("Could not connect to an RK-4. Check the cable. ", "Connection error",
-                                    "Ok", "closeAlert", -65536);
+                                    "Ok", "closeAlert", juce::Colour (0xffff0000));
         }
     }
 
@@ -251,7 +251,7 @@ void RK4Processor::handleTimedRefresh (juce::int64)
             postViewCommand (stateChanged);
 
             if (context != nullptr)
-                context->logStatusText ("No RK-4 connected");
+                context->setStatusText ("No RK-4 connected");
         }
     }
 
@@ -265,7 +265,7 @@ void RK4Processor::handleTimedRefresh (juce::int64)
             postViewCommand (stateChanged);
 
             if (context != nullptr)
-                context->logStatusText ("An RK-4 was detected.");
+                context->setStatusText ("An RK-4 was detected.");
         }
 
         configRequestPending = true;
@@ -341,7 +341,7 @@ void RK4Processor::setInBootloaderMode (bool shouldBeInBootloader)
     postViewCommand (stateChanged);
 
     if (shouldBeInBootloader && ! isFirmwareTransferBusy() && context != nullptr)
-        context->logStatusText ("RK-4 in bootloader mode");
+        context->setStatusText ("RK-4 in bootloader mode");
 }
 
 bool RK4Processor::isRk4FirmwareSupported()

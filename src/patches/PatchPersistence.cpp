@@ -43,6 +43,25 @@ void PatchPersistence::deleteInstance()
     delete instance.load();
 }
 
+bool PatchPersistence::hasInstance() noexcept
+{
+    return instance.load() != nullptr;
+}
+
+void PatchPersistence::releaseClient (IPatchPersistenceClient* client)
+{
+    const juce::ScopedLock sl (creationLock());
+    auto* store = instance.load();
+
+    if (store == nullptr)
+        return;
+
+    store->removeClient (client);
+
+    if (store->getClientCount() == 0)
+        delete store;
+}
+
 PatchPersistence::PatchPersistence()
 {
     auto makeList = [this] (const char* name)

@@ -52,6 +52,14 @@ public:
     */
     static void deleteInstance();
 
+    /** Unregisters the client from the store, if one exists, and deletes the
+        store under its creation lock when no client remains.
+    */
+    static void releaseClient (IPatchPersistenceClient* client);
+
+    /** Whether the store exists now; never creates it. */
+    static bool hasInstance() noexcept;
+
     ~PatchPersistence() override;
 
     //==============================================================================

@@ -1,10 +1,564 @@
 #include "play/PlayModel.h"
 
+#include "app/AppSettings.h"
+#include "device/CommandChannel.h"
+#include "device/FootSwitchChannel.h"
+#include "device/GuitarStatus.h"
+#include "device/HardwareParameters.h"
+#include "device/RK4Channel.h"
+#include "engine/KVContext.h"
+#include "patches/Patch.h"
+#include "patches/PatchMixerState.h"
+#include "patches/PatchPersistence.h"
+#include "patches/SlottedRefPatchList.h"
+#include "play/IPlayModelUpdates.h"
+
 namespace
 {
     // The patch list types that a bank select can reach.
     constexpr int masterList = 1, userPatches = 2, currentSong = 3,
                   userHardwarePatches = 5, currentLibrary = 7;
+
+    constexpr int selectPatchTimer = 17;
+
+    std::atomic<int> instanceCounter { 0 };
+}
+
+//==============================================================================
+PlayModel::PlayModel (KVContext* context, DetachedFromStore)
+    : context_ (context),
+      instanceNumber_ (++instanceCounter)
+{
+    comLog_.onStatusText = [this] (const juce::String& text)
+    {
+        if (context_ != nullptr)
+            context_->setStatusText (text);
+    };
+}
+
+PlayModel::PlayModel (KVContext* context)
+    : PlayModel (context, DetachedFromStore {})
+{
+    persistence_ = PatchPersistence::getInstance();
+    persistence_->addClient (this);
+    registeredWithStore_ = true;
+}
+
+PlayModel::~PlayModel()
+{
+    cancelPendingUpdate();
+
+    for (int id = 0; id <= selectPatchTimer; ++id)
+        stopTimer (id);
+
+    stopListeningTo (volumeValue_);
+    stopListeningTo (showTunerValue_);
+    stopListeningTo (tapTempoValue_);
+    stopListeningTo (txVersionValue_);
+    stopListeningTo (rxVersionValue_);
+
+    commandChannel_ = nullptr;
+    guitarStatus_ = nullptr;
+    globalSettings_ = nullptr;
+    footSwitchChannel_ = nullptr;
+    currentPatch_ = nullptr;
+
+    // The last client to leave takes the process-wide store with it.
+    if (registeredWithStore_)
+        PatchPersistence::releaseClient (this);
+}
+
+//==============================================================================
+void PlayModel::initialise (PatchSwitcher* switcher, CommandChannel* channel, KVContext* context)
+{
+    if (context != nullptr)
+        context_ = context;
+
+    patchSwitcher_ = switcher;
+    guitarStatus_ = context_ != nullptr ? context_->getGuitarStatus() : nullptr;
+    commandChannel_ = channel;
+    globalSettings_ = context_ != nullptr ? context_->getGlobalSettings() : nullptr;
+
+    // The log switch lasts one run: it is cleared as soon as it is read.
+    auto* settings = AppSettings::getInstance();
+    comLog_.applyStartSetting (*settings);
+
+    patchNum_.setProxy (this);
+    patchNum_.setFormatProxy (this);
+
+    loadStoredLists();
+
+    numPatchCaches_ = settings->getCacheSize();
+    patchCache_.insertMultiple (-1, nullptr, numPatchCaches_);
+
+    refreshPluginList();
+
+    if (guitarStatus_ != nullptr)
+    {
+        listenTo (volumeValue_ = guitarStatus_->findValue ("volumeValue"));
+        listenTo (showTunerValue_ = guitarStatus_->findValue ("showTuner"));
+        listenTo (txVersionValue_ = guitarStatus_->findValue ("txVersionNumber"));
+        listenTo (rxVersionValue_ = guitarStatus_->findValue ("rxVersionNumber"));
+    }
+
+    setFootSwitchChannel (context_ != nullptr ? context_->getFootSwitchChannel() : nullptr);
+    settingsChanged();
+
+    if (persistence_ != nullptr)
+        if (auto* patch = persistence_->getPatchInHardwareSlot (239))
+        {
+            patch->buildPropertyList();
+            patch->refreshPropertyValues();
+        }
+
+    if (context_ != nullptr)
+        context_->setStatusText ("Initializing patch..");
+
+    startTimer (selectPatchTimer, 10);
+}
+
+void PlayModel::loadStoredLists()
+{
+    auto* store = persistence_;
+
+    // A second client (another view of the same process) finds the lists loaded.
+    if (store == nullptr || ! store->hasAtMostOneClient())
+        return;
+
+    // The first patch graph's mixer would give its fresh state here; until
+    // the program hosts plug-ins that is the mixer's default state.
+    store->loadFactoryPatches (PatchMixerState::getDefaultState());
+    store->loadMasterList();
+    store->loadLibraryLists();
+    const bool templateRemoved = store->removeNoSoundPatch();
+    store->addFactoryPatchesToMaster();
+    store->loadFavoriteList();
+    store->loadFavoriteHardwareList();
+    store->loadUserLists();
+    store->loadRk4List();
+
+    if (templateRemoved)
+        store->saveMasterList (false);
+}
+
+void PlayModel::setFootSwitchChannel (FootSwitchChannel* channel)
+{
+    stopListeningTo (tapTempoValue_);
+    footSwitchChannel_ = channel;
+
+    if (channel != nullptr)
+        listenTo (tapTempoValue_ = channel->getSwitchValue ("tapTempo"));
+}
+
+void PlayModel::listenTo (ZIntWithValid* value)
+{
+    if (value != nullptr)
+        value->addListener (this);
+}
+
+void PlayModel::stopListeningTo (ZIntWithValid*& value)
+{
+    if (value != nullptr)
+        value->removeListener (this);
+
+    value = nullptr;
+}
+
+//==============================================================================
+void PlayModel::handleAsyncUpdate()
+{
+    handleTimedRefresh();
+}
+
+void PlayModel::handleTimedRefresh()
+{
+    processCommands();
+}
+
+void PlayModel::handleCommand (const juce::String& name, const juce::String& argument)
+{
+    const int number = argument.getIntValue();
+
+    if (name == "downloadedPatch")
+    {
+        lastDownloadedPatch_ = number;
+
+        if (context_ != nullptr)
+            context_->setProgress (number);
+    }
+    else if (name == "downloadedPatchName")
+    {
+        failedDownloads_ = 0;
+    }
+    else if (name == "patchDownloadFailed")
+    {
+        lastDownloadedPatch_ = number;
+
+        if (context_ != nullptr)
+            context_->setProgressText ("Checking Patch: " + argument);
+
+        ++failedDownloads_;
+    }
+    else if (name == "cancelPatchDownload" || name == "cancelPatchUpload")
+    {
+        if (commandChannel_ != nullptr)
+            commandChannel_->clearOutgoingQueue();
+
+        resetFetchingState();
+    }
+    else if (name == "serialNumber")
+    {
+        if (context_ != nullptr)
+            context_->setStatusText ("Initializing.. ");
+    }
+    else if (name == "idRequestFailed")
+    {
+        if (number == 16)
+            ++idRequestFailures_;
+    }
+    else if (name == "deletePatch")
+    {
+        if (persistence_ != nullptr)
+            persistence_->deletePatchByName (argument, getStoreClient());
+    }
+}
+
+void PlayModel::timerCallback (int timerId)
+{
+    stopTimer (timerId);
+}
+
+void PlayModel::resetFetchingState()
+{
+    fetching_ = false;
+    fetchIdle_ = true;
+    transferState_ = 3;
+
+    if (guitarStatus_ != nullptr)
+        guitarStatus_->setMonitoringSuspended (false);
+}
+
+//==============================================================================
+ZIntWithValid* PlayModel::findValue (const juce::String& key)
+{
+    return key.equalsIgnoreCase ("patchNum") ? &patchNum_ : nullptr;
+}
+
+RefPatchList* PlayModel::clientList()
+{
+    return persistence_ != nullptr ? persistence_->getClientList (getStoreClient()) : nullptr;
+}
+
+namespace
+{
+    // A slotted list's entries are its slots; the others' are their names.
+    int entryCount (RefPatchList& list)
+    {
+        if (auto* slotted = dynamic_cast<SlottedRefPatchList*> (&list))
+            return slotted->getSlotCount();
+
+        return list.size();
+    }
+}
+
+int PlayModel::getMin (ZIntWithValid&)
+{
+    return 0;
+}
+
+int PlayModel::getMax (ZIntWithValid& value)
+{
+    if (&value != &patchNum_)
+        return 0;
+
+    auto* list = clientList();
+    return list != nullptr ? entryCount (*list) - 1 : 0;
+}
+
+int PlayModel::getValue (ZIntWithValid& value)
+{
+    if (&value != &patchNum_ || clientList() == nullptr)
+        return 0;
+
+    return persistence_->getClientValue (getStoreClient());
+}
+
+void PlayModel::setValue (ZIntWithValid& value, int newValue)
+{
+    if (&value != &patchNum_)
+        return;
+
+    queueChange (selectEntry, 0, newValue);
+    triggerPatchChangeUpdate();
+}
+
+bool PlayModel::isValid (ZIntWithValid& value)
+{
+    if (&value != &patchNum_)
+        return false;
+
+    auto* list = clientList();
+    return list != nullptr && juce::isPositiveAndBelow (getValue (value), entryCount (*list));
+}
+
+juce::String PlayModel::formatValue (ZIntWithValid& value)
+{
+    if (&value != &patchNum_)
+        return {};
+
+    auto* list = clientList();
+
+    if (list == nullptr)
+        return {};
+
+    const int v = getValue (value);
+
+    if (auto* slotted = dynamic_cast<SlottedRefPatchList*> (list))
+        return slotted->getSlotName (v);
+
+    return list->getName (v);
+}
+
+void PlayModel::valueChanged (ZIntWithValid& value)
+{
+    if (&value == tapTempoValue_)
+    {
+        auto* patch = getCurrentPatch();
+
+        if (patch == nullptr)
+            return;
+
+        auto* enabled = patch->findValue ("patchTempoEnabled");
+        auto* tempo = patch->findValue ("patchTempo");
+
+        if (enabled != nullptr && tempo != nullptr && enabled->getValue() != 0
+             && tempo->setFromDevice (value.getValue(), false))
+            patch->markModified();
+    }
+    else if (&value == txVersionValue_ || &value == rxVersionValue_)
+    {
+        startTimer (15, 10);
+    }
+}
+
+//==============================================================================
+bool PlayModel::ackMsg (const juce::MidiMessage&, int, KVMessage*)
+{
+    return false;
+}
+
+bool PlayModel::nackMsg (KVMessage*)
+{
+    const juce::ScopedLock sl (transferLock_);
+
+    if (transferState_ == 2)
+        transferState_ = 4;
+
+    return true;
+}
+
+//==============================================================================
+void PlayModel::activeUpdate (bool)
+{
+    updateActivePatchClient();
+}
+
+void PlayModel::addUpdateListener (IPlayModelUpdates* listener)
+{
+    updateListeners_.addIfNotAlreadyThere (listener);
+}
+
+void PlayModel::removeUpdateListener (IPlayModelUpdates* listener)
+{
+    updateListeners_.removeAllInstancesOf (listener);
+}
+
+void PlayModel::updatePatchClients()
+{
+    for (int i = updateListeners_.size(); --i >= 0;)
+        if (auto* listener = updateListeners_[i])
+            listener->currentPatchChanged();
+}
+
+void PlayModel::updateActivePatchClient()
+{
+    for (int i = updateListeners_.size(); --i >= 0;)
+        if (auto* listener = updateListeners_[i])
+            listener->activeStateChanged();
+
+    activeBroadcaster.sendChangeMessage();
+}
+
+//==============================================================================
+void PlayModel::queueChange (int kind, int value, int extra)
+{
+    if (kind == selectList && value == 0)
+        return;
+
+    const juce::ScopedLock sl (patchChangeQueueLock_);
+    patchChangeQueue_.add ({ kind, value, extra });
+}
+
+juce::Array<PlayModel::PatchChangeQueueItem> PlayModel::getQueuedChanges() const
+{
+    const juce::ScopedLock sl (patchChangeQueueLock_);
+    return patchChangeQueue_;
+}
+
+void PlayModel::triggerPatchChangeUpdate()
+{
+    triggerAsyncUpdate();
+}
+
+Patch* PlayModel::getCurrentPatch()
+{
+    return currentPatch_;
+}
+
+KVModel* PlayModel::getCurrentPatchValues()
+{
+    return getCurrentPatch();
+}
+
+int PlayModel::getCacheIndexOfPatch (Patch* patch)
+{
+    return patch != nullptr ? patchCache_.indexOf (patch) : -1;
+}
+
+bool PlayModel::hasPatchGraph (int)
+{
+    // Cache entries get patch graphs once the program hosts plug-ins.
+    return false;
+}
+
+juce::AudioProcessor* PlayModel::getPatchMixer (int)
+{
+    return nullptr;
+}
+
+void PlayModel::capturePatchMixerState()
+{
+    // Only a cached patch with a patch graph has a mixer state to capture.
+}
+
+bool PlayModel::rk4Identified()
+{
+    auto* channel = context_ != nullptr ? context_->getRK4Channel() : nullptr;
+    return channel != nullptr && (channel->firmwareMajor > 0 || channel->firmwareMinor > 0);
+}
+
+bool PlayModel::reloadPatch (int listType, int slotIndex, Patch* patch)
+{
+    if (persistence_ == nullptr || patch == nullptr)
+        return false;
+
+    patchCache_.removeAllInstancesOf (patch);
+    persistence_->storePatch (patch);
+
+    if (auto* entry = persistence_->getPatch (slotIndex, listType, getStoreClient()))
+    {
+        currentPatch_ = entry;
+        updatePatchClients();
+    }
+
+    return true;
+}
+
+bool PlayModel::loadImportedList (Patch* patch, bool isLast, bool)
+{
+    if (persistence_ == nullptr || patch == nullptr)
+        return false;
+
+    patch->initDisplayedName();
+    const bool created = persistence_->addOrUpdatePatch (*patch, false, true);
+
+    if (isLast && persistence_->hasAtMostOneClient())
+        persistence_->saveMasterList (false);
+
+    return created;
+}
+
+void PlayModel::refreshPluginList()
+{
+    if (persistence_ != nullptr)
+        persistence_->markPluginAvailability (*AppSettings::getInstance());
+}
+
+juce::String PlayModel::getListDisplayName (int listType)
+{
+    auto* store = PatchPersistence::getInstance();
+
+    switch (listType)
+    {
+        case 0:  return "Factory Patches";
+        case 1:  return "Master List";
+        case 2:  return "User Patches";
+        case 3:  if (auto* song = store->getList (3, getStoreClient())) return song->getListName(); return "Current Song";
+        case 4:  return "Factory Hardware";
+        case 5:  return "User Hardware Patches";
+        case 6:  return "Hardware Patches";
+        case 7:  if (auto* library = store->getList (7, getStoreClient())) return library->getListName(); return "Current Library";
+        default: return {};
+    }
+}
+
+bool PlayModel::assignPatchToSlot (int listType, const juce::String& patchName, int slot)
+{
+    auto* store = PatchPersistence::getInstance();
+
+    if (auto* patch = store->findPatch (patchName))
+        patch->setSlotNumber (slot);
+
+    return store->putInSlot (listType, patchName, slot);
+}
+
+//==============================================================================
+Patch* PlayModel::findPatchByName (const juce::String& name)
+{
+    return persistence_ != nullptr ? persistence_->findPatch (name) : nullptr;
+}
+
+bool PlayModel::arePatchSoundsLoaded (const juce::String& name)
+{
+    auto* patch = findPatchByName (name);
+    return patch != nullptr && patch->allSoundsLoaded();
+}
+
+bool PlayModel::isFirmwareUpdateInProgress()
+{
+    // The program has no firmware transfer object yet, so none can run.
+    return false;
+}
+
+void PlayModel::enableComLogOnNextRestart()
+{
+    comLog_.enableOnNextRestart (*AppSettings::getInstance());
+}
+
+bool PlayModel::saveComLog (const juce::String& name)
+{
+    return comLog_.save (*AppSettings::getInstance(), name);
+}
+
+void PlayModel::cleanupBeforeQuit()
+{
+    auto* channel = context_ != nullptr ? context_->getCommandChannel() : nullptr;
+
+    if (channel == nullptr)
+        return;
+
+    if (channel->isConnected())
+        channel->sendParameter (HardwareParameter::INIT_MODE, 0);
+
+    channel->flushQueue();
+}
+
+//==============================================================================
+void PlayModel::Controller::uploadFinished()
+{
+    if (playModel != nullptr)
+        if (auto* context = playModel->getContext())
+            context->closeProgress();
 }
 
 void PlayModel::Controller::queuePatchChange (int step)

@@ -1,117 +1,273 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "device/IKVAckClient.h"
+#include "device/IZDataFormatProxy.h"
+#include "device/IZDataProxy.h"
+#include "device/IZDataUpdates.h"
+#include "device/KVCommandProcessor.h"
+#include "device/KVModel.h"
+#include "device/ZIntWithValid.h"
+#include "patches/IPatchPersistenceClient.h"
+#include "play/CommunicationLog.h"
+
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
 
 namespace juce { class AudioProcessor; }
 
-class IPatchPersistenceClient;
-class KVCommandProcessor;
+class CommandChannel;
+class FootSwitchChannel;
+class GlobalSettings;
+class GuitarStatus;
+class IPlayModelUpdates;
+class KVContext;
+class MidiPlayerOutput;
 class Patch;
+class PatchPersistence;
+class PatchSwitcher;
+class RefPatchList;
 
-/** What the device channels, the patch undo actions and the patch store need
-    of the play model: its patch-change queue, its current patch with that
-    patch's mixer, whether the foot controller has identified itself,
-    reloading a restored patch, its queue of named commands, the names of its
-    lists and placing a stored patch in a slot.
+/** The program's one model of the hardware's patches and of the patch being
+    played. The central processor builds it with its context, runs its setup
+    once and keeps it for the whole run.
 
-    Only the operations those callers use are declared here; the play model
-    itself provides them.
+    It mirrors the hardware's 240 patch slots in the patch store's hardware
+    slot list, keeps the current patch, the queue of patch changes and the
+    communication-log switch, and exposes one remote value, "patchNum": the
+    position of its store client in its current list.
+
+    Named notifications of device requests are queued on its command queue
+    from any thread and handled on the message thread by its refresh.
+    Everything else runs on the message thread.
 */
-class PlayModel
+class PlayModel : public KVModel,
+                  public IZDataProxy,
+                  public IZDataFormatProxy,
+                  public juce::AsyncUpdater,
+                  public IZDataUpdates,
+                  public IKVAckClient,
+                  public IPatchPersistenceClient,
+                  public juce::MultiTimer,
+                  public KVCommandProcessor
 {
 public:
-    virtual ~PlayModel() = default;
+    /** Fetches the patch store (creating it on first use) and registers as
+        one of its clients.
+    */
+    explicit PlayModel (KVContext* context);
+    ~PlayModel() override;
+
+    /** The setup, run once by the processor right after construction: keeps
+        the processor's objects, reads the one-run log switch, loads the
+        stored lists while this is the store's only client, and starts
+        listening to the status and foot-switch values. The switcher may be
+        null while the program has no plug-in host.
+    */
+    void initialise (PatchSwitcher* switcher, CommandChannel* channel, KVContext* context);
+
+    KVContext* getContext() const noexcept              { return context_; }
+
+    //==============================================================================
+    // Refresh.
+    void handleAsyncUpdate() override;
+
+    /** One refresh pass: dispatches the queued notifications. */
+    virtual void handleTimedRefresh();
+
+    /** Named notifications of device requests, handled on the message thread. */
+    void handleCommand (const juce::String& name, const juce::String& argument) override;
+
+    void timerCallback (int timerId) override;
+
+    /** Ends a download or upload: not fetching, transfer state 3, and the
+        status model's link watchdog runs again.
+    */
+    void resetFetchingState();
+
+    //==============================================================================
+    // The "patchNum" value.
+    ZIntWithValid* findValue (const juce::String& key) override;
+    ZIntWithValid* findSoundValue (const juce::String&, int) override    { return nullptr; }
+
+    int getMin (ZIntWithValid& value) override;
+    int getMax (ZIntWithValid& value) override;
+    int getValue (ZIntWithValid& value) override;
+    void setValue (ZIntWithValid& value, int newValue) override;
+    bool isValid (ZIntWithValid& value) override;
+    juce::String formatValue (ZIntWithValid& value) override;
+
+    void valueChanged (ZIntWithValid& value) override;
+
+    //==============================================================================
+    // Replies to the play model's device requests (taken over by the patch exchange).
+    bool ackMsg (const juce::MidiMessage& incoming, int rememberedValue, KVMessage* message) override;
+    bool nackMsg (KVMessage* message) override;
+
+    //==============================================================================
+    // The patch store's notifications.
+    void activeUpdate (bool isActiveClient) override;
+    void songCreated (const juce::String&) override     {}
+    void songRemoved (const juce::String&) override     {}
+    void songsChanged() override                        {}
+    void currentListChanged() override                  {}
+    void patchesAdded() override                        {}
+    void favoritesChanged() override                    {}
+    void hardwareListChanged() override                 {}
+    void gotoListPatch (int, int) override              {}
+    void changePatch (int, int, bool) override          {}
+    void patchStored (Patch*) override                  {}
+    void patchDeleted (const juce::String&) override    {}
+    void settingsChanged() override                     {}
+
+    //==============================================================================
+    // Followers of the current patch and of the active state.
+    void addUpdateListener (IPlayModelUpdates* listener);
+    void removeUpdateListener (IPlayModelUpdates* listener);
+
+    /** Tells every follower that the current patch changed. */
+    void updatePatchClients();
+
+    /** Tells every follower that this instance gained or lost the hardware. */
+    void updateActivePatchClient();
+
+    //==============================================================================
+    // Patch changes, the current patch and its mixer.
 
     /** Appends a change to the patch-change queue under the queue's own lock;
-        kind 2 with value 0 is ignored. It does not process the queue.
+        a kind-2 change with value 0 is dropped. It does not process the queue.
     */
-    virtual void queueChange (int kind, int value, int extra) = 0;
+    virtual void queueChange (int kind, int value, int extra);
 
-    /** Makes the play model work through its patch-change queue on the message thread. */
-    virtual void triggerPatchChangeUpdate() = 0;
+    /** Makes the refresh run soon on the message thread. */
+    virtual void triggerPatchChangeUpdate();
 
     /** The patch being played, or null. */
-    virtual Patch* getCurrentPatch() = 0;
+    virtual Patch* getCurrentPatch();
+
+    /** The current patch's values for the navigation tree, or null. */
+    virtual KVModel* getCurrentPatchValues();
 
     /** The patch's index in the patch cache, -1 when absent. */
-    virtual int getCacheIndexOfPatch (Patch* patch) = 0;
+    virtual int getCacheIndexOfPatch (Patch* patch);
 
     /** Whether the cached patch at that index has a patch graph. */
-    virtual bool hasPatchGraph (int cacheIndex) = 0;
+    virtual bool hasPatchGraph (int cacheIndex);
 
-    /** The mixer of the patch graph at that index, or null when the graph has
-        none. Its volume parameters hold linear gains as their values.
-    */
-    virtual juce::AudioProcessor* getPatchMixer (int cacheIndex) = 0;
+    /** The mixer of the patch graph at that index, or null. */
+    virtual juce::AudioProcessor* getPatchMixer (int cacheIndex);
 
     /** Stores the current patch graph's mixer state in the current patch. */
-    virtual void capturePatchMixerState() = 0;
+    virtual void capturePatchMixerState();
 
     /** Whether the foot controller answered an identity request. */
-    virtual bool rk4Identified() = 0;
+    virtual bool rk4Identified();
 
-    /** Takes a patch whose values were just restored: stores it, replaces any
-        cached patch of the same name and makes the patch at that slot of the
-        list type the current one.
+    /** Takes a patch whose values were just restored by an undo or redo:
+        stores it and makes the entry at that index of the list type current.
     */
-    virtual bool reloadPatch (int listType, int slotIndex, Patch* patch) = 0;
+    virtual bool reloadPatch (int listType, int slotIndex, Patch* patch);
 
-    /** The queue of named commands that the play model dispatches on the
-        message thread (e.g. "deletePatch" with a patch name).
-    */
-    virtual KVCommandProcessor& getCommandQueue() = 0;
+    /** The queue of named notifications ("deletePatch" and the device requests' names). */
+    virtual KVCommandProcessor& getCommandQueue()           { return *this; }
 
-    /** The play model as the patch store's client (it registers itself). */
-    virtual IPatchPersistenceClient* getStoreClient() = 0;
+    /** The play model as the patch store's client. */
+    virtual IPatchPersistenceClient* getStoreClient()       { return this; }
 
     /** Stores one imported patch, which the caller keeps: an empty displayed
-        name becomes the name, the store adds or updates the patch (placing
-        it in the user slot its slot number names), and after the last one
-        the master list is saved. True when a new patch was created.
+        name becomes the name, the store adds or updates the patch, and after
+        the last one the master list is saved while this is the only client.
+        True when a new patch was created.
     */
-    virtual bool loadImportedList (Patch* patch, bool isLast, bool isLibrary) = 0;
+    virtual bool loadImportedList (Patch* patch, bool isLast, bool isLibrary);
 
     /** Marks each sound slot of every stored patch ready when it names no
         plug-in, or one the settings know and have not blacklisted.
     */
-    virtual void refreshPluginList() = 0;
+    virtual void refreshPluginList();
 
-    /** The name under which a list type is shown: "Factory Patches", "Master
-        List", "User Patches", the current song's name (or "Current Song"),
-        "Factory Hardware", "User Hardware Patches", "Hardware Patches", the
-        current library's name (or "Current Library"); empty for another type.
-    */
-    virtual juce::String getListDisplayName (int listType) = 0;
+    /** The name under which a list type is shown; empty for another type. */
+    virtual juce::String getListDisplayName (int listType);
 
     /** Gives the stored patch of that name the slot number and puts the name
         into that slot of the slotted list; whether the store placed it.
     */
-    virtual bool assignPatchToSlot (int listType, const juce::String& patchName, int slot) = 0;
+    virtual bool assignPatchToSlot (int listType, const juce::String& patchName, int slot);
+
+    //==============================================================================
+    /** The master-list patch of that name, or null. */
+    Patch* findPatchByName (const juce::String& name);
+
+    /** True when the stored patch exists and all six of its sound slots are ready. */
+    bool arePatchSoundsLoaded (const juce::String& name);
+
+    /** True while the context's firmware transfer is busy. */
+    bool isFirmwareUpdateInProgress();
+
+    /** Writes the hardware's "INIT_MODE" back to 0 and sends everything
+        queued at once; run when the program quits.
+    */
+    void cleanupBeforeQuit();
+
+    void setMidiPlayer (MidiPlayerOutput* player) noexcept      { midiPlayer_ = player; }
+    void setFootSwitchChannel (FootSwitchChannel* channel);
+
+    //==============================================================================
+    // The communication log: off at start, on for one run when "EnableComLog"
+    // said so at setup. Its status texts go to the context.
+    bool isComLogOn() const noexcept                    { return comLog_.isOn(); }
+    CommunicationLog& getComLog() noexcept              { return comLog_; }
+
+    void addToComLog (const juce::String& text)                                     { comLog_.add (text); }
+    void logBytesToComLog (const juce::MidiMessage& message, const juce::String& prefix) { comLog_.logBytes (message, prefix); }
+    void logMessageToComLog (const KVMessage* message, const juce::String& prefix)  { comLog_.logMessage (message, prefix); }
+    void setComLogEnabled (bool shouldBeOn)             { comLog_.setEnabled (shouldBeOn); }
+    void toggleComLog()                                 { comLog_.toggle(); }
+    void enableComLogOnNextRestart();
+    void clearComLog()                                  { comLog_.clear(); }
+    void copyComLogToClipboard()                        { comLog_.copyToClipboard(); }
+    void toggleComLogTimestamp()                        { comLog_.toggleTimestamps(); }
+    bool saveComLog (const juce::String& name);
+    bool saveComLogToFile()                             { return saveComLog ("log"); }
 
     //==============================================================================
     /** Kinds of patch-change queue items. */
     enum ChangeKind
     {
-        stepPatch    = 1,   ///< extra: the number of places to step
-        selectList   = 2,   ///< value: the patch list type
-        selectPatch  = 4,   ///< extra: the patch number within the list
-        selectSong   = 5,   ///< extra: the song number
-        selectLibrary = 6   ///< extra: the library number
+        stepPatch     = 1,   ///< extra: the number of places to step
+        selectList    = 2,   ///< value: the patch list code
+        selectEntry   = 3,   ///< extra: the absolute position in the current list
+        selectPatch   = 4,   ///< extra: the patch number within the list
+        selectSong    = 5,   ///< extra: the song number
+        selectLibrary = 6    ///< extra: the library number
     };
 
-    /** Something that drives patch changes from outside: the owner sets its
-        play model.
+    struct PatchChangeQueueItem
+    {
+        int kind = 0, value = 0, extra = 0;
+    };
+
+    /** A copy of the queued patch changes, oldest first. */
+    juce::Array<PatchChangeQueueItem> getQueuedChanges() const;
+
+    /** Something that drives the play model (list views, the navigation tree,
+        the foot-switch channel): told when an upload or a mixer load starts,
+        advances and ends. Its owner sets its play model.
     */
     class Controller
     {
     public:
         virtual ~Controller() = default;
 
-        /** A patch upload started with that many patches. */
-        virtual void patchUploadStarted (int count)    { juce::ignoreUnused (count); }
+        /** An upload of that many patches, or a mixer load (7), started. */
+        virtual void uploadStarted (int count)          { juce::ignoreUnused (count); }
 
-        /** One patch of an upload arrived. */
-        virtual void patchUploaded()                   {}
+        /** One patch of an upload was acknowledged or failed. */
+        virtual void patchUploaded()                    {}
+
+        /** The upload or mixer load ended: the attached view closes its progress window. */
+        virtual void uploadFinished();
 
         /** Steps the current patch by that many places (+1 next, -1 previous). */
         void queuePatchChange (int step);
@@ -127,4 +283,97 @@ public:
 
         PlayModel* playModel = nullptr;
     };
+
+    //==============================================================================
+    // Fields the processor and the block processing read or write.
+    std::array<juce::ChangeBroadcaster, 13> broadcasters;
+    juce::ChangeBroadcaster& factoryListBroadcaster   = broadcasters[0];
+    juce::ChangeBroadcaster& masterListBroadcaster    = broadcasters[1];
+    juce::ChangeBroadcaster& patchBroadcaster         = broadcasters[2];
+    juce::ChangeBroadcaster& userPatchesBroadcaster   = broadcasters[3];
+    juce::ChangeBroadcaster& userListsBroadcaster     = broadcasters[4];
+    juce::ChangeBroadcaster& currentListBroadcaster   = broadcasters[5];
+    juce::ChangeBroadcaster& preSwitchBroadcaster     = broadcasters[6];
+    juce::ChangeBroadcaster& tempoBroadcaster         = broadcasters[7];
+    juce::ChangeBroadcaster& activeBroadcaster        = broadcasters[8];
+    juce::ChangeBroadcaster& hardwareListBroadcaster  = broadcasters[9];
+    juce::ChangeBroadcaster& hardwareNamesBroadcaster = broadcasters[10];
+    juce::ChangeBroadcaster& uploadStartedBroadcaster = broadcasters[11];
+    juce::ChangeBroadcaster& uploadFinishedBroadcaster = broadcasters[12];
+
+    /** The hardware's navigation mode from reports of parameter 85. */
+    std::atomic<int> navigationMode_ { 9 };
+
+    bool productionTestStarted_ = false;
+    int versionPollCount_ = 0;
+    bool checksumSaved_ = false;
+
+    int getTransferState() const noexcept               { return transferState_; }
+    bool isFetching() const noexcept                    { return fetching_; }
+    bool isFetchIdle() const noexcept                   { return fetchIdle_; }
+    int getIdRequestFailures() const noexcept           { return idRequestFailures_; }
+    int getLastDownloadedPatch() const noexcept         { return lastDownloadedPatch_; }
+    int getNumPatchCaches() const noexcept              { return numPatchCaches_; }
+    int getInstanceNumber() const noexcept              { return instanceNumber_; }
+
+protected:
+    struct DetachedFromStore {};
+
+    /** A play model that never registers with the patch store: the base of
+        doubles in tests of a single class.
+    */
+    PlayModel (KVContext* context, DetachedFromStore);
+
+private:
+    void listenTo (ZIntWithValid* value);
+    void stopListeningTo (ZIntWithValid*& value);
+    void loadStoredLists();
+    RefPatchList* clientList();
+
+    // Constructed before everything that may be told about it.
+    KVContext* context_ = nullptr;
+    MidiPlayerOutput* midiPlayer_ = nullptr;
+    int numPatchCaches_ = 10;
+
+    class PatchNumber : public ZIntWithValid
+    {
+    public:
+        PatchNumber() : ZIntWithValid ("patchNum", nullptr, {}, 0, 0, true) {}
+    };
+
+    PatchNumber patchNum_;
+
+    PatchPersistence* persistence_ = nullptr;
+    Patch* currentPatch_ = nullptr;
+    juce::Array<IPlayModelUpdates*> updateListeners_;
+    juce::Array<Patch*> patchCache_;
+
+    PatchSwitcher* patchSwitcher_ = nullptr;
+    GuitarStatus* guitarStatus_ = nullptr;
+    CommandChannel* commandChannel_ = nullptr;
+    GlobalSettings* globalSettings_ = nullptr;
+    FootSwitchChannel* footSwitchChannel_ = nullptr;
+
+    // Watched values; the play model is a listener of each that is set.
+    ZIntWithValid* volumeValue_ = nullptr;
+    ZIntWithValid* showTunerValue_ = nullptr;
+    ZIntWithValid* tapTempoValue_ = nullptr;
+    ZIntWithValid* txVersionValue_ = nullptr;
+    ZIntWithValid* rxVersionValue_ = nullptr;
+
+    juce::CriticalSection transferLock_;
+    int transferState_ = 0;
+
+    mutable juce::CriticalSection patchChangeQueueLock_;
+    juce::Array<PatchChangeQueueItem> patchChangeQueue_;
+
+    int instanceNumber_ = 0;
+    bool fetching_ = false, fetchIdle_ = true;
+    int lastDownloadedPatch_ = -1;
+    int failedDownloads_ = 0;
+    int idRequestFailures_ = 0;
+    CommunicationLog comLog_;
+    bool registeredWithStore_ = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayModel)
 };

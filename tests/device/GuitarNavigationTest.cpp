@@ -4,7 +4,7 @@
 #include "device/GlobalSettings.h"
 #include "device/GuitarNavigation.h"
 #include "device/GuitarStatus.h"
-#include "device/NavigationPlayModel.h"
+#include "play/PlayModel.h"
 #include "device/ZIntWithValid.h"
 #include "patches/Patch.h"
 
@@ -67,14 +67,30 @@ namespace
         }
     };
 
-    /** Records what the navigation asks of the play model. */
-    struct RecordingPlayModel : NavigationPlayModel
+    /** Counts the progress windows the context is asked to close. */
+    struct ProgressContext : ModelContext
     {
-        RecordingPlayModel()                      { values.add ("patchNum", 0, 0, 239); }
+        using ModelContext::ModelContext;
+        void closeProgress() override             { ++progressClosed; }
+        int progressClosed = 0;
+    };
+
+    /** Records what the navigation asks of the play model. */
+    struct RecordingPlayModel : PlayModel
+    {
+        explicit RecordingPlayModel (KVContext* c) : PlayModel (c, DetachedFromStore {})
+        {
+            values.add ("patchNum", 0, 0, 239);
+        }
 
         KVModel* getCurrentPatchValues() override { return patch; }
-        void queuePatchChange (int step) override { steps.push_back (step); }
-        void passControllerNotification() override { ++notificationsPassed; }
+        void triggerPatchChangeUpdate() override  { ++updatesTriggered; }
+
+        void queueChange (int kind, int, int extra) override
+        {
+            if (kind == stepPatch)
+                steps.push_back (extra);
+        }
 
         ZIntWithValid* findValue (const juce::String& key) override               { return values.findValue (key); }
         ZIntWithValid* findSoundValue (const juce::String& k, int s) override     { return values.findSoundValue (k, s); }
@@ -82,7 +98,7 @@ namespace
         KVModel* patch = nullptr;
         ValueTable values;
         std::vector<int> steps;
-        int notificationsPassed = 0;
+        int updatesTriggered = 0;
     };
 
     struct MessageCounter : juce::ChangeListener
@@ -139,10 +155,10 @@ protected:
     int quantModes (int sound)  { return patch.get ("quantMode", sound).getValue(); }
 
     GuitarStatus status;
-    ModelContext context { &status };
+    ProgressContext context { &status };
     GlobalSettings globals { context };
     PatchValues patch;
-    RecordingPlayModel playModel;
+    RecordingPlayModel playModel { &context };
     GuitarNavigation navigation { &status };
 };
 
@@ -583,9 +599,22 @@ TEST_F (GuitarNavigationTest, ControllerNotificationIsPassedOnAndShown)
     MessageCounter counter;
     navigation.addChangeListener (&counter);
 
-    navigation.controllerNotification();
-    EXPECT_EQ (playModel.notificationsPassed, 1);
+    navigation.uploadFinished();
+    EXPECT_EQ (context.progressClosed, 1);
     EXPECT_TRUE (pumpUntil ([&] { return counter.count > 0; }, 1000));
 
     navigation.removeChangeListener (&counter);
+}
+
+TEST_F (GuitarNavigationTest, DisabledNavigationIgnoresTheGuitarsButtons)
+{
+    navigation.setEnabled (false);
+    navigation.handleButton (2, click);
+    navigation.handleButton (0, hold);
+    EXPECT_TRUE (playModel.steps.empty());
+    EXPECT_NE (status.findValue ("showTuner")->getValue(), 1) << "a held button 0 would show the tuner";
+
+    navigation.setEnabled (true);
+    navigation.handleButton (2, click);
+    EXPECT_EQ (playModel.steps, (std::vector<int> { 1 }));
 }

@@ -20,13 +20,13 @@ namespace
         void startFirmwareUpdater() override                   { ++updaterStarts; }
         void setRk4Identified (bool identified) override       { playModel.identified = identified; }
         void setRk4HoldValue (int value) override              { holdValue = value; }
-        void logStatusText (const juce::String& text) override { statusTexts.add (text); }
+        void setStatusText (const juce::String& text) override  { statusTexts.add (text); }
         void notifyHost (const juce::String& name) override    { hostNotifications.add (name); }
 
         void showAlert (const juce::String& message, const juce::String& title, const juce::String& button,
-                        const juce::String& command, int colour) override
+                        const juce::String& command, juce::Colour colour) override
         {
-            alerts.add (title + "|" + message + "|" + button + "|" + command + "|" + juce::String (colour));
+            alerts.add (title + "|" + message + "|" + button + "|" + command + "|" + juce::String ((int) colour.getARGB()));
         }
 
         GuitarStatus* status = nullptr;

@@ -17,8 +17,7 @@
     flags are refreshed from the settings. It registers as the store's client
     and notes whether every call reached it on the message thread.
 */
-class StorePlayModel : public RecordingPlayModel,
-                       public IPatchPersistenceClient
+class StorePlayModel : public RecordingPlayModel
 {
 public:
     StorePlayModel()    { storeClient = this; }

@@ -9,8 +9,7 @@
 #include "patches/PatchPersistence.h"
 
 /** The play model as the store's client: it writes down every call it gets. */
-struct ClientPlayModel : public RecordingPlayModel,
-                         public IPatchPersistenceClient
+struct ClientPlayModel : public RecordingPlayModel
 {
     ClientPlayModel()   { storeClient = this; }
 

@@ -36,7 +36,7 @@ void ProcessorStandIn::messageFailed (KVMessage* message)
     failures.add (message->toString());
 }
 
-void ProcessorStandIn::postCommand (const juce::String& name, const juce::String& argument)
+void ProcessorStandIn::postNotification (const juce::String& name, const juce::String& argument)
 {
     const juce::ScopedLock sl (recordLock);
     notifications.add (name + ":" + argument);

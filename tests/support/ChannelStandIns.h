@@ -78,7 +78,7 @@ public:
     // ICommandChannelClient
     void connectionStateChanged (bool connected) override;
     void messageFailed (KVMessage* message) override;
-    void postCommand (const juce::String& name, const juce::String& argument) override;
+    void postNotification (const juce::String& name, const juce::String& argument) override;
     void inputStateChanged (bool open) override;
     bool isHardwareOwner() override                  { return true; }
 

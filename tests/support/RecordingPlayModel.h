@@ -53,13 +53,19 @@ private:
     };
 };
 
-/** Records what the channels ask of the play model; its current patch,
-    patch cache and graphs are set by the test. Its list names and slot
-    assignment work as the play model's do, through the patch store.
+/** A play model for tests of a single class: it records what the channels
+    ask of it, and its current patch, patch cache and graphs are set by the
+    test. It is not a client of the patch store unless a test registers it;
+    its list names and slot assignment are the play model's own.
 */
 class RecordingPlayModel : public PlayModel
 {
 public:
+    explicit RecordingPlayModel (KVContext* context = nullptr)
+        : PlayModel (context, DetachedFromStore {})
+    {
+    }
+
     struct Change
     {
         int kind, value, extra;
@@ -94,34 +100,6 @@ public:
     {
         reloads.push_back ({ listType, slotIndex, patch });
         return true;
-    }
-
-    juce::String getListDisplayName (int listType) override
-    {
-        auto* store = PatchPersistence::getInstance();
-
-        switch (listType)
-        {
-            case 0:  return "Factory Patches";
-            case 1:  return "Master List";
-            case 2:  return "User Patches";
-            case 3:  if (auto* song = store->getList (3, storeClient)) return song->getListName(); return "Current Song";
-            case 4:  return "Factory Hardware";
-            case 5:  return "User Hardware Patches";
-            case 6:  return "Hardware Patches";
-            case 7:  if (auto* library = store->getList (7, storeClient)) return library->getListName(); return "Current Library";
-            default: return {};
-        }
-    }
-
-    bool assignPatchToSlot (int listType, const juce::String& patchName, int slot) override
-    {
-        auto* store = PatchPersistence::getInstance();
-
-        if (auto* patch = store->findPatch (patchName))
-            patch->setSlotNumber (slot);
-
-        return store->putInSlot (listType, patchName, slot);
     }
 
     std::vector<Change> takeChanges()
