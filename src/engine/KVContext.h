@@ -137,6 +137,15 @@ public:
     */
     virtual void sendCurrentPatchToDevice() {}
 
+    /** The foot controller's firmware version as its identity reply gave it;
+        false where no foot controller has answered.
+    */
+    virtual bool getFootControllerFirmwareVersion (int& major, int& minor)
+    {
+        major = minor = 0;
+        return false;
+    }
+
     /** The message service set by the user interface; null until then. */
     KVMessageService* getMessageService() const noexcept       { return messageService; }
     void setMessageService (KVMessageService* service) noexcept { messageService = service; }

@@ -24,12 +24,20 @@ public:
     juce::ChangeBroadcaster* getEditedPatchInStepBroadcaster() override    { return &editedPatchInStep; }
     void sendCurrentPatchToDevice() override                         { ++currentPatchSends; }
 
+    bool getFootControllerFirmwareVersion (int& major, int& minor) override
+    {
+        major = footControllerMajor;
+        minor = footControllerMinor;
+        return footControllerMajor >= 0;
+    }
+
     GuitarStatus* status = nullptr;
     CommandChannel* channel = nullptr;
     GlobalSettings* globals = nullptr;
     PlayModel* playModel = nullptr;
     juce::ChangeBroadcaster uploadStarted, uploadFinished, editedPatchInStep;
     int currentPatchSends = 0;
+    int footControllerMajor = -1, footControllerMinor = -1;   // -1: no foot controller answered
 };
 
 /** The models the main window's views listen to, on the real command channel

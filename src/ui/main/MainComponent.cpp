@@ -1,6 +1,8 @@
 #include "MainComponent.h"
 
 #include "PanelArtwork.h"
+#include "PanelSettings.h"
+#include "PanelTuner.h"
 #include "device/CommandChannel.h"
 #include "device/GlobalSettings.h"
 #include "device/GuitarStatus.h"
@@ -70,6 +72,14 @@ MainComponent::MainComponent (KVContext& c)
     outputButton->setToggleState (true, juce::dontSendNotification);
 
     // 6. The panels (0, 73, 440, 727) come with their own classes; their slots are empty so far.
+    tunerPanel = std::make_unique<PanelTuner> (c);
+    settingsPanel = std::make_unique<PanelSettings> (c);
+
+    for (auto* panel : { tunerPanel.get(), settingsPanel.get() })
+    {
+        panel->setBounds (0, topBarHeight, logicalWidth, PanelFrame::logicalHeight);
+        addChildComponent (*panel);
+    }
 
     // 7. The overlays.
     aboutOverlay = makeOverlay (c, "overlay_AboutScreen.svg");

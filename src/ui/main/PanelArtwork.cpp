@@ -66,3 +66,20 @@ std::unique_ptr<juce::DrawableButton> PanelArtwork::makeButton (const juce::Stri
     button->setToggleState (false, juce::dontSendNotification);
     return button;
 }
+
+std::unique_ptr<juce::DrawableButton> PanelArtwork::makeThreeLookButton (const juce::String& name, const juce::String& plainArtwork,
+                                                                         const juce::String& brightArtwork,
+                                                                         const juce::String& pressedArtwork)
+{
+    auto button = std::make_unique<juce::DrawableButton> (name, juce::DrawableButton::ImageStretched);
+    auto plain = createDrawable (plainArtwork);
+    auto bright = createDrawable (brightArtwork);
+    auto pressed = createDrawable (pressedArtwork);
+
+    button->setImages (plain.get(), bright.get(), pressed.get(), plain.get(),
+                       plain.get(), bright.get(), pressed.get(), plain.get());
+    button->setColour (juce::DrawableButton::backgroundOnColourId, juce::Colour (0x00ffffff));
+    button->setClickingTogglesState (false);
+    button->setToggleState (false, juce::dontSendNotification);
+    return button;
+}

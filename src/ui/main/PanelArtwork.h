@@ -34,4 +34,11 @@ struct PanelArtwork
     static std::unique_ptr<juce::DrawableButton> makeButton (const juce::String& name, const juce::String& offArtwork,
                                                              const juce::String& onArtwork = {},
                                                              juce::DrawableButton::ButtonStyle = juce::DrawableButton::ImageFitted);
+
+    /** A button of three looks that does not toggle: the plain artwork when
+        normal or disabled, the bright one under the mouse, the pressed one
+        while held; the toggled-on images are the same. Stretched to its bounds.
+    */
+    static std::unique_ptr<juce::DrawableButton> makeThreeLookButton (const juce::String& name, const juce::String& plain,
+                                                                      const juce::String& bright, const juce::String& pressed);
 };

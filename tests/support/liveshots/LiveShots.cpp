@@ -6,6 +6,9 @@
 #include "patches/PatchPersistence.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/PanelFrame.h"
+#include "ui/main/PanelSettings.h"
+#include "ui/main/PanelTuner.h"
+#include "device/HardwareParameters.h"
 
 #include <iostream>
 
@@ -78,6 +81,15 @@ int main (int argc, char** argv)
 
     {
         LiveInterfaceRig rig;
+
+        // The receiver's tuner reports reach the status model as the processor hands them on.
+        rig.processor.onIncoming = [&rig] (const juce::MidiMessage& m, bool)
+        {
+            if (m.isController() && m.getChannel() == 8 && m.getControllerNumber() == 29)
+                rig.status.setTunerNote (m.getControllerValue());
+            else if (m.isController() && m.getChannel() == 8 && m.getControllerNumber() == 61)
+                rig.status.setTunerValue (m.getControllerValue());
+        };
         {
             auto patch = std::make_unique<Patch>();
             patch->setStateFileBaseName ("Edited");
@@ -138,6 +150,63 @@ int main (int argc, char** argv)
             ok &= save (window, out.getChildFile ("frame-low-battery.png"));
             window.clearContentComponent();
             host.removeChildComponent (&frame);
+        }
+
+        // The tuner and settings panels, filled from the simulated receiver.
+        {
+            struct Host : juce::Component { void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); } } host;
+            host.setSize (440, 800);
+            PanelTuner tuner (rig.context);
+            PanelSettings settings (rig.context);
+
+            for (auto* panel : { static_cast<PanelFrame*> (&tuner), static_cast<PanelFrame*> (&settings) })
+            {
+                panel->setBounds (0, 73, 440, 727);
+                host.addChildComponent (*panel);
+            }
+
+            ShotWindow window (host, 440, 800);
+            rig.status.connectionBroadcaster.sendChangeMessage();
+
+            auto& globals = *rig.globals;
+            globals.setTuneBaseFromDevice (99 + 3);
+            globals.setOpenTuningLowEFromDevice (88 - 2);   // low E down a whole tone
+            globals.setButtonAssignmentUpDownFromDevice (1);
+            globals.setButtonAssignmentEnterFromDevice (4);
+            globals.setButtonAssignmentExitFromDevice (0);
+            globals.setSerialNumberMode (GlobalSettings::modePT);
+            for (int d = 0; d < 8; ++d)
+                globals.handleSerialNumberDigit (HardwareParameter::COMM_SERIALNO1 + d, (int) (0x4b530c07u >> (28 - 4 * d)) & 0x0f);
+            globals.setSerialNumberMode (GlobalSettings::modeLM);
+            for (int d = 0; d < 8; ++d)
+                globals.handleSerialNumberDigit (HardwareParameter::COMM_SERIALNO1 + d, (int) (204517u >> (28 - 4 * d)) & 0x0f);
+            globals.sendChangeMessage();
+            rig.context.footControllerMajor = 1;
+            rig.context.footControllerMinor = 12;
+            rig.status.setBatteryFromVoltage (firstReport ([] (int p) { return p >= 60; }));
+
+            tuner.setVisible (true);
+            const std::pair<int, int> notes[] = { { 67 + 9, 58 }, { 67 + 4, 64 } };   // A a little flat, then E in tune
+            const char* names[] = { "tuner-flat.png", "tuner-in-tune.png" };
+
+            for (int i = 0; i < 2; ++i)
+            {
+                rig.simulator.receiver.send (juce::MidiMessage::controllerEvent (8, 29, notes[i].first));
+                rig.simulator.receiver.send (juce::MidiMessage::controllerEvent (8, 61, notes[i].second));
+                LiveInterfaceRig::pump (100);
+                tuner.repaint();
+                ok &= save (window, out.getChildFile (names[i]));
+            }
+
+            tuner.setVisible (false);
+            settings.setVisible (true);
+            LiveInterfaceRig::pump (1200);   // the information lines refresh every second
+            settings.repaint();
+            ok &= save (window, out.getChildFile ("settings-wireless.png"));
+
+            window.clearContentComponent();
+            host.removeChildComponent (&tuner);
+            host.removeChildComponent (&settings);
         }
     }
 

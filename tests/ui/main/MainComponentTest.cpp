@@ -85,7 +85,7 @@ TEST_F (MainComponentTest, BuildsTheTopBarAndOverlaysInTheirPlacesAndStacking)
                              { "btnSettings", { 376, 12, 54, 54 } } };
 
     auto& children = main->getChildren();
-    ASSERT_EQ (children.size(), 9);   // background, five buttons, three overlays; the panel slots are empty
+    ASSERT_EQ (children.size(), 11);   // background, five buttons, tuner and settings panels, three overlays
     EXPECT_NE (dynamic_cast<MyImageComponent*> (children[0]), nullptr);
     EXPECT_EQ (static_cast<MyImageComponent*> (children[0])->getScale(), 0.5f);
 
@@ -101,9 +101,16 @@ TEST_F (MainComponentTest, BuildsTheTopBarAndOverlaysInTheirPlacesAndStacking)
     EXPECT_EQ (output->getRadioGroupId(), 1234);
     EXPECT_FALSE (static_cast<juce::Button*> (child (*main, "btnLogo"))->getClickingTogglesState());
 
-    EXPECT_EQ (children[6], &main->getAboutOverlay());
-    EXPECT_EQ (children[7], &main->getNoControllerOverlay());
-    EXPECT_EQ (children[8], &main->getInitialisingOverlay());
+    for (int i : { 6, 7 })
+    {
+        EXPECT_NE (dynamic_cast<PanelFrame*> (children[i]), nullptr);
+        EXPECT_EQ (children[i]->getBounds(), juce::Rectangle<int> (0, 73, 440, 727));
+        EXPECT_FALSE (children[i]->isVisible());
+    }
+
+    EXPECT_EQ (children[8], &main->getAboutOverlay());
+    EXPECT_EQ (children[9], &main->getNoControllerOverlay());
+    EXPECT_EQ (children[10], &main->getInitialisingOverlay());
     EXPECT_EQ (main->getAboutOverlay().getBounds(), juce::Rectangle<int> (0, 73, 440, 727));
     EXPECT_EQ (main->getNoControllerOverlay().getBounds(), juce::Rectangle<int> (-4, -7, 440, 800));
     EXPECT_FALSE (main->getAboutOverlay().isVisible());
