@@ -174,6 +174,11 @@ private:
     void deleteOrphanedStateFilesAndMapFolders();
 
     juce::KnownPluginList& listFor (const juce::PluginDescription& description);
+
+    /** The description with the file and, when it has neither identifier,
+        the identifiers of the known plug-in it matches.
+    */
+    juce::PluginDescription completePluginDescription (const juce::PluginDescription& description);
     void storePluginList (juce::KnownPluginList& list);
     juce::File userStateFolder() const;
 

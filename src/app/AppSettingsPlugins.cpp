@@ -216,17 +216,45 @@ int AppSettings::getPluginUid (const juce::PluginDescription& description)
     return index >= 0 ? list.getTypes()[index].deprecatedUid : 0;
 }
 
-bool AppSettings::isKnownPlugin (const juce::PluginDescription& description)
+juce::PluginDescription AppSettings::completePluginDescription (const juce::PluginDescription& description)
 {
     juce::PluginDescription plugin (description);
 
-    if (plugin.pluginFormatName != "Internal" && plugin.fileOrIdentifier.isEmpty())
-    {
-        plugin.fileOrIdentifier = resolvePluginFile (description);
+    if (plugin.pluginFormatName == "Internal")
+        return plugin;
 
-        if (plugin.fileOrIdentifier.isEmpty())
-            return false;
+    // A slot's reference names its plug-in but may lack the file and, when it
+    // came from a comma-separated row, the identifiers that a format needs to
+    // pick the plug-in out of its module: both come from the known list.
+    if (plugin.fileOrIdentifier.isEmpty() || plugin.uniqueId == 0)
+    {
+        auto& list = listFor (description);
+        auto index = indexOfPluginDescription (description, list);
+
+        if (index >= 0)
+        {
+            const auto known = list.getTypes()[index];
+
+            if (plugin.fileOrIdentifier.isEmpty())
+                plugin.fileOrIdentifier = known.fileOrIdentifier;
+
+            if (plugin.uniqueId == 0 && plugin.deprecatedUid == 0)
+            {
+                plugin.uniqueId = known.uniqueId;
+                plugin.deprecatedUid = known.deprecatedUid;
+            }
+        }
     }
+
+    return plugin;
+}
+
+bool AppSettings::isKnownPlugin (const juce::PluginDescription& description)
+{
+    auto plugin = completePluginDescription (description);
+
+    if (plugin.pluginFormatName != "Internal" && plugin.fileOrIdentifier.isEmpty())
+        return false;
 
     return formatManager.doesPluginStillExist (plugin);
 }
@@ -235,12 +263,8 @@ std::unique_ptr<juce::AudioPluginInstance> AppSettings::createPluginInstance (co
                                                                               double sampleRate, int blockSize,
                                                                               juce::String& errorMessage)
 {
-    juce::PluginDescription plugin (description);
-
-    if (plugin.pluginFormatName != "Internal" && plugin.fileOrIdentifier.isEmpty())
-        plugin.fileOrIdentifier = resolvePluginFile (description);
-
-    return formatManager.createPluginInstance (plugin, sampleRate, blockSize, errorMessage);
+    return formatManager.createPluginInstance (completePluginDescription (description), sampleRate, blockSize,
+                                               errorMessage);
 }
 
 //==============================================================================

@@ -5,6 +5,11 @@ InternalProcessor::InternalProcessor (const juce::String& manufacturer)
 {
 }
 
+InternalProcessor::InternalProcessor (const juce::String& manufacturer, const BusesProperties& buses)
+    : juce::AudioPluginInstance (buses), manufacturerName (manufacturer)
+{
+}
+
 InternalProcessor::~InternalProcessor() = default;
 
 void InternalProcessor::fillInPluginDescription (juce::PluginDescription& description) const

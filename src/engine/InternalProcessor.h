@@ -11,6 +11,9 @@ class InternalProcessor : public juce::AudioPluginInstance
 {
 public:
     explicit InternalProcessor (const juce::String& manufacturer = "Lanterfield");
+
+    /** For processors with other buses than JUCE's default stereo pair. */
+    InternalProcessor (const juce::String& manufacturer, const BusesProperties& buses);
     ~InternalProcessor() override;
 
     double getTailLengthSeconds() const override                        { return 0.0; }
