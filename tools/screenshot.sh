@@ -4,7 +4,8 @@
 # copy shows while the first runs. Then the live interface against the
 # simulated hardware: the main window in each overlay state (no controller,
 # linked, initialising, About, resized) and the panel frame with its live
-# status (fetching, MIDI light and battery, low battery).
+# status (fetching, MIDI light and battery, low battery), and the output and
+# input panels filled from the simulated receiver.
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
