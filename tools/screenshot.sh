@@ -4,8 +4,9 @@
 # copy shows while the first runs. Then the live interface against the
 # simulated hardware: the main window in each overlay state (no controller,
 # linked, initialising, About, resized) and the panel frame with its live
-# status (fetching, MIDI light and battery, low battery), and the tuner
-# (a little flat, in tune) and settings panels filled from the simulated receiver.
+# status (fetching, MIDI light and battery, low battery), and the output,
+# input, tuner (a little flat, in tune) and settings panels filled from the
+# simulated receiver.
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."

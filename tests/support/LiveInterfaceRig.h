@@ -6,6 +6,7 @@
 #include "RecordingPlayModel.h"
 #include "ScopedVirtualMidiDevices.h"
 #include "device/GlobalSettings.h"
+#include "device/HardwareParameters.h"
 
 /** A context for the live interface's views: the status model, command
     channel, global settings and play model it is given, the play model's
@@ -70,6 +71,7 @@ public:
         context.channel = channel.get();
         globals = std::make_unique<GlobalSettings> (context);
         context.globals = globals.get();
+        processor.onIncoming = [this] (const juce::MidiMessage& m, bool) { takeParameterPair (m); };
         processor.start (*channel);
         return pumpUntil ([&] { return channel->isConnected() && status.isReceiverPresent(); });
     }
@@ -88,6 +90,21 @@ public:
         status.setControllerVersion (controllerVersion);
         return pumpUntil ([&] { return status.getConnectionState() == GuitarStatus::linkUpWithController; });
     }
+
+    /** Where the hardware's parameter reports go (controller 31 with the
+        parameter, then 63 with the value, on MIDI channel 8). By default the
+        reports of the globals the panels edit reach the global settings, as
+        the processor's parameter handler hands them on.
+    */
+    std::function<void (int parameter, int value)> onParameterReport = [this] (int parameter, int value)
+    {
+        if (globals == nullptr)
+            return;
+
+        if (parameter == HardwareParameter::EDG_SENS)                 globals->setStringSensitivityFromDevice (value);
+        else if (parameter == HardwareParameter::EDG_ENABLE_FRETLIM)  globals->setHandPositionFromDevice (value);
+        else if (parameter == HardwareParameter::EDG_BRNG)            globals->setBendRangeFromDevice (value);
+    };
 
     static bool pumpUntil (std::function<bool()> condition, int timeoutMs = 5000)
     {
@@ -109,6 +126,31 @@ public:
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
+private:
+    void takeParameterPair (const juce::MidiMessage& m)
+    {
+        if (! m.isController() || m.getChannel() != 8)
+            return;
+
+        // The receiver's tuner reports reach the status model as the processor hands them on.
+        if (m.getControllerNumber() == 29)
+            return status.setTunerNote (m.getControllerValue());
+
+        if (m.getControllerNumber() == 61)
+            return status.setTunerValue (m.getControllerValue());
+
+        if (! m.isControllerOfType (31) && ! m.isControllerOfType (63))
+            return;
+
+        if (m.getControllerNumber() == 31)
+            reportedParameter = m.getControllerValue();
+        else if (reportedParameter >= 0 && onParameterReport)
+            onParameterReport (std::exchange (reportedParameter, -1), m.getControllerValue());
+    }
+
+    int reportedParameter = -1;
+
+public:
     ManualClock clock;
     ScopedVirtualMidiDevices devices;
     HardwareSimulator simulator { devices };

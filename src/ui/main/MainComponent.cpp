@@ -29,7 +29,7 @@ namespace
 }
 
 MainComponent::MainComponent (KVContext& c)
-    : context (&c), editCommit (c), outputEdits (c, editCommit)
+    : context (&c)
 {
     // 1. Listen to the models.
     for (auto* b : getModelBroadcasters())
@@ -71,14 +71,20 @@ MainComponent::MainComponent (KVContext& c)
 
     outputButton->setToggleState (true, juce::dontSendNotification);
 
-    // 6. The panels (0, 73, 440, 727) come with their own classes; their slots are empty so far.
+    // 6. The panels.
+    outputPanel = std::make_unique<PanelOutput> (c);
+    inputPanel = std::make_unique<PanelInput> (c);
     tunerPanel = std::make_unique<PanelTuner> (c);
     settingsPanel = std::make_unique<PanelSettings> (c);
 
-    for (auto* panel : { tunerPanel.get(), settingsPanel.get() })
+    for (int i = 0; i < 4; ++i)
     {
-        panel->setBounds (0, topBarHeight, logicalWidth, PanelFrame::logicalHeight);
-        addChildComponent (*panel);
+        if (auto* panel = getPanel (i))
+        {
+            panel->setBounds (0, topBarHeight, logicalWidth, PanelFrame::logicalHeight);
+            addAndMakeVisible (*panel);
+            panel->setVisible (i == 0);
+        }
     }
 
     // 7. The overlays.
@@ -96,7 +102,6 @@ MainComponent::MainComponent (KVContext& c)
     initialisingOverlay->setBounds (-4, -7, logicalWidth, logicalHeight);
     initialisingOverlay->setVisible (false);
 
-    outputEdits.loadFromPatch();
     context->setMessageService (&messageService);
 }
 
@@ -130,8 +135,7 @@ juce::Array<juce::ChangeBroadcaster*> MainComponent::getModelBroadcasters() cons
         broadcasters.addArray ({ static_cast<juce::ChangeBroadcaster*> (globals), &globals->buttonUpDownBroadcaster,
                                  &globals->buttonEnterBroadcaster, &globals->buttonExitBroadcaster, &globals->buttonUpPlusDownBroadcaster });
 
-    for (auto* b : { context->getPatchUploadStartedBroadcaster(), context->getPatchUploadFinishedBroadcaster(),
-                     context->getEditedPatchInStepBroadcaster() })
+    for (auto* b : { context->getPatchUploadStartedBroadcaster(), context->getPatchUploadFinishedBroadcaster() })
         if (b != nullptr)
             broadcasters.add (b);
 
@@ -271,8 +275,6 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
         initialisingOverlay->setVisible (true);
     else if (source != nullptr && source == context->getPatchUploadFinishedBroadcaster())
         initialisingOverlay->setVisible (false);
-    else if (source != nullptr && source == context->getEditedPatchInStepBroadcaster())
-        outputEdits.refreshFromPatch();   // the controller's settings are in
 }
 
 void MainComponent::connectionStateChanged()
@@ -316,11 +318,11 @@ void MainComponent::handleUpDown (bool up)
 {
     switch (upDownAction)
     {
-        case 1:  outputEdits.stepProgramNumber (up ? 1 : -1); break;
-        case 2:  outputEdits.stepTransposeSemitone (up ? 1 : -1); break;
-        case 3:  if (up) outputEdits.transposeOctaveUp(); else outputEdits.transposeOctaveDown(); break;
-        case 4:  if (up) outputEdits.toggleBendRange(); else outputEdits.toggleBendModeAutoTrigger(); break;
-        case 5:  if (up) outputEdits.togglePolyMode(); else outputEdits.toggleBendModeAutoTrigger(); break;
+        case 1:  outputPanel->stepProgramNumber (up ? 1 : -1); break;
+        case 2:  outputPanel->stepTransposeSemitone (up ? 1 : -1); break;
+        case 3:  if (up) outputPanel->transposeOctaveUp(); else outputPanel->transposeOctaveDown(); break;
+        case 4:  if (up) outputPanel->toggleBendRange(); else outputPanel->toggleBendModeAutoTrigger(); break;
+        case 5:  if (up) outputPanel->togglePolyMode(); else outputPanel->toggleBendModeAutoTrigger(); break;
         default: break;
     }
 }
@@ -329,25 +331,14 @@ void MainComponent::handleButtonAction (int action)
 {
     switch (action)
     {
-        case 1:  outputEdits.togglePolyMode(); break;
-        case 2:  outputEdits.toggleBendModeAutoTrigger(); break;
-        case 3:  outputEdits.nextBendMode(); break;
-        case 4:  toggleHandPositionMonitoring(); break;
-        case 5:  outputEdits.setBendMode (OutputEdits::bendAuto); break;
-        case 6:  outputEdits.setBendMode (OutputEdits::bendTrigger); break;
-        case 7:  outputEdits.setBendMode (OutputEdits::bendSmooth); break;
-        case 8:  outputEdits.setBendMode (OutputEdits::bendStepped); break;
+        case 1:  outputPanel->togglePolyMode(); break;
+        case 2:  outputPanel->toggleBendModeAutoTrigger(); break;
+        case 3:  outputPanel->nextBendMode(); break;
+        case 4:  inputPanel->toggleHandPositionMonitoring(); break;
+        case 5:  outputPanel->setBendMode (OutputEdits::bendAuto); break;
+        case 6:  outputPanel->setBendMode (OutputEdits::bendTrigger); break;
+        case 7:  outputPanel->setBendMode (OutputEdits::bendSmooth); break;
+        case 8:  outputPanel->setBendMode (OutputEdits::bendStepped); break;
         default: break;
-    }
-}
-
-void MainComponent::toggleHandPositionMonitoring()
-{
-    // The input panel, which shows the flag, is not built yet: the flag is
-    // the value last asked of the hardware (it shows once reported back).
-    if (auto* globals = context->getGlobalSettings())
-    {
-        const int monitoring = globals->getGlobal (GlobalSettings::handPosition).getRequestedValue();
-        globals->setHandPosition (monitoring != 0 ? 0 : 1);
     }
 }

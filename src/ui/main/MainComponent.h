@@ -3,10 +3,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "MyImageComponent.h"
-#include "OutputEdits.h"
-#include "PanelEditCommit.h"
 #include "PanelFrame.h"
 #include "PanelInfo.h"
+#include "PanelInput.h"
+#include "PanelOutput.h"
 #include "PresenterMessageService.h"
 
 class KVContext;
@@ -53,9 +53,9 @@ public:
     PanelInfo& getNoControllerOverlay() noexcept   { return *noControllerOverlay; }
     PanelInfo& getInitialisingOverlay() noexcept   { return *initialisingOverlay; }
 
-    /** The output settings the guitar's buttons edit, and their commit. */
-    OutputEdits& getOutputEdits() noexcept         { return outputEdits; }
-    PanelEditCommit& getEditCommit() noexcept      { return editCommit; }
+    /** The output panel holds the output settings the guitar's buttons edit, and their commit. */
+    PanelOutput& getOutputPanel() noexcept         { return *outputPanel; }
+    PanelInput& getInputPanel() noexcept           { return *inputPanel; }
 
 private:
     enum class GuitarButton { up, down, upPlusDown, enter, exit };
@@ -65,7 +65,6 @@ private:
     void handleUpDown (bool up);
     void handleButtonAction (int action);
     void connectionStateChanged();
-    void toggleHandPositionMonitoring();
     void showPanel (int index);
     PanelFrame* getPanel (int index) const;
     /** Everything it listens to: the status model's connection state and
@@ -76,8 +75,10 @@ private:
     std::unique_ptr<juce::DrawableButton> makeTopButton (const juce::String& name, const juce::String& offArtwork,
                                                          const juce::String& onArtwork);
 
-    // The four panels are built by their own classes; until then their slots stay empty.
-    std::unique_ptr<PanelFrame> outputPanel, inputPanel, tunerPanel, settingsPanel;
+    std::unique_ptr<PanelOutput> outputPanel;
+    std::unique_ptr<PanelInput> inputPanel;
+    // The tuner and settings panels are built by their own classes; until then their slots stay empty.
+    std::unique_ptr<PanelFrame> tunerPanel, settingsPanel;
     KVContext* context;
     std::unique_ptr<PanelInfo> aboutOverlay, noControllerOverlay, initialisingOverlay;
     int connectionState = 0;
@@ -86,8 +87,6 @@ private:
     int shownPanel = -1;
     MyImageComponent background;
 
-    PanelEditCommit editCommit;
-    OutputEdits outputEdits;
     PresenterMessageService messageService { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

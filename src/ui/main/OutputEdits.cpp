@@ -23,7 +23,7 @@ void OutputEdits::takeBendRange (int range)
 void OutputEdits::loadFromPatch()
 {
     polyMode = 1; transpose = 0; transposeInSemitones = 0;
-    bendRangeChoice = 0; otherBendRange = 24; bendMode = bendAuto;
+    bendRangeChoice = 0; otherBendRange = 24; bendMode = bendAuto; dynamics = 10;
 
     if (EditedPatch::find (context) != nullptr)
     {
@@ -60,6 +60,17 @@ void OutputEdits::refreshFromPatch()
         takeBendRange (value);
 
     EditedPatch::readSoundValue (context, "quantMode", bendMode);
+
+    int sensitivity = dynamics, offset = 10 - dynamics;
+    EditedPatch::readSoundValue (context, "dynamicSensitivity", sensitivity);
+    EditedPatch::readSoundValue (context, "dynamicOffset", offset);
+    dynamics = sensitivity;
+
+    if (offset != 10 - sensitivity)
+    {
+        EditedPatch::writeSoundValue (context, "dynamicOffset", 10 - sensitivity);
+        edited();
+    }
 }
 
 void OutputEdits::edited()
@@ -151,5 +162,56 @@ void OutputEdits::stepProgramNumber (int delta)
         return;
 
     EditedPatch::writeSoundValue (context, "programNumber", juce::jlimit (0, 127, program + delta));
+    edited();
+}
+
+void OutputEdits::showOctaves()
+{
+    if (transposeInSemitones == 0)
+        return;
+
+    if (transpose % 12 != 0)
+    {
+        transpose = nearestOctave (transpose);
+        EditedPatch::writeSoundValue (context, "transpose", transpose);
+        edited();
+    }
+
+    transposeInSemitones = 0;
+}
+
+void OutputEdits::stepTranspose (int direction)
+{
+    const int t = transpose + direction * (transposeInSemitones == 1 ? 1 : 12);
+
+    if (t < -maxTranspose || t > maxTranspose)
+        return;
+
+    transpose = t;
+    EditedPatch::writeSoundValue (context, "transpose", transpose);
+    edited();
+}
+
+void OutputEdits::stepOtherBendRange (int delta)
+{
+    otherBendRange += delta;
+
+    if (otherBendRange > 24 || otherBendRange < 0)
+    {
+        otherBendRange = juce::jlimit (0, 24, otherBendRange);
+        return;
+    }
+
+    setBendRange (otherBendRange);
+}
+
+void OutputEdits::setDynamics (int value)
+{
+    if (value == dynamics)
+        return;
+
+    dynamics = value;
+    EditedPatch::writeSoundValue (context, "dynamicSensitivity", dynamics);
+    EditedPatch::writeSoundValue (context, "dynamicOffset", 10 - dynamics);
     edited();
 }

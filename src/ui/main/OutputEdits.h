@@ -11,8 +11,9 @@ class PanelEditCommit;
     once (skipped when there is no edited patch; the state here still
     changes) and restarts the edit commit.
 
-    The output panel shows this state; the main component changes it from the
-    guitar controller's buttons.
+    The output panel owns this state with its edit commit and shows it; the
+    main component changes it through the panel from the guitar controller's
+    buttons.
 */
 class OutputEdits
 {
@@ -27,7 +28,8 @@ public:
     void loadFromPatch();
 
     /** Takes changed values from the edited patch once the controller's
-        settings are in; the unit changes only with the transpose.
+        settings are in; the unit changes only with the transpose. A dynamic
+        offset that does not match the sensitivity is written right.
     */
     void refreshFromPatch();
 
@@ -50,6 +52,16 @@ public:
     void stepTransposeSemitone (int delta);
     /** The first sound's program number up or down within 0..127, always written. */
     void stepProgramNumber (int delta);
+    /** Shows the transpose in semitones; nothing to write. */
+    void showSemitones()                       { transposeInSemitones = 1; }
+    /** Shows the transpose in octaves, first moving it to the nearest octave. */
+    void showOctaves();
+    /** Steps the transpose by one unit of the shown kind; nothing beyond ±24. */
+    void stepTranspose (int direction);
+    /** The other bend range up or down within 0..24; written whatever the choice. */
+    void stepOtherBendRange (int delta);
+    /** Dynamics 0..10: the sensitivity with the offset that matches it. */
+    void setDynamics (int value);
 
     //==============================================================================
     int polyMode = 1;                 ///< 1 single-channel (poly), 0 multi-channel (mono)
@@ -58,6 +70,7 @@ public:
     int bendRangeChoice = 0;          ///< 0 ±2, 1 ±12, 2 another range
     int otherBendRange = 24;
     int bendMode = bendAuto;
+    int dynamics = 10;                ///< the first sound's dynamic sensitivity, 0..10
 
     /** Nearest multiple of 12, halves away from zero. */
     static int nearestOctave (int semitones) noexcept;

@@ -81,28 +81,20 @@ int main (int argc, char** argv)
 
     {
         LiveInterfaceRig rig;
-
-        // The receiver's tuner reports reach the status model as the processor hands them on.
-        rig.processor.onIncoming = [&rig] (const juce::MidiMessage& m, bool)
-        {
-            if (m.isController() && m.getChannel() == 8 && m.getControllerNumber() == 29)
-                rig.status.setTunerNote (m.getControllerValue());
-            else if (m.isController() && m.getChannel() == 8 && m.getControllerNumber() == 61)
-                rig.status.setTunerValue (m.getControllerValue());
-        };
+        Patch* edited = nullptr;
         {
             auto patch = std::make_unique<Patch>();
             patch->setStateFileBaseName ("Edited");
+            edited = patch.get();
             PatchPersistence::getInstance()->addPatchIfNew (patch.release());
             PatchPersistence::getInstance()->getRk4List().putNames ("Edited", 239, false);
         }
 
+        // The receiver is there before the window, as the processor's models are.
+        rig.connect();
         MainComponent main (rig.context);
         {
             ShotWindow window (main, 440, 822);
-
-            rig.connect();
-            LiveInterfaceRig::pumpUntil ([&] { return main.getConnectionState() != GuitarStatus::nothingConnected; });
             ok &= save (window, out.getChildFile ("main-no-controller.png"));
 
             rig.linkController();
@@ -117,6 +109,47 @@ int main (int argc, char** argv)
             main.getAboutOverlay().setVisible (true);
             ok &= save (window, out.getChildFile ("main-about.png"));
             main.getAboutOverlay().setVisible (false);
+
+            // Both panels filled from the simulated receiver: the controller's
+            // patch settings, the strings' sensitivities and levels, the battery.
+            edited->findValue ("polyForPatch")->setValue (1);
+            edited->findValue ("bendRangeForPatch")->setValue (7);
+            edited->findValue ("pickSensitivity")->setValue (3);
+            edited->findSoundValue ("transpose", 1)->setValue (-5);
+            edited->findSoundValue ("quantMode", 1)->setValue (1);
+            edited->findSoundValue ("dynamicSensitivity", 1)->setValue (6);
+            edited->findSoundValue ("dynamicOffset", 1)->setValue (4);
+
+            const int sensitivities[] = { 7, 8, 9, 10, 11, 12 }, levels[] = { 15, 11, 8, 5, 2, 0 };
+            for (int s = 0; s < 6; ++s)
+            {
+                rig.simulator.receiver.reportParameter (HardwareParameter::EDG_SENS, s * 16 + sensitivities[s] - 1);
+                rig.status.setStringLevel (s * 16 + levels[s]);
+            }
+            rig.simulator.receiver.reportParameter (HardwareParameter::EDG_ENABLE_FRETLIM, 1);
+            rig.status.setBatteryFromVoltage (firstReport ([] (int p) { return p >= 60; }));
+
+            rig.context.editedPatchInStep.sendChangeMessage();
+            LiveInterfaceRig::pumpUntil ([&] { return ! main.getOutputPanel().getFetchOverlay()->isVisible()
+                                                      && ! main.getInputPanel().getFetchOverlay()->isVisible(); });
+            main.getOutputPanel().repaint();
+            ok &= save (window, out.getChildFile ("panel-output.png"));
+
+            for (auto* c : main.getChildren())
+                if (c->getName() == "btnInput")
+                    static_cast<juce::Button*> (c)->triggerClick();
+            LiveInterfaceRig::pump (50);
+            main.getInputPanel().repaint();
+            ok &= save (window, out.getChildFile ("panel-input.png"));
+
+            main.getInputPanel().getChildComponent (main.getInputPanel().getNumChildComponents() - 4)->setVisible (true);
+            ok &= save (window, out.getChildFile ("panel-input-info.png"));
+            main.getInputPanel().getChildComponent (main.getInputPanel().getNumChildComponents() - 4)->setVisible (false);
+
+            for (auto* c : main.getChildren())
+                if (c->getName() == "btnOutput")
+                    static_cast<juce::Button*> (c)->triggerClick();
+            LiveInterfaceRig::pump (50);
 
             window.setSize (660, 1233);
             ok &= save (window, out.getChildFile ("main-linked-scaled.png"));

@@ -29,6 +29,40 @@ protected:
         return *added;
     }
 
+    /** The nth child of that component name (several controls share a name). */
+    static juce::Component* child (juce::Component& parent, const juce::String& name, int nth = 0)
+    {
+        for (auto* c : parent.getChildren())
+            if (c->getName() == name && nth-- == 0)
+                return c;
+        return nullptr;
+    }
+
+    static juce::Button& button (juce::Component& parent, const juce::String& name, int nth = 0)
+    {
+        auto* b = dynamic_cast<juce::Button*> (child (parent, name, nth));
+        jassert (b != nullptr);
+        return *b;
+    }
+
+    /** Applies a view's marked refreshes, as a repaint does. */
+    static void paintNow (juce::Component& c)
+    {
+        juce::Image image (juce::Image::ARGB, 10, 10, true);
+        juce::Graphics g (image);
+        c.paint (g);
+    }
+
+    /** How many writes of the parameter the simulated receiver heard. */
+    int countWrites (int parameter) const
+    {
+        int n = 0;
+        for (auto& bytes : rig->simulator.receiver.getReceivedBytes())
+            if (bytes == std::vector<juce::uint8> { 0xb7, 31, (juce::uint8) parameter })
+                ++n;
+        return n;
+    }
+
     static int soundValue (Patch& patch, const char* key)   { return patch.findSoundValue (key, 1)->getValue(); }
     static int patchValue (Patch& patch, const char* key)   { return patch.findValue (key)->getValue(); }
 

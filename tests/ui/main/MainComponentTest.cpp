@@ -7,31 +7,6 @@
 namespace
 {
     using G = GlobalSettings;
-
-    juce::Component* child (juce::Component& parent, const juce::String& name)
-    {
-        for (auto* c : parent.getChildren())
-            if (c->getName() == name)
-                return c;
-        return nullptr;
-    }
-
-    /** Applies the layout rules, as a repaint does. */
-    void paint (MainComponent& m)
-    {
-        juce::Image image (juce::Image::ARGB, 10, 10, true);
-        juce::Graphics g (image);
-        m.paint (g);
-    }
-
-    int countWrites (HardwareSimulator& simulator, int parameter)
-    {
-        int n = 0;
-        for (auto& bytes : simulator.receiver.getReceivedBytes())
-            if (bytes == std::vector<juce::uint8> { 0xb7, 31, (juce::uint8) parameter })
-                ++n;
-        return n;
-    }
 }
 
 class MainComponentTest : public LiveInterfaceTest
@@ -56,11 +31,17 @@ protected:
         return patch;
     }
 
-    /** The play model has the controller's settings in the edited patch. */
+    /** The play model has the controller's settings in the edited patch: a
+        second later the output panel takes them, at its next paint.
+    */
     void fetched()
     {
         context().editedPatchInStep.sendChangeMessage();
         pumpMessages (10);
+        auto& panel = main->getOutputPanel();
+        ASSERT_TRUE (panel.isTimerRunning (PanelFrame::fetchDoneTimer));
+        panel.timerCallback (PanelFrame::fetchDoneTimer);
+        paintNow (panel);
     }
 
     void press (juce::ChangeBroadcaster& button)
@@ -85,7 +66,7 @@ TEST_F (MainComponentTest, BuildsTheTopBarAndOverlaysInTheirPlacesAndStacking)
                              { "btnSettings", { 376, 12, 54, 54 } } };
 
     auto& children = main->getChildren();
-    ASSERT_EQ (children.size(), 11);   // background, five buttons, tuner and settings panels, three overlays
+    ASSERT_EQ (children.size(), 13);   // background, five buttons, four panels, three overlays
     EXPECT_NE (dynamic_cast<MyImageComponent*> (children[0]), nullptr);
     EXPECT_EQ (static_cast<MyImageComponent*> (children[0])->getScale(), 0.5f);
 
@@ -101,16 +82,22 @@ TEST_F (MainComponentTest, BuildsTheTopBarAndOverlaysInTheirPlacesAndStacking)
     EXPECT_EQ (output->getRadioGroupId(), 1234);
     EXPECT_FALSE (static_cast<juce::Button*> (child (*main, "btnLogo"))->getClickingTogglesState());
 
-    for (int i : { 6, 7 })
+    EXPECT_EQ (children[6], &main->getOutputPanel());
+    EXPECT_EQ (children[7], &main->getInputPanel());
+    EXPECT_EQ (main->getInputPanel().getBounds(), juce::Rectangle<int> (0, 73, 440, 727));
+    EXPECT_TRUE (main->getOutputPanel().isVisible());
+    EXPECT_FALSE (main->getInputPanel().isVisible());
+
+    for (int i : { 8, 9 })
     {
         EXPECT_NE (dynamic_cast<PanelFrame*> (children[i]), nullptr);
         EXPECT_EQ (children[i]->getBounds(), juce::Rectangle<int> (0, 73, 440, 727));
         EXPECT_FALSE (children[i]->isVisible());
     }
 
-    EXPECT_EQ (children[8], &main->getAboutOverlay());
-    EXPECT_EQ (children[9], &main->getNoControllerOverlay());
-    EXPECT_EQ (children[10], &main->getInitialisingOverlay());
+    EXPECT_EQ (children[10], &main->getAboutOverlay());
+    EXPECT_EQ (children[11], &main->getNoControllerOverlay());
+    EXPECT_EQ (children[12], &main->getInitialisingOverlay());
     EXPECT_EQ (main->getAboutOverlay().getBounds(), juce::Rectangle<int> (0, 73, 440, 727));
     EXPECT_EQ (main->getNoControllerOverlay().getBounds(), juce::Rectangle<int> (-4, -7, 440, 800));
     EXPECT_FALSE (main->getAboutOverlay().isVisible());
@@ -124,18 +111,18 @@ TEST_F (MainComponentTest, TheOverlaysFollowTheConnectionStatesAndTheUpload)
     ASSERT_TRUE (rig->connect());
     ASSERT_TRUE (pumpUntil ([&] { return main->getConnectionState() != GuitarStatus::nothingConnected; }));
     EXPECT_LT (main->getConnectionState(), GuitarStatus::linkUp);
-    paint (*main);
+    paintNow (*main);
     EXPECT_TRUE (main->getNoControllerOverlay().isVisible());
 
     // A click hides it, but the next paint brings it back while no controller is linked.
     main->getNoControllerOverlay().buttonClicked (&main->getNoControllerOverlay().getButton());
     EXPECT_FALSE (main->getNoControllerOverlay().isVisible());
-    paint (*main);
+    paintNow (*main);
     EXPECT_TRUE (main->getNoControllerOverlay().isVisible());
 
     ASSERT_TRUE (rig->linkController());
     ASSERT_TRUE (pumpUntil ([&] { return main->getConnectionState() == GuitarStatus::linkUpWithController; }));
-    paint (*main);
+    paintNow (*main);
     EXPECT_FALSE (main->getNoControllerOverlay().isVisible());
 
     context().uploadStarted.sendChangeMessage();
@@ -146,7 +133,7 @@ TEST_F (MainComponentTest, TheOverlaysFollowTheConnectionStatesAndTheUpload)
     rig->simulator.unplugReceiver();
     rig->clock.advance (2000);   // the watchdog sees no activity and drops the link
     ASSERT_TRUE (pumpUntil ([&] { return main->getConnectionState() < GuitarStatus::linkUp; }));
-    paint (*main);
+    paintNow (*main);
     EXPECT_TRUE (main->getNoControllerOverlay().isVisible());
 }
 
@@ -235,7 +222,7 @@ TEST_F (MainComponentTest, ALinkedControllerWithNewEnoughFirmwareGetsThePerPatch
         rig->status.setReceiverVersion (301);
         pumpMessages (300);
 
-        EXPECT_EQ (countWrites (rig->simulator, MainComponent::bendRangeEnableParameter), c.writes);
+        EXPECT_EQ (countWrites (MainComponent::bendRangeEnableParameter), c.writes);
         if (c.writes > 0)
         {
             EXPECT_EQ (rig->simulator.receiver.getParameter (MainComponent::bendRangeEnableParameter), 1);
@@ -256,10 +243,10 @@ TEST_F (MainComponentTest, UpAndDownStepTheProgramNumberWithinItsRangeAndAlwaysW
     press (up);
     EXPECT_EQ (soundValue (patch, "programNumber"), 127);
 
-    main->getEditCommit().commitNow();
+    main->getOutputPanel().getEditCommit().commitNow();
     press (up);   // at the top: written again, and the commit waits again
     EXPECT_EQ (soundValue (patch, "programNumber"), 127);
-    EXPECT_TRUE (main->getEditCommit().isPending());
+    EXPECT_TRUE (main->getOutputPanel().getEditCommit().isPending());
 
     patch.findSoundValue ("programNumber", 1)->setValue (0);
     fetched();
@@ -284,12 +271,14 @@ TEST_F (MainComponentTest, UpAndDownTransposeBySemitoneOrOctaveWithinTwoOctaves)
     fetched();
     press (up);
     EXPECT_EQ (soundValue (patch, "transpose"), 24);
-    EXPECT_EQ (main->getOutputEdits().transposeInSemitones, 1);
+    EXPECT_EQ (main->getOutputPanel().getEdits().transposeInSemitones, 1);
+    EXPECT_EQ (main->getOutputPanel().getTransposeValueLabel().getText(), "24");
+    EXPECT_EQ (main->getOutputPanel().getTransposeUnitLabel().getText(), "semitones");
 
-    main->getEditCommit().commitNow();
+    main->getOutputPanel().getEditCommit().commitNow();
     press (up);   // at the limit nothing at all happens
     EXPECT_EQ (soundValue (patch, "transpose"), 24);
-    EXPECT_FALSE (main->getEditCommit().isPending());
+    EXPECT_FALSE (main->getOutputPanel().getEditCommit().isPending());
 
     rig->globals->setButtonAssignmentUpDownFromDevice (2);   // octaves
     pumpMessages (10);
@@ -306,7 +295,9 @@ TEST_F (MainComponentTest, UpAndDownTransposeBySemitoneOrOctaveWithinTwoOctaves)
         EXPECT_EQ (soundValue (patch, "transpose"), c.to);
     }
 
-    EXPECT_EQ (main->getOutputEdits().transposeInSemitones, 0);
+    EXPECT_EQ (main->getOutputPanel().getEdits().transposeInSemitones, 0);
+    EXPECT_EQ (main->getOutputPanel().getTransposeValueLabel().getText(), "0");   // 7 down an octave
+    EXPECT_EQ (main->getOutputPanel().getTransposeUnitLabel().getText(), "octaves");
 }
 
 TEST_F (MainComponentTest, UpAndDownToggleBendRangePolyAndBendMode)
@@ -381,42 +372,48 @@ TEST_F (MainComponentTest, EnterExitAndBothTogetherActByTheirAssignments)
             patch.findSoundValue ("quantMode", 1)->setValue (c.quantBefore);
             patch.findValue ("polyForPatch")->setValue (c.polyBefore);
             fetched();
-            main->getEditCommit().commitNow();
+            main->getOutputPanel().getEditCommit().commitNow();
 
             press (b.event);
             EXPECT_EQ (soundValue (patch, "quantMode"), c.quantAfter);
             EXPECT_EQ (patchValue (patch, "polyForPatch"), c.polyAfter);
-            EXPECT_TRUE (main->getEditCommit().isPending());
+            EXPECT_TRUE (main->getOutputPanel().getEditCommit().isPending());
         }
     }
+
+    // The output panel's controls follow the guitar's edits.
+    auto& output = main->getOutputPanel();
+    EXPECT_EQ (output.getHelpLabel().getText(), PanelOutput::getBendModeHelpText (soundValue (patch, "quantMode")));
 
     // Setting the bend mode it already has writes nothing and commits nothing.
     globals.setButtonAssignmentEnterFromDevice (4);
     pumpMessages (10);
     patch.findSoundValue ("quantMode", 1)->setValue (0);
     fetched();
-    main->getEditCommit().commitNow();
+    main->getOutputPanel().getEditCommit().commitNow();
     press (rig->status.enterButtonBroadcaster);
-    EXPECT_FALSE (main->getEditCommit().isPending());
+    EXPECT_FALSE (main->getOutputPanel().getEditCommit().isPending());
 }
 
-TEST_F (MainComponentTest, HandPositionMonitoringTogglesTheGlobalSetting)
+TEST_F (MainComponentTest, HandPositionMonitoringTogglesTheInputPanelsSwitchAndTheGlobalSetting)
 {
     buildLinked();
     rig->globals->setButtonAssignmentExitFromDevice (3);
     pumpMessages (10);
 
+    auto& input = main->getInputPanel();
     auto& handPosition = rig->globals->getGlobal (G::handPosition);
-    const int before = handPosition.getRequestedValue();
+    ASSERT_TRUE (input.isHandPositionOn());
 
-    // Twice before the hardware reports back: on, then off again.
-    press (rig->status.exitButtonBroadcaster);
-    EXPECT_EQ (handPosition.getRequestedValue(), before == 0 ? 1 : 0);
-    ASSERT_TRUE (pumpUntil ([&] { return rig->simulator.receiver.getParameter (HardwareParameter::EDG_ENABLE_FRETLIM) == (before == 0 ? 1 : 0); }));
-
-    press (rig->status.exitButtonBroadcaster);
-    EXPECT_EQ (handPosition.getRequestedValue(), before);
-    ASSERT_TRUE (pumpUntil ([&] { return rig->simulator.receiver.getParameter (HardwareParameter::EDG_ENABLE_FRETLIM) == before; }));
+    // Twice before the hardware reports back: off, then on again.
+    for (int expected : { 0, 1 })
+    {
+        press (rig->status.exitButtonBroadcaster);
+        EXPECT_EQ (input.isHandPositionOn(), expected == 1);
+        EXPECT_EQ (input.getHandPositionButton().getToggleState(), expected == 1);
+        EXPECT_EQ (handPosition.getRequestedValue(), expected);
+        ASSERT_TRUE (pumpUntil ([&] { return rig->simulator.receiver.getParameter (HardwareParameter::EDG_ENABLE_FRETLIM) == expected; }));
+    }
 }
 
 TEST_F (MainComponentTest, AnAssignmentReportedInvalidKeepsThePreviousAction)
@@ -452,7 +449,7 @@ TEST_F (MainComponentTest, GuitarEditsCommitOnceASecondAfterTheLast)
     EXPECT_EQ (context().currentPatchSends, 0);
 
     ASSERT_TRUE (pumpUntil ([&] { return context().currentPatchSends == 1; }, 2000));
-    ASSERT_TRUE (pumpUntil ([&] { return countWrites (rig->simulator, PanelEditCommit::commitParameter) == 1; }));
+    ASSERT_TRUE (pumpUntil ([&] { return countWrites (PanelEditCommit::commitParameter) == 1; }));
     EXPECT_EQ (rig->simulator.receiver.getParameter (PanelEditCommit::commitParameter), 0);
     pumpMessages (1100);
     EXPECT_EQ (context().currentPatchSends, 1);
@@ -462,7 +459,7 @@ TEST_F (MainComponentTest, WithoutTheEditedPatchTheStateStillChangesButNothingIs
 {
     ASSERT_TRUE (rig->connect());
     build();
-    auto& edits = main->getOutputEdits();
+    auto& edits = main->getOutputPanel().getEdits();
     EXPECT_EQ (edits.polyMode, 0);   // no patch to read
 
     rig->globals->setButtonAssignmentEnterFromDevice (0);
@@ -478,7 +475,7 @@ TEST_F (MainComponentTest, WithoutModelsItStillBuildsAndShowsTheNoControllerScre
 {
     BareContext bare;
     auto lonely = std::make_unique<MainComponent> (bare);
-    paint (*lonely);
+    paintNow (*lonely);
     EXPECT_TRUE (lonely->getNoControllerOverlay().isVisible());
     EXPECT_EQ (lonely->getEnterAction(), 1);
     lonely.reset();

@@ -32,8 +32,8 @@ namespace
     constexpr int tunerNoteController = 29, tunerValueController = 61, noteC = 67, noteCleared = 66;
 }
 
-/** The tuner panel over the live-interface rig; the receiver's tuner reports
-    reach the status model as the processor hands them on.
+/** The tuner panel over the live-interface rig, which hands the receiver's
+    tuner reports to the status model.
 */
 class PanelTunerTest : public LiveInterfaceTest
 {
@@ -41,17 +41,6 @@ protected:
     void SetUp() override
     {
         LiveInterfaceTest::SetUp();
-        rig->processor.onIncoming = [this] (const juce::MidiMessage& m, bool)
-        {
-            if (! m.isController() || m.getChannel() != 8)
-                return;
-
-            if (m.getControllerNumber() == tunerNoteController)
-                rig->status.setTunerNote (m.getControllerValue());
-            else if (m.getControllerNumber() == tunerValueController)
-                rig->status.setTunerValue (m.getControllerValue());
-        };
-
         ASSERT_TRUE (rig->connect());
         ASSERT_TRUE (rig->linkController());
         panel = std::make_unique<PanelTuner> (context());
