@@ -122,12 +122,6 @@ namespace
         { "btn_BndMode_Smooth_ON.svg",                      200.0f,   95.0f },
         { "btn_BndMode_Step_OFF.svg",                       200.0f,   95.0f },
         { "btn_BndMode_Step_ON.svg",                        200.0f,   95.0f },
-        { "btn_Trans_BndRange_Arrow_Up_OFF.svg",             80.0f,   40.0f },
-        { "btn_Trans_BndRange_Arrow_Up_ON.svg",              80.0f,   40.0f },
-        { "btn_Trans_BndRange_Arrow_Up_Null.svg",            80.0f,   40.0f },
-        { "btn_Trans_BndRange_Arrow_Dn_OFF.svg",             80.0f,   40.0f },
-        { "btn_Trans_BndRange_Arrow_Dn_ON.svg",              80.0f,   40.0f },
-        { "btn_Trans_BndRange_Arrow_Dn_Null.svg",            80.0f,   40.0f },
     };
 }
 
