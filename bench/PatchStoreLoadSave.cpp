@@ -1,6 +1,7 @@
-// Times loading and saving a full patch store (2,048 user patches in the
-// favourites and 240 in the hardware's slots) against a plain XML parse of
-// the same settings file.
+// Times loading and saving the patch store at 256, 512, 1,024 and 2,048 user
+// patches (in the favourites, with 240 more in the hardware's slots and the 8
+// factory patches), each beside a plain XML parse of the same settings file,
+// so the ratio and the growth per patch can be read on a busy machine.
 #include "app/AppSettings.h"
 #include "patches/Patch.h"
 #include "patches/PatchMixerState.h"
@@ -9,10 +10,13 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <iomanip>
 #include <iostream>
 
 namespace
 {
+    constexpr int songCount = 16, songLength = 32, importCount = 8;
+
     double millisecondsOf (const std::function<void()>& work)
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -20,25 +24,183 @@ namespace
         return juce::Time::getMillisecondCounterHiRes() - start;
     }
 
+    /** The best of a few runs: the machine is shared, and the best run is the
+        one least disturbed by others.
+    */
+    double bestOf (int runs, const std::function<void()>& work)
+    {
+        double best = 1.0e9;
+
+        for (int i = 0; i < runs; ++i)
+            best = juce::jmin (best, millisecondsOf (work));
+
+        return best;
+    }
+
+    PatchPersistence& store()   { return *PatchPersistence::getInstance(); }
+
     void startUp()
     {
-        auto& s = *PatchPersistence::getInstance();
+        auto& s = store();
         s.loadFactoryPatches (PatchMixerState::getDefaultState());
         s.loadMasterList();
         s.loadLibraryLists();
-        s.removeNoSoundPatch();
+        const bool rewrite = s.removeNoSoundPatch();
         s.addFactoryPatchesToMaster();
         s.loadFavoriteList();
         s.loadFavoriteHardwareList();
         s.loadUserLists();
         s.loadRk4List();
-        s.purgeOrphanPatches();
+
+        if (s.purgeOrphanPatches() || rewrite)
+            s.saveMasterList (true);
     }
 
     void restart()
     {
         PatchPersistence::deleteInstance();
         AppSettings::deleteInstance();
+    }
+
+    juce::String userName (int i)     { return "User " + juce::String (i); }
+
+    /** A store of that many favourites, the hardware slots and a few songs,
+        written to the current data root.
+    */
+    void makeStore (int favourites)
+    {
+        auto& s = store();
+        startUp();
+
+        const int total = favourites + PatchPersistence::hardwareSlotCount;
+
+        for (int i = 0; i < total; ++i)
+        {
+            auto patch = std::make_unique<Patch>();
+            patch->setStateFileBaseName (userName (i));
+
+            if (s.addPatchIfNew (patch.get()))
+                patch.release();
+        }
+
+        s.rebuildRefList (s.getMasterPatches(), s.getMasterList(), true);
+
+        for (int i = 0; i < favourites; ++i)
+            s.getFavoritesList().putNames (userName (i), i, true);
+
+        s.getFavoritesList().rebuildNames();
+
+        for (int i = 0; i < PatchPersistence::hardwareSlotCount; ++i)
+            s.getRk4List().putNames (userName (favourites + i), i, true);
+
+        s.getRk4List().rebuildNames();
+
+        for (int song = 0; song < songCount; ++song)
+            if (auto* list = s.createUserList ("Song " + juce::String (song)))
+                for (int entry = 0; entry < songLength; ++entry)
+                    list->add (userName ((song * songLength + entry) % favourites), false);
+
+        s.saveMasterList (false);
+        s.saveFavoriteList();
+        s.saveRk4List();
+        s.saveUserLists();
+        restart();
+    }
+
+    /** The install step of a user-patch import as the importer and the play
+        model make it on the message thread, in one batch of the store: each
+        patch is added or updated in the user slot its number names, then the
+        lists are written.
+    */
+    void importPatches (int firstFreeSlot)
+    {
+        auto& s = store();
+        juce::OwnedArray<Patch> imported;
+
+        for (int i = 0; i < importCount; ++i)
+        {
+            auto* patch = imported.add (new Patch());
+            patch->setStateFileBaseName (PatchPersistence::makeCopyName ("Imported " + juce::String (i)));
+            patch->setSlotNumber (firstFreeSlot + i);
+        }
+
+        const PatchPersistence::ScopedBatch batch (s);
+
+        for (int i = 0; i < imported.size(); ++i)
+        {
+            imported[i]->initDisplayedName();
+            s.addOrUpdatePatch (*imported[i], false, true);
+
+            if (i == imported.size() - 1)
+                s.saveMasterList (false);
+        }
+
+        s.initDisplayedNames();
+        s.saveMasterList (true);
+        s.saveFavoriteList();
+    }
+
+    struct Figures
+    {
+        int favourites = 0, patches = 0;
+        juce::int64 bytes = 0;
+        double load = 0, parse = 0, masterSave = 0, storePatch = 0, songEdit = 0, import = 0;
+    };
+
+    Figures measure (const juce::File& root, int favourites)
+    {
+        Figures f;
+        f.favourites = favourites;
+
+        const auto folder = root.getChildFile (juce::String (favourites));
+        folder.createDirectory();
+        setenv ("KORVELLINE_DATA_ROOT", folder.getFullPathName().toRawUTF8(), 1);
+
+        makeStore (favourites);
+
+        // Load: the settings object and the store from their files, as at
+        // start; the store and settings of the run before go untimed.
+        f.load = 1.0e9;
+
+        for (int run = 0; run < 3; ++run)
+        {
+            restart();
+            f.load = juce::jmin (f.load, millisecondsOf (startUp));
+        }
+
+        f.patches = store().getMasterPatches().size();
+
+        const auto settingsFile = AppSettings::getInstance()->getUserSettingsFile();
+        f.bytes = settingsFile.getSize();
+        f.parse = bestOf (3, [&] { juce::XmlDocument::parse (settingsFile); });
+
+        auto& s = store();
+        f.masterSave = bestOf (3, [&] { s.saveMasterList (false); });
+
+        int edit = 0;
+        f.storePatch = bestOf (3, [&]
+        {
+            auto* patch = s.findPatch (userName (edit % favourites));
+            patch->setDisplayedName ("Edited " + juce::String (++edit));
+            s.storePatch (patch);
+        });
+
+        f.songEdit = bestOf (3, [&]
+        {
+            s.appendToSong (0, userName (++edit % favourites));
+        });
+
+        // Room for the imported patches at the end of the user slots.
+        const int firstFree = juce::jmin (favourites, PatchPersistence::favoriteSlotCount - importCount);
+
+        for (int slot = firstFree; slot < PatchPersistence::favoriteSlotCount; ++slot)
+            s.getFavoritesList().clearSlot (slot);
+
+        s.saveFavoriteList();
+        f.import = millisecondsOf ([&] { importPatches (firstFree); });
+
+        restart();
+        return f;
     }
 }
 
@@ -48,49 +210,29 @@ int main()
 
     auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kvbench", {}, false);
     root.createDirectory();
-    setenv ("KORVELLINE_DATA_ROOT", root.getFullPathName().toRawUTF8(), 1);
 
-    {
-        auto& s = *PatchPersistence::getInstance();
-        startUp();
+    juce::Array<Figures> all;
 
-        for (int i = 0; i < PatchPersistence::favoriteSlotCount + PatchPersistence::hardwareSlotCount; ++i)
-        {
-            auto patch = std::make_unique<Patch>();
-            patch->setStateFileBaseName ("User " + juce::String (i));
+    for (int favourites : { 256, 512, 1024, 2048 })
+        all.add (measure (root, favourites));
 
-            if (s.addPatchIfNew (patch.get()))
-                patch.release();
-        }
+    std::cout << std::fixed << std::setprecision (2)
+              << "user   patches  file bytes   load ms  parse ms  load/parse  load us/patch"
+                 "  master save ms  store patch ms  song edit ms  import 8 ms\n";
 
-        s.rebuildRefList (s.getMasterPatches(), s.getMasterList(), true);
+    for (auto& f : all)
+        std::cout << std::setw (4) << f.favourites << "  " << std::setw (7) << f.patches << "  "
+                  << std::setw (10) << f.bytes << "  " << std::setw (8) << f.load << "  "
+                  << std::setw (8) << f.parse << "  " << std::setw (10) << f.load / f.parse << "  "
+                  << std::setw (13) << 1000.0 * f.load / f.patches << "  " << std::setw (14) << f.masterSave
+                  << "  " << std::setw (14) << f.storePatch << "  " << std::setw (12) << f.songEdit
+                  << "  " << std::setw (11) << f.import << "\n";
 
-        for (int i = 0; i < PatchPersistence::favoriteSlotCount; ++i)
-            s.getFavoritesList().putNames ("User " + juce::String (i), i, false);
-
-        for (int i = 0; i < PatchPersistence::hardwareSlotCount; ++i)
-            s.getRk4List().putNames ("User " + juce::String (PatchPersistence::favoriteSlotCount + i), i, false);
-
-        s.saveMasterList (false);
-        s.saveFavoriteList();
-        s.saveRk4List();
-        restart();
-    }
-
-    const double load = millisecondsOf (startUp);
-    const int patches = PatchPersistence::getInstance()->getMasterPatches().size();
-    const double save = millisecondsOf ([] { PatchPersistence::getInstance()->saveMasterList (false); });
-    const auto settingsFile = AppSettings::getInstance()->getUserSettingsFile();
-    restart();
-
-    const double parse = millisecondsOf ([&] { juce::XmlDocument::parse (settingsFile); });
-
-    std::cout << "patches in store:      " << patches << "\n"
-              << "settings file bytes:   " << settingsFile.getSize() << "\n"
-              << "store load (ms):       " << load << "\n"
-              << "master list save (ms): " << save << "\n"
-              << "plain XML parse (ms):  " << parse << std::endl;
+    const auto& first = all.getReference (0);
+    const auto& last = all.getReference (all.size() - 1);
+    std::cout << "per-patch load at " << last.favourites << " / at " << first.favourites << ": "
+              << (last.load / last.patches) / (first.load / first.patches) << std::endl;
 
     root.deleteRecursively();
-    return patches > 0 ? 0 : 1;
+    return last.patches > 0 ? 0 : 1;
 }

@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # Starts the program on a virtual display and saves a PNG of each of its
 # windows: the splash, the main window, and the in-use notice that a second
-# copy shows while the first runs.
+# copy shows while the first runs. Then the live interface against the
+# simulated hardware: the main window in each overlay state (no controller,
+# linked, initialising, About, resized) and the panel frame with its live
+# status (fetching, MIDI light and battery, low battery), and the output,
+# input, tuner (a little flat, in tune) and settings panels filled from the
+# simulated receiver.
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 app="$PWD/build/src/Korvelline Utility"
+shots="$PWD/build/tests/support/liveshots/kv_live_shots"
 out="${1:-build/screenshots}"
 mkdir -p "$out"
 [ -x "$app" ] || { echo "build the program first (tools/build.sh)" >&2; exit 1; }
+[ -x "$shots" ] || { echo "build kv_live_shots first (tools/build.sh)" >&2; exit 1; }
 
 display=":$(( RANDOM % 500 + 200 ))"
 data_root="$(mktemp -d)"
@@ -52,3 +59,5 @@ shoot main-window 440x822
 "$app" & pids+=($!)
 sleep 1.5
 shoot in-use-notice 300x174
+
+"$shots" "$out"

@@ -1,4 +1,5 @@
 #include "AppSettings.h"
+#include "GuardedXml.h"
 #include "KVClock.h"
 #include "KVPaths.h"
 #include "UserPresenter.h"
@@ -153,19 +154,24 @@ AppSettings::AppSettings()
     factorySettingsFile = KVPaths::fileFor (getFactorySettingsOptions());
     dataFolderText() = factorySettingsFile.getParentDirectory().getFullPathName();
 
+    // The files themselves (step 5), made here so that the user file is read
+    // once: step 3 brings that same object up to date.
+    properties = std::make_unique<SettingsFiles> (getPropertiesOptions());
+
     // 3. Bring an existing user file up to date with the factory file.
     if (userSettingsFile.existsAsFile() && factorySettingsFile.existsAsFile())
     {
-        juce::PropertiesFile user (userSettingsFile, getPropertiesOptions());
-        juce::PropertiesFile factory (factorySettingsFile, getFactorySettingsOptions());
+        auto& user = *getUserSettings();
+        auto factoryFile = SettingsFiles::open (factorySettingsFile, getFactorySettingsOptions());
 
-        auto& factoryValues = factory.getAllProperties();
+        auto& factoryValues = factoryFile->getAllProperties();
 
         for (int i = 0; i < factoryValues.size(); ++i)
         {
             auto key = factoryValues.getAllKeys()[i];
 
-            if (user.getValue (key).isEmpty())
+            // The user file's own value; the all-users twin is not asked here.
+            if (user.getAllProperties()[key].isEmpty())
                 user.setValue (key, factoryValues.getAllValues()[i]);
         }
 
@@ -192,9 +198,6 @@ AppSettings::AppSettings()
             && candidate.existsAsFile())
             oldUserFile = candidate;
     }
-
-    // 5. The files themselves.
-    properties = std::make_unique<SettingsFiles> (getPropertiesOptions());
 
     // 6. Version, and a fresh plug-in scan for installations before 1.5.0.
     auto storedVersion = getValue ("KorvellineVersion", "1.1.1");
@@ -235,8 +238,11 @@ void AppSettings::installTemplatePatches()
     if (templatesFile.existsAsFile())
         templatesFile.readLines (lines);
 
-    juce::PropertiesFile factory (factorySettingsFile, getFactorySettingsOptions());
-    auto factoryList = factory.getXmlValue ("factoryPatchList");
+    auto factory = SettingsFiles::open (factorySettingsFile, getFactorySettingsOptions());
+    auto factoryList = factory->takeLoadedXml ("factoryPatchList");
+
+    if (factoryList == nullptr)
+        factoryList = GuardedXml::parse (factory->getValue ("factoryPatchList"));
 
     juce::XmlElement templates ("patchlist");
 
@@ -267,10 +273,10 @@ void AppSettings::migrateOldInstallation (const juce::File& oldUserFile)
 
     auto oldOptions = getPropertiesOptions();
     oldOptions.folderName = oldOptions.folderName.upToLastOccurrenceOf ("_64", false, false);
-    juce::PropertiesFile old (oldUserFile, oldOptions);
+    auto old = SettingsFiles::open (oldUserFile, oldOptions);
 
     for (auto* key : { "masterPatchList", "favoriteList", "userLists" })
-        if (auto xml = old.getXmlValue (key))
+        if (auto xml = GuardedXml::parse (old->getValue (key)))
             getUserSettings()->setValue (key, xml.get());
 
     saveNow();
@@ -282,7 +288,7 @@ juce::String AppSettings::getFactorySettingsFolder() const   { return factorySet
 juce::File AppSettings::getUserSettingsFile() const          { return userSettingsFile; }
 juce::File AppSettings::getFactorySettingsFile() const       { return factorySettingsFile; }
 
-juce::PropertiesFile* AppSettings::getUserSettings()         { return properties->getUserSettings(); }
+SettingsFile* AppSettings::getUserSettings()                 { return properties->getUserSettings(); }
 bool AppSettings::saveNow()                                  { return properties->saveIfNeeded(); }
 
 juce::String AppSettings::getValue (const juce::String& key, const juce::String& defaultValue)
@@ -444,11 +450,12 @@ void AppSettings::restoreSettingsBackup (const juce::String& name)
 {
     auto backup = settingsFileNamed (name, ".settings");
 
-    if (backup == juce::File() || ! backup.existsAsFile())
+    // A damaged backup restores nothing: the settings in use stay as they are.
+    if (backup == juce::File() || ! backup.existsAsFile() || SettingsFiles::findDamage (backup).isNotEmpty())
         return;
 
-    juce::PropertiesFile backupProps (backup, getPropertiesOptions());
-    auto values = backupProps.createXml ("PROPERTIES");
+    auto backupProps = SettingsFiles::open (backup, getPropertiesOptions());
+    auto values = backupProps->createXml ("PROPERTIES");
 
     auto* settings = getUserSettings();
     settings->clear();

@@ -46,7 +46,7 @@ public:
     juce::File getFactorySettingsFile() const;
 
     /** The user settings; a key they lack is read from the all-users twin. */
-    juce::PropertiesFile* getUserSettings();
+    SettingsFile* getUserSettings();
 
     /** Writes both files now if they have changes. */
     bool saveNow();
@@ -140,6 +140,25 @@ public:
     juce::String loadAuditionInfo (const juce::String& patchName);
     juce::File getAuditionMidiFile (const juce::String& patchName);
 
+    /** While one lives, loadAuditionInfo on the same thread answers from one
+        listing of the "Audition" folder taken when it was made, instead of
+        looking for a file per patch: for reading many patches at once.
+    */
+    class ScopedAuditionListing
+    {
+    public:
+        ScopedAuditionListing();
+        ~ScopedAuditionListing();
+
+        bool contains (const juce::String& fileName) const   { return fileNames.contains (fileName); }
+
+    private:
+        juce::HashMap<juce::String, bool> fileNames;
+        ScopedAuditionListing* previous;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedAuditionListing)
+    };
+
 private:
     AppSettings();
 
@@ -155,6 +174,11 @@ private:
     void deleteOrphanedStateFilesAndMapFolders();
 
     juce::KnownPluginList& listFor (const juce::PluginDescription& description);
+
+    /** The description with the file and, when it has neither identifier,
+        the identifiers of the known plug-in it matches.
+    */
+    juce::PluginDescription completePluginDescription (const juce::PluginDescription& description);
     void storePluginList (juce::KnownPluginList& list);
     juce::File userStateFolder() const;
 

@@ -1,6 +1,7 @@
 // The plug-in side of AppSettings: formats, known-plug-in lists and the
 // plug-in state folders.
 #include "AppSettings.h"
+#include "GuardedXml.h"
 #include "engine/InternalPluginFormat.h"
 #include "patches/PluginRef.h"
 
@@ -215,17 +216,45 @@ int AppSettings::getPluginUid (const juce::PluginDescription& description)
     return index >= 0 ? list.getTypes()[index].deprecatedUid : 0;
 }
 
-bool AppSettings::isKnownPlugin (const juce::PluginDescription& description)
+juce::PluginDescription AppSettings::completePluginDescription (const juce::PluginDescription& description)
 {
     juce::PluginDescription plugin (description);
 
-    if (plugin.pluginFormatName != "Internal" && plugin.fileOrIdentifier.isEmpty())
-    {
-        plugin.fileOrIdentifier = resolvePluginFile (description);
+    if (plugin.pluginFormatName == "Internal")
+        return plugin;
 
-        if (plugin.fileOrIdentifier.isEmpty())
-            return false;
+    // A slot's reference names its plug-in but may lack the file and, when it
+    // came from a comma-separated row, the identifiers that a format needs to
+    // pick the plug-in out of its module: both come from the known list.
+    if (plugin.fileOrIdentifier.isEmpty() || plugin.uniqueId == 0)
+    {
+        auto& list = listFor (description);
+        auto index = indexOfPluginDescription (description, list);
+
+        if (index >= 0)
+        {
+            const auto known = list.getTypes()[index];
+
+            if (plugin.fileOrIdentifier.isEmpty())
+                plugin.fileOrIdentifier = known.fileOrIdentifier;
+
+            if (plugin.uniqueId == 0 && plugin.deprecatedUid == 0)
+            {
+                plugin.uniqueId = known.uniqueId;
+                plugin.deprecatedUid = known.deprecatedUid;
+            }
+        }
     }
+
+    return plugin;
+}
+
+bool AppSettings::isKnownPlugin (const juce::PluginDescription& description)
+{
+    auto plugin = completePluginDescription (description);
+
+    if (plugin.pluginFormatName != "Internal" && plugin.fileOrIdentifier.isEmpty())
+        return false;
 
     return formatManager.doesPluginStillExist (plugin);
 }
@@ -234,12 +263,8 @@ std::unique_ptr<juce::AudioPluginInstance> AppSettings::createPluginInstance (co
                                                                               double sampleRate, int blockSize,
                                                                               juce::String& errorMessage)
 {
-    juce::PluginDescription plugin (description);
-
-    if (plugin.pluginFormatName != "Internal" && plugin.fileOrIdentifier.isEmpty())
-        plugin.fileOrIdentifier = resolvePluginFile (description);
-
-    return formatManager.createPluginInstance (plugin, sampleRate, blockSize, errorMessage);
+    return formatManager.createPluginInstance (completePluginDescription (description), sampleRate, blockSize,
+                                               errorMessage);
 }
 
 //==============================================================================
@@ -265,7 +290,7 @@ void AppSettings::restorePluginListBackups()
     {
         auto key = list == &vgrPluginList ? effectListKey : instrumentListKey;
 
-        if (auto xml = getUserSettings()->getXmlValue (key + backupSuffix))
+        if (auto xml = GuardedXml::parse (getUserSettings()->getValue (key + backupSuffix)))
         {
             list->recreateFromXml (*xml);
             list->sort (sortOrder, true);
@@ -348,9 +373,34 @@ bool AppSettings::deletePluginStateFile (const juce::String& fileName)
     return true;
 }
 
+namespace
+{
+    thread_local AppSettings::ScopedAuditionListing* auditionListing = nullptr;
+
+    juce::File auditionFolder()     { return juce::File (AppSettings::getDataFolder()).getChildFile ("Audition"); }
+}
+
+AppSettings::ScopedAuditionListing::ScopedAuditionListing()
+    : fileNames (257), previous (auditionListing)
+{
+    for (auto& file : filesDirectlyIn (auditionFolder()))
+        fileNames.set (file.getFileName(), true);
+
+    auditionListing = this;
+}
+
+AppSettings::ScopedAuditionListing::~ScopedAuditionListing()
+{
+    auditionListing = previous;
+}
+
 juce::String AppSettings::loadAuditionInfo (const juce::String& patchName)
 {
-    auto file = childNamed (juce::File (getDataFolder()).getChildFile ("Audition"), patchName + ".info");
+    auto file = childNamed (auditionFolder(), patchName + ".info");
+
+    if (auditionListing != nullptr)
+        return auditionListing->contains (file.getFileName()) ? file.loadFileAsString() : juce::String();
+
     return file.existsAsFile() ? file.loadFileAsString() : juce::String();
 }
 
@@ -388,7 +438,7 @@ void AppSettings::loadKnownPluginLists()
 
     for (auto* list : { &pluginList, &vgrPluginList })
     {
-        if (auto xml = getUserSettings()->getXmlValue (list == &vgrPluginList ? effectListKey : instrumentListKey))
+        if (auto xml = GuardedXml::parse (getUserSettings()->getValue (list == &vgrPluginList ? effectListKey : instrumentListKey)))
         {
             list->recreateFromXml (*xml);
             list->sort (sortOrder, true);
@@ -432,9 +482,19 @@ void AppSettings::deleteOrphanedStateFilesAndMapFolders()
     // whose name does not say which patch it belongs to is kept.
     if (userFolder.isDirectory())
     {
-        if (auto masterList = getUserSettings()->getXmlValue ("masterPatchList"))
+        // The list as the file was read, without parsing it again.
+        std::unique_ptr<juce::XmlElement> parsed;
+        auto* masterList = getUserSettings()->findLoadedXml ("masterPatchList");
+
+        if (masterList == nullptr)
         {
-            juce::StringArray patchNames;
+            parsed = GuardedXml::parse (getUserSettings()->getValue ("masterPatchList"));
+            masterList = parsed.get();
+        }
+
+        if (masterList != nullptr)
+        {
+            juce::HashMap<juce::String, bool> patchNames ((int) juce::jmax (101, masterList->getNumChildElements() * 2));
 
             for (auto* patch : masterList->getChildIterator())
             {
@@ -443,8 +503,8 @@ void AppSettings::deleteOrphanedStateFilesAndMapFolders()
                     auto name = patch->getStringAttribute ("name");
 
                     // State files are named after the patch name made legal as a file name.
-                    patchNames.add (name);
-                    patchNames.add (juce::File::createLegalFileName (name));
+                    patchNames.set (name, true);
+                    patchNames.set (juce::File::createLegalFileName (name), true);
                 }
             }
 

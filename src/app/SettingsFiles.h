@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
+#include "SettingsFile.h"
 
 /** The user settings file and its all-users twin, opened on first use, with
     the twin as the fallback of the user file: what juce::ApplicationProperties
@@ -14,10 +14,10 @@ public:
     ~SettingsFiles();
 
     /** The user file; a key it lacks is read from the all-users twin. */
-    juce::PropertiesFile* getUserSettings();
+    SettingsFile* getUserSettings();
 
     /** The all-users twin. */
-    juce::PropertiesFile* getCommonSettings();
+    SettingsFile* getCommonSettings();
 
     /** Writes the user file if it has changes; then, if that worked or there is
         no user file, writes the twin if it has changes.
@@ -27,11 +27,25 @@ public:
     /** Writes pending changes and closes both files. */
     void closeFiles();
 
+    /** Opens a settings file for JUCE's loader, which trusts what it reads: a
+        malformed file can crash or hang it, so the file is checked first. A
+        damaged file is renamed aside (nothing in it is lost), the user is told,
+        and the settings start from their defaults. Every settings file the
+        program reads goes through here.
+    */
+    static std::unique_ptr<SettingsFile> open (const juce::File& file,
+                                               const juce::PropertiesFile::Options& options);
+
+    /** Why JUCE's loader must not read the file, or an empty string when it
+        may (also when there is no file).
+    */
+    static juce::String findDamage (const juce::File& file);
+
 private:
     void openFiles();
 
     juce::PropertiesFile::Options options;
-    std::unique_ptr<juce::PropertiesFile> userProps, commonProps;
+    std::unique_ptr<SettingsFile> userProps, commonProps;
 
     JUCE_DECLARE_NON_COPYABLE (SettingsFiles)
 };

@@ -1,5 +1,6 @@
 #include "SoftwareUpdateCheck.h"
 #include "AppSettings.h"
+#include "GuardedXml.h"
 
 namespace
 {
@@ -77,7 +78,7 @@ namespace
         if (stream.isError() || cancelGuard.exitRequested())
             return nullptr;
 
-        return juce::parseXML (body.toString());
+        return GuardedXml::parse (body.getData(), body.getDataSize());
     }
 
     juce::XmlElement* firstChildElementOf (const juce::XmlElement& element)
@@ -108,6 +109,13 @@ namespace
         }
 
         return link;
+    }
+
+    // Only a web address ever reaches the browser; anything else is no update.
+    juce::String linkOfDocument (const juce::XmlElement& document)
+    {
+        auto link = findNewerInstallerLink (document);
+        return SoftwareUpdateCheck::isWebLink (link) ? link : juce::String();
     }
 }
 
@@ -144,6 +152,12 @@ namespace SoftwareUpdateCheck
         return juce::URL (server + documentPath);
     }
 
+    juce::String findUpdateLink (const void* reply, size_t size)
+    {
+        auto document = GuardedXml::parse (reply, size);
+        return document != nullptr ? linkOfDocument (*document) : juce::String();
+    }
+
     juce::URL getUpdateAddress()
     {
         return addressForServer (AppSettings::getInstance()->getValue (serverSettingKey));
@@ -164,10 +178,7 @@ juce::String fetchUpdateLink (const juce::URL& address, bool& serverReached, int
     if (document == nullptr)
         return {};
 
-    auto link = findNewerInstallerLink (*document);
-
-    // Only a web address ever reaches the browser; anything else is no update.
-    return SoftwareUpdateCheck::isWebLink (link) ? link : juce::String();
+    return linkOfDocument (*document);
 }
 
 juce::String fetchUpdateLink (bool& serverReached)

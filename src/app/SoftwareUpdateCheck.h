@@ -36,6 +36,11 @@ namespace SoftwareUpdateCheck
         control characters: the only kind of link handed to the browser.
     */
     bool isWebLink (const juce::String& link);
+
+    /** The link a reply's bytes offer: that of a newer installer, when it is a
+        web link; empty for anything else, a reply that is no document included.
+    */
+    juce::String findUpdateLink (const void* reply, size_t size);
 }
 
 /** Fetches the update document from the address and returns the download

@@ -120,21 +120,23 @@ bool CommandChannel::requestId (int device, IKVAckClient* ackClient)
     if (suspended || ! isConnected())
         return false;
 
-    pendingIdentityDevice = device;
-
     const juce::uint8 block[] = { 0x7e, (juce::uint8) device, 0x06, 0x01 };
     const juce::String failureName ("idRequestFailed"), failureArgument (device);
 
     if (statusModel != nullptr && statusModel->isLinkUp())
     {
+        pendingIdentityDevice = device;
         addMessageToOutgoingQueue (new KVSysexMessage (block, (int) sizeof (block), ackClient, KVSysexMessage::identityReply,
                                                        {}, {}, failureName, failureArgument));
         return true;
     }
 
     if (device == 0 || device == 127)
+    {
+        pendingIdentityDevice = device;
         return sendBlockMessage (juce::MemoryBlock (block, sizeof (block)), ackClient, KVSysexMessage::identityReply,
                                  {}, {}, failureName, failureArgument);
+    }
 
     return false;
 }
@@ -186,6 +188,71 @@ void CommandChannel::queueStandardMessage (const juce::MidiMessage& message)
     }
 
     triggerAsyncUpdate();
+}
+
+void CommandChannel::sendShortMessage (const juce::MidiMessage& message)
+{
+    if (! isConnected())
+        return;
+
+    auto* standard = new KVStandardMessage (message);
+    standard->clearExpectsReply();
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        // A request already sent keeps its place, so its answer still finds it.
+        const bool headWaits = ! outgoingMessageQueue_.isEmpty() && outgoingMessageQueue_.getFirst()->sendCount > 0;
+        outgoingMessageQueue_.insert (headWaits ? 1 : 0, standard);
+    }
+
+    triggerAsyncUpdate();
+}
+
+//==============================================================================
+bool CommandChannel::isFootControllerRouteSelected() const noexcept
+{
+    return selectedOutput != nullptr && selectedOutput == outputs[passThrough].get();
+}
+
+bool CommandChannel::selectFootControllerRoute()
+{
+    auto& port = *outputs[passThrough];
+
+    if (isFootControllerRouteSelected() || ! (port.isOpen() || port.open()))
+        return false;
+
+    selectedOutput = &port;
+    inputChannel.selectCandidate (passThrough);
+
+    if (host != nullptr)
+        host->deviceEvent (&port, 2);
+
+    return true;
+}
+
+bool CommandChannel::leaveFootControllerRoute()
+{
+    if (! isFootControllerRouteSelected())
+        return false;
+
+    for (int candidate : { korvelline, halcyon, bramble, sparrow })
+    {
+        auto& port = *outputs[(size_t) candidate];
+
+        if (port.isOpen() || port.open())
+        {
+            selectedOutput = &port;
+            inputChannel.selectCandidate (candidate);
+
+            if (host != nullptr)
+                host->deviceEvent (outputs[passThrough].get(), 3);
+
+            return true;
+        }
+    }
+
+    return false;
 }
 
 void CommandChannel::sendModelCommand (int model)
@@ -431,6 +498,14 @@ bool CommandChannel::open()
 
     auto* previous = selectedOutput;
 
+    if (reopenRequested.exchange (false))
+    {
+        for (auto& output : outputs)
+            output->checkDeviceLost();
+
+        inputChannel.refreshInputs();
+    }
+
     for (auto& output : outputs)
         output->open();
 
@@ -524,8 +599,21 @@ void CommandChannel::dropExclusiveAckClient()
     exclusiveAckClient = nullptr;
 }
 
+void CommandChannel::forgetOutstandingRequest()
+{
+    const juce::ScopedLock sl (lock);
+
+    if (! outgoingMessageQueue_.isEmpty() && outgoingMessageQueue_.getFirst()->sendCount > 0)
+        outgoingMessageQueue_.remove (0);
+
+    stopTimer (replyTimer);
+}
+
 void CommandChannel::startReconnect (int periodMs)
 {
+    if (! autoReconnect)
+        return;
+
     startTimer (reconnectTimer, periodMs);
     inputChannel.startTimer (0, periodMs);
 }
@@ -578,7 +666,7 @@ void CommandChannel::timerCallback (int timerId)
             break;
 
         case reconnectTimer:
-            if (ensureOpen())
+            if (! autoReconnect || ensureOpen())
                 stopTimer (reconnectTimer);
             break;
 
@@ -616,7 +704,7 @@ void CommandChannel::changeListenerCallback (juce::ChangeBroadcaster* source)
 
     int link = 0;
 
-    if (! statusModel->getConnectionFault (link) || exclusiveAckClient != nullptr)
+    if (! statusModel->getConnectionFault (link) || exclusiveAckClient != nullptr || ! autoReconnect)
         return;
 
     if (link > 0)

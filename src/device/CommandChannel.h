@@ -53,6 +53,31 @@ public:
     /** Queues a short message that waits for its own echo. */
     void queueStandardMessage (const juce::MidiMessage& message);
 
+    /** Puts a short message that expects no reply first in line (behind a
+        request already waiting for its answer) and starts the sender.
+    */
+    void sendShortMessage (const juce::MidiMessage& message);
+
+    //==============================================================================
+    /** Moves the output, and the input with it, to the foot controller's
+        pass-through port when that port exists and is not selected yet; the
+        notification host hears device event 2. False when nothing moved.
+    */
+    bool selectFootControllerRoute();
+
+    /** While the foot controller's port is selected: falls back to the first
+        direct receiver port that exists (standard, Halcyon, Bramble, Sparrow);
+        the notification host hears device event 3. False when nothing moved.
+    */
+    bool leaveFootControllerRoute();
+
+    bool isFootControllerRouteSelected() const noexcept;
+
+    /** The receiver and guitar-controller link states the foot controller
+        last reported for its route, -1 until reported.
+    */
+    int footControllerReceiverLink = -1, footControllerControllerLink = -1;
+
     void sendModelCommand (int model) override;
 
     /** Takes ownership of the message; discards it when not connected. Always false. */
@@ -85,6 +110,32 @@ public:
     void dropExclusiveAckClient();
     void startReconnect (int periodMs);
     void setSuspended (bool flag);
+
+    /** Drops the request in flight, if it was sent, so that the channel
+        neither waits for its answer nor sends it again.
+    */
+    void forgetOutstandingRequest();
+
+    //==============================================================================
+    /** While off, the channel does not reopen its ports by itself (reconnect
+        timer, link broadcasts): a device being switched into its bootloader
+        goes away on purpose.
+    */
+    void setAutoReconnect (bool shouldReconnect) noexcept   { autoReconnect = shouldReconnect; }
+    bool isAutoReconnectEnabled() const noexcept            { return autoReconnect; }
+
+    /** Makes the next open first drop ports whose device has gone or moved,
+        so a device that came back under another index is opened afresh.
+    */
+    void requestReopen() noexcept                            { reopenRequested = true; }
+    bool isReopenRequested() const noexcept                  { return reopenRequested; }
+
+    /** Set while a firmware transfer runs: the device's system-exclusive
+        messages are then the transfer's, and the processor only traces those
+        nothing else handled. Read on the audio thread.
+    */
+    void setFirmwareUpdateActive (bool isActive) noexcept    { firmwareUpdateActive = isActive; }
+    bool isFirmwareUpdateActive() const noexcept             { return firmwareUpdateActive; }
 
     CommandInputChannel& getInputChannel() noexcept    { return inputChannel; }
     KVMidiOut* getSelectedOutput() const noexcept      { return selectedOutput; }
@@ -129,6 +180,8 @@ private:
     bool suspended = false;
     bool postPausing = false;
     bool listening = false;
+    bool autoReconnect = true;
+    std::atomic<bool> reopenRequested { false }, firmwareUpdateActive { false };
 
     std::array<std::unique_ptr<KVMidiOut>, numCandidates> outputs;
     CommandInputChannel inputChannel;

@@ -65,6 +65,20 @@ void CommandInputChannel::refreshInputs()
     selectFirstOpen();
 }
 
+bool CommandInputChannel::selectCandidate (int index)
+{
+    if (! juce::isPositiveAndBelow (index, numCandidates))
+        return false;
+
+    auto& input = *inputs[(size_t) index];
+
+    if (! (input.isOpen() || input.open()))
+        return false;
+
+    selectedInput = &input;
+    return true;
+}
+
 void CommandInputChannel::selectFirstOpen()
 {
     selectedInput = nullptr;

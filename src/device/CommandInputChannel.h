@@ -24,6 +24,9 @@ public:
     void closeInputs();
     void refreshInputs();
 
+    /** Selects that candidate, opening it when needed; false when it cannot open. */
+    bool selectCandidate (int index);
+
     void setClient (ICommandChannelClient* newClient) noexcept   { client = newClient; }
     void setSuspended (bool flag);
 

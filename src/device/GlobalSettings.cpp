@@ -4,6 +4,7 @@
 #include "GuitarStatus.h"
 #include "HardwareParameters.h"
 #include "app/AppSettings.h"
+#include "app/GuardedXml.h"
 #include "engine/KVContext.h"
 
 namespace
@@ -891,7 +892,7 @@ void GlobalSettings::applyDefaultDeviceForms()
 void GlobalSettings::loadFromSettings()
 {
     auto* settings = AppSettings::getInstance()->getUserSettings();
-    auto xml = juce::parseXML (settings->getValue (settingsKey));
+    auto xml = GuardedXml::parse (settings->getValue (settingsKey));
 
     if (xml == nullptr || ! readFromXml (*xml))
     {

@@ -62,11 +62,11 @@ public:
     juce::ChangeBroadcaster& linkBroadcaster         = broadcasters[9];
 
     /** The guitar's navigation buttons, each announced on its own broadcaster. */
-    juce::ChangeBroadcaster& upButtonBroadcaster         = broadcasters[10];
-    juce::ChangeBroadcaster& downButtonBroadcaster       = broadcasters[11];
-    juce::ChangeBroadcaster& upPlusDownButtonBroadcaster = broadcasters[12];
-    juce::ChangeBroadcaster& enterButtonBroadcaster      = broadcasters[13];
-    juce::ChangeBroadcaster& exitButtonBroadcaster       = broadcasters[14];
+    juce::ChangeBroadcaster& upButtonBroadcaster         = broadcasters[11];
+    juce::ChangeBroadcaster& downButtonBroadcaster       = broadcasters[12];
+    juce::ChangeBroadcaster& upPlusDownButtonBroadcaster = broadcasters[13];
+    juce::ChangeBroadcaster& enterButtonBroadcaster      = broadcasters[14];
+    juce::ChangeBroadcaster& exitButtonBroadcaster       = broadcasters[15];
 
     enum class ButtonEvent { up, down, upPlusDown, enter, exit };
 
@@ -176,6 +176,12 @@ public:
     void resetConnection();
     void setHardwareOwner (bool owner);
     void setAudioMidiInputEnabled (bool enabled);
+
+    /** Set by the processor while the receiver's port link is up; the foot
+        controller's pedals and switches act only then.
+    */
+    void setPortConnected (bool connected) noexcept      { portConnected = connected; }
+    bool isPortConnected() const noexcept                { return portConnected; }
 
     /** Holds the watchdog (around long exchanges); resuming counts as activity. */
     void setMonitoringSuspended (bool suspended);
@@ -294,7 +300,7 @@ private:
     GlobalSettings* globalSettings;
     std::atomic<int> pendingStringNote { -1 }, pendingHoldNote { -1 }, levelAssignMode { 0 };
     std::array<std::atomic<int>, 5> buttonEventCounts {};
-    std::atomic<bool> monitoringSuspended { false }, connectionUpdatesHeld { false };
+    std::atomic<bool> monitoringSuspended { false }, connectionUpdatesHeld { false }, portConnected { false };
 
     // Guards the link and connection transitions, which both threads start.
     juce::CriticalSection stateLock;

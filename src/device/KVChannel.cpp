@@ -1,6 +1,7 @@
 #include "device/KVChannel.h"
 #include "device/GuitarStatus.h"
 #include "device/KVSysexMessage.h"
+#include "device/MidiDeviceSystem.h"
 
 namespace
 {
@@ -290,6 +291,21 @@ bool KVChannel::handleIncomingReply (const juce::MidiMessage& incoming)
 
     removeHead();
     return true;
+}
+
+bool KVChannel::logAndHandleIncomingReply (const juce::MidiMessage& incoming)
+{
+    if (host != nullptr && host->isComLogOn())
+        host->logMidiMessage (incoming, "incoming <");
+
+    return handleIncomingReply (incoming);
+}
+
+bool KVChannel::areBothPortsAvailable() const
+{
+    auto& system = MidiDeviceSystem::get();
+    return system.getInputNames().contains (input.getPortName(), true)
+        && system.getOutputNames().contains (output.getPortName(), true);
 }
 
 void KVChannel::expireQueuedMessage()

@@ -6,6 +6,7 @@
 #include "device/KVPort.h"
 
 #include <array>
+#include <atomic>
 
 class GuitarStatus;
 
@@ -64,6 +65,16 @@ public:
     bool ackTest (const juce::MidiMessage& incoming);
     bool handleIncomingReply (const juce::MidiMessage& incoming);
 
+    /** Writes the reply to the communication log ("incoming <"), then runs the reply test. */
+    bool logAndHandleIncomingReply (const juce::MidiMessage& incoming);
+
+    /** Whether both configured port names are in the system's device lists. */
+    bool areBothPortsAvailable() const;
+
+    /** Whether the port is this channel's output or input port. */
+    bool isOwnOutputPort (const KVMidiPort* port) const noexcept   { return port == &output; }
+    bool isOwnInputPort (const KVMidiPort* port) const noexcept    { return port == &input; }
+
     /** Sends every queued message, 100 ms apart, without waiting for replies. */
     void flushQueue();
     void clearOutgoingQueue();
@@ -80,6 +91,11 @@ public:
 
     IKVAckClient* exclusiveAckClient = nullptr;
     int requestedDeviceId = -1;
+
+    /** Hears every identity and firmware-transfer reply that arrives on the
+        channel (the firmware transfer, while it runs); may be null.
+    */
+    std::atomic<IKVAckClient*> replyListener { nullptr };
 
     /** Written by the foot-controller processor from the device's replies. */
     bool inBootloader = false;

@@ -61,8 +61,10 @@ public:
     KVCommand command;
     int postDelayMs = 0;
 
-protected:
-    /** The message's own reply rule, applied when no acknowledgement client is set. */
+    /** The message's own reply rule, applied when no acknowledgement client is set.
+        A client that judges by the message's rule calls this, not isReplyTo,
+        which would hand the question straight back to it.
+    */
     virtual bool matchesOwnReplyRule (const juce::MidiMessage& incoming, int rememberedValue) const = 0;
 
 private:

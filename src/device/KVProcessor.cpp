@@ -16,6 +16,7 @@ KVProcessor::KVProcessor (KVContext* processorContext)
     }
 
     startTimer (1, initialisationDelayMs);
+    startTimer (2, slowTimerMs);
 }
 
 KVProcessor::~KVProcessor()

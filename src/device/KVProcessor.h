@@ -31,9 +31,9 @@ public:
     void handleAsyncUpdate() override {}
 
     virtual KVProcessor* getProcessor()         { return this; }
-    virtual void closeDevice() {}
+    virtual void closeChannel() {}
     virtual void initialize() {}
-    virtual bool isFirmwareUpdateActive()       { return false; }
+    virtual bool isFirmwareTransferBusy()       { return false; }
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override {}
 
@@ -54,6 +54,9 @@ public:
 
     /** Timer 1 runs once, this long after construction, to initialise the device. */
     static constexpr int initialisationDelayMs = 3000;
+
+    /** Timer 2 repeats at this period for the derived class's slow checks. */
+    static constexpr int slowTimerMs = 30000;
 
 protected:
     KVContext* context;

@@ -75,3 +75,14 @@ int RemoteInt::getParameterNumber()
 {
     return parameterNumber;
 }
+
+int RemoteInt::storableForm (int deviceForm)
+{
+    return juce::jlimit (0, juce::jmax (255, getMax()), deviceForm);
+}
+
+void RemoteInt::takeStoredForm (int deviceForm)
+{
+    setIfChanged (storableForm (deviceForm) - getOffset());
+    syncRequestedValue();
+}

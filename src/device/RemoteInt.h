@@ -28,6 +28,23 @@ public:
     /** Applies the report without clamping it to the range. */
     bool setFromDevice (int deviceValue, bool isLocalChange) override;
 
+    /** Takes a device form read from a stored patch. Unlike a report it is
+        never held back, since reading a patch does not race with the user's
+        own change, and it forgets any unanswered request. The form passes
+        through storableForm: a bend range of 0 is stored as 0 and read as 12
+        where it is used, while a damaged number (beyond the int range, say)
+        is clamped, so that removing the offset can neither overflow nor store
+        a wrapped value.
+    */
+    void takeStoredForm (int deviceForm);
+
+    /** A device form read from a file or typed, limited to what a device form
+        can be: 0..255 (the eight-bit values carry their top bit in a flag
+        byte), or up to the range's top where that is higher. A form outside
+        the range but inside these bounds is kept, as the device keeps it.
+    */
+    int storableForm (int deviceForm);
+
     /** Writes the value to the device; the callers keep it within the range. */
     virtual void sendToDevice (int newValue);
     virtual int getParameterNumber();

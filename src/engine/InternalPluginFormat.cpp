@@ -1,5 +1,7 @@
 #include "InternalPluginFormat.h"
 
+#include "HardwareSynthPlugin.h"
+
 namespace
 {
     using IOProcessor = juce::AudioProcessorGraph::AudioGraphIOProcessor;
@@ -10,30 +12,14 @@ namespace
         IOProcessor (type).fillInPluginDescription (d);
         return d;
     }
-
-    // What the hardware-synth plug-in says of itself: it has no audio channels.
-    juce::PluginDescription describeHardwareSynth()
-    {
-        juce::PluginDescription d;
-        d.name = "Hardware Synth Plugin";
-        d.deprecatedUid = d.uniqueId = d.name.hashCode();
-        d.category = "internal";
-        d.pluginFormatName = "Internal";
-        d.manufacturerName = "Quillon";
-        d.version = "1.0";
-        d.isInstrument = true;
-        d.numInputChannels = 0;
-        d.numOutputChannels = 0;
-        return d;
-    }
 }
 
 InternalPluginFormat::InternalPluginFormat()
     : audioInDesc (describeIONode (IOProcessor::audioInputNode)),
       audioOutDesc (describeIONode (IOProcessor::audioOutputNode)),
-      midiInDesc (describeIONode (IOProcessor::midiInputNode)),
-      hardwareSynthDesc (describeHardwareSynth())
+      midiInDesc (describeIONode (IOProcessor::midiInputNode))
 {
+    HardwareSynthPlugin (nullptr).fillInPluginDescription (hardwareSynthDesc);
 }
 
 const juce::PluginDescription* InternalPluginFormat::getDescription (int type) const
@@ -59,9 +45,8 @@ void InternalPluginFormat::createPluginInstance (const juce::PluginDescription& 
         instance = std::make_unique<IOProcessor> (IOProcessor::audioInputNode);
     else if (description.name == midiInDesc.name)
         instance = std::make_unique<IOProcessor> (IOProcessor::midiInputNode);
-
-    // The hardware-synth plug-in itself belongs to the audio engine and is not
-    // created here yet; until then it is refused like an unknown name.
+    else if (description.name == hardwareSynthDesc.name)
+        instance = std::make_unique<HardwareSynthPlugin> (HardwareSynthPlugin::getProcessWideChannel());
 
     auto error = instance != nullptr ? juce::String() : juce::String ("Invalid internal filter name");
     callback (std::move (instance), error);

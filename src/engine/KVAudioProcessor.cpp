@@ -23,9 +23,11 @@ KVAudioProcessor::KVAudioProcessor (AudioModel* ownerModel)
                                    .withInput ("Input", juce::AudioChannelSet::stereo())
                                    .withOutput ("Output", juce::AudioChannelSet::stereo())),
       commandChannel (this, this),
-      footSwitchChannel (this),
-      owner (ownerModel)
+      footSwitchChannel (this)
 {
+    // The audio model learns of the processor through its callback, set later.
+    juce::ignoreUnused (ownerModel);
+
     hardwareSynthChannel.setContext (this);
 
     globalSettings = std::make_unique<GlobalSettings> (*this);
@@ -247,6 +249,16 @@ void KVAudioProcessor::sendAllNotesOff()
         view->setStatusText ("Sending OFF to all notes..");
 }
 
+juce::ChangeBroadcaster* KVAudioProcessor::getPatchUploadStartedBroadcaster()
+{
+    return playModel != nullptr ? &playModel->uploadStartedBroadcaster : nullptr;
+}
+
+juce::ChangeBroadcaster* KVAudioProcessor::getPatchUploadFinishedBroadcaster()
+{
+    return playModel != nullptr ? &playModel->uploadFinishedBroadcaster : nullptr;
+}
+
 //==============================================================================
 void KVAudioProcessor::connectionStateChanged (bool connected)
 {
@@ -298,7 +310,7 @@ void KVAudioProcessor::inputStateChanged (bool open)
 
 bool KVAudioProcessor::ackMsg (const juce::MidiMessage& incoming, int rememberedValue, KVMessage* message)
 {
-    return message != nullptr && message->isReplyTo (incoming, rememberedValue);
+    return message != nullptr && message->matchesOwnReplyRule (incoming, rememberedValue);
 }
 
 void KVAudioProcessor::currentPatchChanged()

@@ -116,6 +116,8 @@ public:
     void setProgress (int position) override;
     void setProgressText (const juce::String& text) override;
     void sendAllNotesOff() override;
+    juce::ChangeBroadcaster* getPatchUploadStartedBroadcaster() override;
+    juce::ChangeBroadcaster* getPatchUploadFinishedBroadcaster() override;
 
     //==============================================================================
     // ICommandChannelClient
@@ -312,7 +314,6 @@ private:
     std::unique_ptr<PlayModel> playModel;
     Patch* currentPatch = nullptr;
 
-    AudioModel* owner;
     juce::ReferenceCountedObjectPtr<AppSettings> settingsReference;
 
     std::atomic<int> timerTestCountdown { 20000 };

@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-namespace juce { class Component; }
+namespace juce { class Component; class ChangeBroadcaster; }
 
 class AppSettings;
 class GuitarStatus;
@@ -19,6 +19,7 @@ class FootSwitchChannel;
 class HardwareSynthChannel;
 class FirmwareComm;
 class RK4Processor;
+class CommunicationLog;
 class RK4Channel;
 class KVUIController;
 
@@ -60,6 +61,27 @@ public:
     virtual GlobalSettings* getGlobalSettings() = 0;
     virtual CommandChannel* getCommandChannel() = 0;
 
+    /** The play model's communication log; null where none is kept. */
+    virtual CommunicationLog* getCommunicationLog()            { return nullptr; }
+
+    /** Whether a firmware transfer is running (its engine is not idle). */
+    virtual bool isFirmwareTransferBusy()                      { return false; }
+
+    /** Whether firmware updates may start (the play model's switch). */
+    virtual bool isFirmwareUpdateCheckingEnabled()             { return true; }
+
+    /** Starts the firmware updater (the play model's operation). */
+    virtual void startFirmwareUpdater()                        {}
+
+    /** Sets what the play model reports as the foot controller identified. */
+    virtual void setRk4Identified (bool identified)            { juce::ignoreUnused (identified); }
+
+    /** Stores the foot controller's hold-pedal value in the play model. */
+    virtual void setRk4HoldValue (int value)                   { juce::ignoreUnused (value); }
+
+    /** A named event for the processor that owns the context (e.g. "rk4ConnectionChanged"). */
+    virtual void notifyHost (const juce::String& name)         { juce::ignoreUnused (name); }
+
     /** True when no firmware transfer runs and both firmware versions the
         hardware reports are the ones this program carries.
     */
@@ -100,6 +122,29 @@ public:
     /** The view that shows status, alerts and progress; null when none is attached. */
     KVUIController* getListener() const noexcept            { return listener; }
     void setListener (KVUIController* view) noexcept        { listener = view; }
+
+    /** The play model's announcements that the live interface follows: an
+        upload of the hardware patches to the controller begins, it has
+        finished, and the edited hardware patch (slot 239) is in step with the
+        hardware. Null where no play model announces them.
+    */
+    virtual juce::ChangeBroadcaster* getPatchUploadStartedBroadcaster()   { return nullptr; }
+    virtual juce::ChangeBroadcaster* getPatchUploadFinishedBroadcaster()  { return nullptr; }
+    virtual juce::ChangeBroadcaster* getEditedPatchInStepBroadcaster()    { return nullptr; }
+
+    /** Hands the current patch to the play model to send to the hardware;
+        nothing where there is no play model.
+    */
+    virtual void sendCurrentPatchToDevice() {}
+
+    /** The foot controller's firmware version as its identity reply gave it;
+        false where no foot controller has answered.
+    */
+    virtual bool getFootControllerFirmwareVersion (int& major, int& minor)
+    {
+        major = minor = 0;
+        return false;
+    }
 
     /** The message service set by the user interface; null until then. */
     KVMessageService* getMessageService() const noexcept       { return messageService; }

@@ -62,3 +62,8 @@ int KVPropertyType::readNumber (const juce::String& text)
     return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
                                (juce::int64) std::numeric_limits<int>::max(), value);
 }
+
+int KVPropertyType::readNumberAttribute (const juce::XmlElement& element, const juce::String& key, int fallback)
+{
+    return element.hasAttribute (key) ? readNumber (element.getStringAttribute (key)) : fallback;
+}

@@ -45,6 +45,12 @@ public:
     */
     static int readNumber (const juce::String& text);
 
+    /** readNumber for an attribute of a stored patch or sound; the fallback
+        when the attribute is missing. A number beyond the int range is
+        clamped, never wrapped round as XmlElement::getIntAttribute does.
+    */
+    static int readNumberAttribute (const juce::XmlElement& element, const juce::String& key, int fallback);
+
 private:
     juce::String typeName;
     int offset, minimum, maximum;

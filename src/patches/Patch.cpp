@@ -1,6 +1,7 @@
 #include "Patch.h"
 
 #include "PatchDoableAction.h"
+#include "PatchList.h"
 #include "PatchPropertyTable.h"
 #include "app/KVClock.h"
 
@@ -84,7 +85,7 @@ Patch::Patch (Patch& other)
     copyNameMap (other);
 
     if (other.keptXml != nullptr)
-        keptXml = std::make_unique<juce::XmlElement> (*other.keptXml);
+        keepXml (std::make_unique<juce::XmlElement> (*other.keptXml));
 
     valuesModified = other.isModified();
 
@@ -99,7 +100,7 @@ Patch& Patch::operator= (Patch& other)
 
     loading = true;
 
-    name = other.name;
+    assignName (other.name);
     auditionText = other.auditionText;
     copyValuesFrom (other);
     copyPlainValue (patchTempoEnabled, other.patchTempoEnabled);
@@ -115,11 +116,12 @@ Patch& Patch::operator= (Patch& other)
 
     copyNameMap (other);
     factoryPatch = other.factoryPatch;
-    mixerState = other.mixerState;
-    savedMixerState = other.mixerState;
+    // replaceAll, not operator=, which hands memcpy a null pointer for an empty state.
+    mixerState.replaceAll (other.mixerState.getData(), other.mixerState.getSize());
+    savedMixerState.replaceAll (other.mixerState.getData(), other.mixerState.getSize());
 
     if (other.keptXml != nullptr)
-        keptXml = std::make_unique<juce::XmlElement> (*other.keptXml);
+        keepXml (std::make_unique<juce::XmlElement> (*other.keptXml));
 
     createTime = other.createTime;
     modTime = other.modTime;
@@ -157,7 +159,7 @@ void Patch::updateFrom (Patch& other)
 
     loading = true;
 
-    name = other.name;
+    assignName (other.name);
     auditionText = other.auditionText;
     copyValuesFrom (other);
     copyPlainValue (patchTempoEnabled, other.patchTempoEnabled);
@@ -173,7 +175,7 @@ void Patch::updateFrom (Patch& other)
 
     copyNameMap (other);
     factoryPatch = other.factoryPatch;
-    mixerState = other.mixerState;
+    mixerState.replaceAll (other.mixerState.getData(), other.mixerState.getSize());
     createTime = other.createTime;
     modTime = other.modTime;
     displayedName = other.displayedName;
@@ -278,9 +280,28 @@ void Patch::setListening (bool shouldListen)
     listening = shouldListen;
 }
 
+void Patch::keepXml (std::unique_ptr<juce::XmlElement> element)
+{
+    static std::atomic<juce::uint64> revisions { 0 };
+
+    keptXml = std::move (element);
+    keptXmlRevision = ++revisions;
+}
+
+void Patch::assignName (const juce::String& newName)
+{
+    if (name == newName)
+        return;
+
+    name = newName;
+
+    if (owningList != nullptr)
+        owningList->patchNameChanged();
+}
+
 void Patch::setStateFileBaseName (const juce::String& newName)
 {
-    name = newName;
+    assignName (newName);
 
     for (auto* slot : allSlots())
         slot->setPatchName (newName);
@@ -1011,7 +1032,8 @@ bool Patch::setPropertyFromText (const juce::String& key, const juce::String& te
     }
     else if (key == "splitLow" || key == "splitHigh")
     {
-        (key == "splitLow" ? splitLow : splitHigh).setValue (n < 32 ? noSplit : n);
+        auto& split = key == "splitLow" ? splitLow : splitHigh;
+        split.setValue (n < 32 ? noSplit : split.storableForm (n));
     }
     else if (key == "arpeggioMode")
     {
@@ -1020,11 +1042,11 @@ bool Patch::setPropertyFromText (const juce::String& key, const juce::String& te
         else
             arpeggioMode.invalidate();
     }
-    else if (key == "arpeggioSpeed")      arpeggioSpeed.setValue (n);
-    else if (key == "arpeggioLength")     arpeggioLength.setValue (n);
-    else if (key == "pickSensitivity")    pickSensitivity.setFromDevice (n, true);
-    else if (key == "polyForPatch")       polyForPatch.setValue (n);
-    else if (key == "bendRangeForPatch")  bendRangeForPatch.setValue (n);
+    else if (key == "arpeggioSpeed")      arpeggioSpeed.setValue (arpeggioSpeed.storableForm (n));
+    else if (key == "arpeggioLength")     arpeggioLength.setValue (arpeggioLength.storableForm (n));
+    else if (key == "pickSensitivity")    pickSensitivity.setFromDevice (pickSensitivity.storableForm (n), true);
+    else if (key == "polyForPatch")       polyForPatch.setValue (polyForPatch.storableForm (n));
+    else if (key == "bendRangeForPatch")  bendRangeForPatch.setValue (bendRangeForPatch.storableForm (n));
     else if (key == "factoryPatch")       factoryPatch = (n == 1);
     else if (key == "tapTempoEnabled" || key == "patchTempo")
     {

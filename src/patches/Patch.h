@@ -17,6 +17,7 @@
 
 class CommandChannel;
 class PatchCsvColumns;
+class PatchList;
 class PatchPropertyTable;
 
 /** One patch: the values the hardware keeps per patch, the plug-ins and
@@ -83,6 +84,9 @@ public:
     /** Sets the name and the state-file base name of all six slots. */
     void setStateFileBaseName (const juce::String& newName);
 
+    /** The list that owns this patch, told when the name changes; set by the list. */
+    void setOwningList (PatchList* list) noexcept               { owningList = list; }
+
     juce::String getDisplayedName() const                       { return displayedName.isNotEmpty() ? displayedName : name; }
     void setDisplayedName (const juce::String& newName)         { displayedName = newName; }
     void initDisplayedName()                                    { if (displayedName.isEmpty()) displayedName = name; }
@@ -119,6 +123,11 @@ public:
     const juce::MemoryBlock& getSavedMixerState() const noexcept  { return savedMixerState; }
 
     const juce::XmlElement* getKeptXml() const noexcept         { return keptXml.get(); }
+
+    /** A number that changes whenever the kept XML is replaced, unique across
+        all patches, so that text made from one kept element can be known again.
+    */
+    juce::uint64 getKeptXmlRevision() const noexcept            { return keptXmlRevision; }
 
     PatchEditState& getEditState() noexcept                     { return editState; }
     KVUndoManager& getUndoManager() noexcept                    { return *undoManager; }
@@ -458,6 +467,8 @@ private:
     bool applyDeviceForm (RemoteInt& value, int deviceForm);
     void lineUpHoldWithSlot();
     void setListening (bool shouldListen);
+    void assignName (const juce::String& newName);
+    void keepXml (std::unique_ptr<juce::XmlElement> element);
 
     void readCsvCell (int column, const juce::String& cell);
     void readCsvEnable (int block, const juce::StringArray& cells);
@@ -492,6 +503,7 @@ private:
     bool factoryPatch = false;
 
     std::unique_ptr<juce::XmlElement> keptXml;
+    juce::uint64 keptXmlRevision = 0;
     juce::ChangeBroadcaster* changeTarget = nullptr;
     std::atomic<bool> loading { false };
     juce::int64 createTime = 0, modTime = 0;
@@ -511,6 +523,7 @@ private:
     juce::OwnedArray<PatchPropertyEntry> propertyList;
     bool suppressCopyReplay = false;
     bool listening = false;
+    PatchList* owningList = nullptr;
 
     JUCE_LEAK_DETECTOR (Patch)
 };

@@ -109,7 +109,7 @@ void Patch::readCsvCell (int column, const juce::String& cell)
     if (column == Columns::pickSensitivityColumn)
     {
         // "P5" is the device form 4.
-        setPropertyUndoable (layout.key, juce::String (cellNumber (cell.substring (1, 10)) - 1), {}, nullptr);
+        setPropertyUndoable (layout.key, juce::String ((juce::int64) cellNumber (cell.substring (1, 10)) - 1), {}, nullptr);
         return;
     }
 
@@ -124,12 +124,12 @@ void Patch::readCsvCell (int column, const juce::String& cell)
     switch ((column - Columns::firstSoundColumn) % Columns::soundBlockSize)
     {
         case Columns::transposeOffset:
-            setPropertyUndoable (layout.key, juce::String (cellNumber (cell) + 24), section, nullptr);
+            setPropertyUndoable (layout.key, juce::String ((juce::int64) cellNumber (cell) + 24), section, nullptr);
             break;
 
         case Columns::dynamicSensitivityOffset:
         case Columns::dynamicOffsetOffset:
-            setPropertyUndoable (layout.key, juce::String (cellNumber (cell) + 10), section, nullptr);
+            setPropertyUndoable (layout.key, juce::String ((juce::int64) cellNumber (cell) + 10), section, nullptr);
             break;
 
         case Columns::volumeOffset:
@@ -139,7 +139,7 @@ void Patch::readCsvCell (int column, const juce::String& cell)
             const int n = cellNumber (text);
 
             setPropertyUndoable (layout.key, text, section, nullptr);
-            setPropertyUndoable (layout.key + "UI", n < 1 ? text : juce::String (n - 1), section, nullptr);
+            setPropertyUndoable (layout.key + "UI", n < 1 ? text : juce::String ((juce::int64) n - 1), section, nullptr);
             setPropertyUndoable (layout.key + "SendUI", n > 0 ? "1" : "0", section, nullptr);
             break;
         }

@@ -91,7 +91,9 @@ juce::MemoryBlock Patch::makeHardwarePatchRecord (int model, int command, int pa
                                                  sevenBits (patchNumber >> 7), sevenBits (patchNumber) };
 
     memcpy (record, header, sizeof (header));
-    memcpy (record + recordHeaderSize, body.getData(), juce::jmin (body.getSize(), (size_t) hardwareBodySize));
+    // An empty block has no data pointer at all; a short body leaves zeros.
+    if (! body.isEmpty())
+        memcpy (record + recordHeaderSize, body.getData(), juce::jmin (body.getSize(), (size_t) hardwareBodySize));
 
     const int sum = recordChecksum (record);
     record[deviceRecordSize - 2] = sevenBits (sum >> 7);

@@ -3,6 +3,7 @@
 #include "Patch.h"
 #include "PatchPersistence.h"
 #include "app/AppSettings.h"
+#include "app/GuardedXml.h"
 #include "app/MessageThreadCall.h"
 #include "app/UserPresenter.h"
 #include "engine/KVContext.h"
@@ -102,7 +103,7 @@ namespace
             if (auto* child = value->getFirstChildElement())
                 return std::make_unique<juce::XmlElement> (*child);
 
-            return juce::parseXML (value->getStringAttribute ("val"));
+            return GuardedXml::parse (value->getStringAttribute ("val"));
         }
 
         return {};
@@ -266,8 +267,17 @@ void PatchImporter::importPatches (int mode, const juce::File& file)
     }
 
     jobKind = 1;
+    bool installed = false;
 
-    if (! runThread())
+    {
+        // The store takes the whole install as one batch: one master-list
+        // rebuild, one write of the settings file and one notice of each kind
+        // at its end, however many patches come in.
+        const PatchPersistence::ScopedBatch batch (store);
+        installed = runThread();
+    }
+
+    if (! installed)
     {
         reset();
         return;
@@ -463,21 +473,27 @@ void PatchImporter::examineFile()
 
 bool PatchImporter::readPatchFile (std::unique_ptr<juce::XmlElement>& patchList)
 {
-    juce::FileInputStream input (sourceFile);
+    patchList = readPatchList (sourceFile, errorText);
+    return patchList != nullptr;
+}
+
+std::unique_ptr<juce::XmlElement> PatchImporter::readPatchList (const juce::File& file, juce::String& error)
+{
+    juce::FileInputStream input (file);
     juce::uint8 header[4] {};
 
     const bool haveHeader = input.openedOk() && input.read (header, 4) == 4;
 
     if (! haveHeader || header[0] != 'Q' || header[1] != 'K' || header[2] != 'V')
     {
-        errorText = "Incompatible file format";
-        return false;
+        error = "Incompatible file format";
+        return {};
     }
 
     if (header[3] != 0)
     {
-        errorText = "Unsupported Korvelline patch file format";
-        return false;
+        error = "Unsupported Korvelline patch file format";
+        return {};
     }
 
     // The rest is a settings file in XML form; it is read from memory, so
@@ -485,16 +501,15 @@ bool PatchImporter::readPatchFile (std::unique_ptr<juce::XmlElement>& patchList)
     juce::MemoryBlock rest;
     input.readIntoMemoryBlock (rest);
 
-    if (auto properties = juce::parseXML (rest.toString()))
+    std::unique_ptr<juce::XmlElement> patchList;
+
+    if (auto properties = GuardedXml::parse (rest))
         patchList = readPropertiesValue (*properties, "masterPatchList");
 
     if (patchList == nullptr)
-    {
-        errorText = "No patches found";
-        return false;
-    }
+        error = "No patches found";
 
-    return true;
+    return patchList;
 }
 
 bool PatchImporter::readImportedPatches (juce::XmlElement& patchList)

@@ -58,6 +58,11 @@ public:
     /** Empties the working members, deleting the imported patches. */
     void reset();
 
+    /** The patch list of a patch or library file (the examine step's reading),
+        or nullptr with the error to show.
+    */
+    static std::unique_ptr<juce::XmlElement> readPatchList (const juce::File& file, juce::String& error);
+
 private:
     void showContextMessage (const juce::String& title, const juce::String& text);
     int askToReplaceLibrary();

@@ -2,10 +2,18 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <unordered_map>
+
 class Patch;
 
 /** An owning list of complete patches, in list order, stored as one
     "patchlist" element. Patch names identify patches within a list.
+
+    Lookups by name go through an index of the first position of each name,
+    so the store's many lookups stay cheap however many patches it holds. A
+    patch tells the list that owns it when its name changes, and the index is
+    built again on the next lookup.
 */
 class PatchList
 {
@@ -33,6 +41,12 @@ public:
     /** Deletes the patch at the index; false when the index is outside the list. */
     bool removeAt (int index);
 
+    /** Deletes, in one pass, the first patch of each name in the array (a name
+        given twice takes the first two of that name): the same as removing
+        them one by one by name. The number deleted.
+    */
+    int removeFirstOfEach (const juce::StringArray& names);
+
     void clear();
 
     /** A new "patchlist" element. Each patch is written as it is kept, with its
@@ -45,8 +59,22 @@ public:
     */
     virtual void readFromXml (const juce::XmlElement& element);
 
+    /** Called by a patch of this list whose name changed. */
+    void patchNameChanged() noexcept                    { indexIsValid = false; }
+
 private:
+    struct NameHash
+    {
+        size_t operator() (const juce::String& s) const noexcept    { return s.hash(); }
+    };
+
+    void append (Patch* patch);
+    void release (Patch* patch) noexcept;
+    void rebuildIndex() const;
+
     juce::OwnedArray<Patch> patches;
+    mutable std::unordered_map<juce::String, int, NameHash> firstIndexOfName;
+    mutable bool indexIsValid = true;
 
     JUCE_DECLARE_NON_COPYABLE (PatchList)
 };

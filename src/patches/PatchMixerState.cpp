@@ -2,6 +2,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "app/GuardedXml.h"
+
+#include <cstring>
+
 namespace
 {
     // Kept as bytes rather than generated: JUCE's own binary XML writer puts an
@@ -23,7 +27,19 @@ namespace
         if (block.getSize() == 0)
             return {};
 
-        return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        // JUCE's binary XML: a magic number, the text's length, the text.
+        constexpr juce::uint32 binaryXmlMagic = 0x21324356;
+        auto* bytes = static_cast<const char*> (block.getData());
+
+        if (block.getSize() <= 8 || juce::ByteOrder::littleEndianInt (bytes) != binaryXmlMagic)
+            return {};
+
+        auto length = juce::jmin ((size_t) juce::ByteOrder::littleEndianInt (bytes + 4), block.getSize() - 8);
+
+        if (auto* zero = std::memchr (bytes + 8, 0, length))
+            length = (size_t) (static_cast<const char*> (zero) - (bytes + 8));
+
+        return GuardedXml::parse (bytes + 8, length);
     }
 
     double readKey (const juce::XmlElement* xml, const juce::String& key)

@@ -1,6 +1,9 @@
 #include "PatchPersistence.h"
 
 #include "app/AppSettings.h"
+#include "app/SettingsFile.h"
+#include "app/XmlLayout.h"
+#include "app/GuardedXml.h"
 #include "patches/Patch.h"
 
 namespace
@@ -170,7 +173,7 @@ RefPatchList* PatchPersistence::getList (int listType, IPatchPersistenceClient* 
     switch (listType)
     {
         case factoryListType:           return factoryList.get();
-        case masterListType:            return masterList.get();
+        case masterListType:            applyPendingMasterRebuild(); return masterList.get();
         case favoritesListType:         return favoritesList.get();
         case songListType:              return userLists[getClientSetIndex (client)];
         case factoryHardwareListType:   return factoryHardwareList.get();
@@ -211,6 +214,9 @@ Patch* PatchPersistence::getPatchInHardwareSlot (int slot)
 
 void PatchPersistence::rebuildRefList (PatchList& patches, RefPatchList& list, bool force)
 {
+    if (&list == masterList.get())
+        masterRebuildHeld = false;
+
     list.releaseAllReferences();
     list.getNames().clear();
 
@@ -225,24 +231,110 @@ void PatchPersistence::initDisplayedNames()
 }
 
 //==============================================================================
-juce::PropertiesFile& PatchPersistence::settingsFile()
+SettingsFile& PatchPersistence::settingsFile()
 {
     return *AppSettings::getInstance()->getUserSettings();
 }
 
 std::unique_ptr<juce::XmlElement> PatchPersistence::parseKey (const juce::String& key)
 {
-    return juce::parseXML (settingsFile().getValue (key));
+    // The element the settings file was read as, while nobody changed the
+    // value since: the stored lists are parsed once, not again from text.
+    if (auto loaded = settingsFile().takeLoadedXml (key))
+        return loaded;
+
+    return GuardedXml::parse (settingsFile().getValue (key));
 }
 
-void PatchPersistence::storeAndSave (const juce::String& key, const juce::XmlElement& element)
+/** The key's element for reading only: the one the file was read as, left in
+    place for the load that takes it, or else parsed into the holder.
+*/
+const juce::XmlElement* PatchPersistence::readKey (const juce::String& key, std::unique_ptr<juce::XmlElement>& parsed)
 {
-    settingsFile().setValue (key, &element);
-    AppSettings::getInstance()->saveNow();
+    if (auto* loaded = settingsFile().findLoadedXml (key))
+        return loaded;
+
+    parsed = GuardedXml::parse (settingsFile().getValue (key));
+    return parsed.get();
+}
+
+void PatchPersistence::storeValue (const juce::String& key, juce::XmlElement& element)
+{
+    const auto text = XmlLayout::singleLine (element);
+    settingsFile().setXmlText (key, text, XmlLayout::linesAsStored (element, text, SettingsFile::valueDepth));
+}
+
+void PatchPersistence::saveOrHold()
+{
+    if (batchDepth > 0)
+        saveHeld = true;
+    else
+        AppSettings::getInstance()->saveNow();
+}
+
+void PatchPersistence::storeAndSave (const juce::String& key, juce::XmlElement& element)
+{
+    storeValue (key, element);
+    saveOrHold();
+}
+
+//==============================================================================
+void PatchPersistence::rebuildMasterList()
+{
+    if (batchDepth > 0)
+        masterRebuildHeld = true;
+    else
+        rebuildRefList (masterPatches, *masterList, true);
+}
+
+void PatchPersistence::applyPendingMasterRebuild()
+{
+    if (masterRebuildHeld)
+        rebuildRefList (masterPatches, *masterList, true);
+}
+
+bool PatchPersistence::holdNotice (int notice)
+{
+    if (batchDepth == 0)
+        return false;
+
+    heldNotices |= notice;
+    return true;
+}
+
+void PatchPersistence::endBatch()
+{
+    applyPendingMasterRebuild();
+
+    // The held writes, each once, as they stand now; then one save.
+    for (auto& held : std::exchange (heldSlottedLists, {}))
+        storeValue (held.first, *held.second->writeToXml());
+
+    if (std::exchange (masterSaveHeld, false))
+    {
+        int written = 0;
+        storeMasterPatches (written, std::exchange (factoryResetHeld, false));
+
+        for (int i = 0; i < masterPatches.size(); ++i)
+            masterPatches.getAt (i)->clearModified();
+    }
+
+    if (std::exchange (saveHeld, false))
+        AppSettings::getInstance()->saveNow();
+
+    const int notices = std::exchange (heldNotices, 0);
+
+    if (notices & noticeCurrentList)    notifyCurrentListChanged();
+    if (notices & noticePatchesAdded)   notifyPatchesAdded();
+    if (notices & noticeFavorites)      notifyFavoritesChanged();
+    if (notices & noticeHardwareList)   notifyHardwareListChanged();
+    if (notices & noticeSongs)          notifySongsChanged();
 }
 
 void PatchPersistence::loadMasterList()
 {
+    const AppSettings::ScopedAuditionListing auditionTexts;
+
     if (auto xml = parseKey ("masterPatchList"))
         masterPatches.readFromXml (*xml);
 
@@ -251,6 +343,8 @@ void PatchPersistence::loadMasterList()
 
 void PatchPersistence::loadFactoryPatches (const juce::MemoryBlock& mixerState)
 {
+    const AppSettings::ScopedAuditionListing auditionTexts;
+
     if (auto xml = parseKey ("factoryPatchList"))
         factoryPatches.readFromXml (*xml);
 
@@ -333,9 +427,22 @@ void PatchPersistence::loadFavoriteHardwareList()   { loadSlotted ("favoriteHard
 void PatchPersistence::loadRk4List()                { loadSlotted ("rk4List", *rk4List); }
 
 //==============================================================================
-int PatchPersistence::saveMasterList (bool resetFactoryPatches)
+void PatchPersistence::storeMasterPatches (int& written, bool resetFactoryPatches)
 {
-    juce::XmlElement root ("patchlist");
+    // Each user patch is written as its element, as ever; a patch whose
+    // element is what it was last time (same kept XML) reuses the text made
+    // then, so a save lays out only the patches that changed.
+    static const auto frame = []
+    {
+        std::pair<juce::MemoryBlock, juce::MemoryBlock> f;
+        XmlLayout::frameAt (juce::XmlElement ("patchlist"), SettingsFile::valueDepth, f.first, f.second);
+        return f;
+    }();
+
+    juce::MemoryOutputStream singleLine, lines;
+    std::unordered_map<const Patch*, WrittenPatch> stillWritten;
+    stillWritten.reserve ((size_t) masterPatches.size());
+    written = 0;
 
     for (int i = 0; i < masterPatches.size(); ++i)
     {
@@ -343,7 +450,30 @@ int PatchPersistence::saveMasterList (bool resetFactoryPatches)
 
         if (! patch->isFactoryPatch())
         {
-            root.addChildElement (patch->writeToXml (true, false).release());
+            auto element = patch->writeToXml (true, false);
+            auto before = writtenPatches.find (patch);
+            WrittenPatch text;
+
+            if (before != writtenPatches.end() && before->second.revision == patch->getKeptXmlRevision())
+            {
+                text = std::move (before->second);
+            }
+            else
+            {
+                text.revision = patch->getKeptXmlRevision();
+                text.singleLine = XmlLayout::singleLine (*element);
+                text.lines = XmlLayout::linesAsStored (*element, text.singleLine, SettingsFile::valueDepth + 1);
+            }
+
+            if (written++ == 0)
+            {
+                singleLine << "<patchlist>";
+                lines << frame.first;
+            }
+
+            singleLine << text.singleLine;
+            lines << XmlLayout::lineEnd << text.lines;
+            stillWritten[patch] = std::move (text);
         }
         else if (resetFactoryPatches && patch->getKeptXml() != nullptr)
         {
@@ -354,7 +484,41 @@ int PatchPersistence::saveMasterList (bool resetFactoryPatches)
         }
     }
 
-    storeAndSave ("masterPatchList", root);
+    if (written == 0)
+    {
+        juce::XmlElement empty ("patchlist");
+        singleLine << XmlLayout::singleLine (empty);
+        lines << XmlLayout::linesAt (empty, SettingsFile::valueDepth);
+    }
+    else
+    {
+        singleLine << "</patchlist>";
+        lines << frame.second;
+    }
+
+    writtenPatches.swap (stillWritten);
+    settingsFile().setXmlText ("masterPatchList", singleLine.toUTF8(), lines.getMemoryBlock());
+}
+
+int PatchPersistence::saveMasterList (bool resetFactoryPatches)
+{
+    int written = 0;
+
+    if (batchDepth > 0)
+    {
+        // Written once at the end of the batch, as the patches stand then.
+        masterSaveHeld = saveHeld = true;
+        factoryResetHeld = factoryResetHeld || resetFactoryPatches;
+
+        for (int i = 0; i < masterPatches.size(); ++i)
+            if (! masterPatches.getAt (i)->isFactoryPatch())
+                ++written;
+    }
+    else
+    {
+        storeMasterPatches (written, resetFactoryPatches);
+        AppSettings::getInstance()->saveNow();
+    }
 
     for (int i = 0; i < masterPatches.size(); ++i)
         masterPatches.getAt (i)->clearModified();
@@ -362,11 +526,25 @@ int PatchPersistence::saveMasterList (bool resetFactoryPatches)
     notifyCurrentListChanged();
     notifyPatchesAdded();
     notifyFavoritesChanged();
-    return root.getNumChildElements();
+    return written;
 }
 
 int PatchPersistence::saveSlotted (const juce::String& key, SlottedRefPatchList& list)
 {
+    if (batchDepth > 0)
+    {
+        // Written once at the end of the batch.
+        heldSlottedLists[key] = &list;
+        saveHeld = true;
+        int used = 0;
+
+        for (int slot = 0; slot < list.getSlotEntryCount(); ++slot)
+            if (list.getSlotName (slot).isNotEmpty())
+                ++used;
+
+        return used;
+    }
+
     auto xml = list.writeToXml();
     storeAndSave (key, *xml);
     return xml->getNumChildElements();
@@ -453,13 +631,15 @@ int PatchPersistence::addFactoryPatchesToMaster()
         if (masterPatches.addIfNew (copy.get()) >= 0)
             copy.release();
 
-        rebuildRefList (masterPatches, *masterList, true);
-        notifyPatchesAdded();
         ++added;
     }
 
+    // One rebuild and one notice for the whole merge, however many joined.
     if (added > 0)
+    {
         rebuildRefList (masterPatches, *masterList, true);
+        notifyPatchesAdded();
+    }
 
     return added;
 }
@@ -500,9 +680,7 @@ bool PatchPersistence::purgeOrphanPatches()
     // The master list lets go of the names before their patches go.
     masterList->releaseAllReferences();
     masterList->getNames().clear();
-
-    for (auto& name : orphans)
-        removePatchNamed (name);
+    masterPatches.removeFirstOfEach (orphans);
 
     rebuildRefList (masterPatches, *masterList, true);
     return true;
@@ -539,6 +717,7 @@ bool PatchPersistence::addOrUpdatePatch (Patch& source, bool listOnly, bool save
         }
         else
         {
+            applyPendingMasterRebuild();
             masterList->add (name, false);
         }
 
@@ -551,7 +730,7 @@ bool PatchPersistence::addOrUpdatePatch (Patch& source, bool listOnly, bool save
         copy.release();
 
     if (save)
-        rebuildRefList (masterPatches, *masterList, true);
+        rebuildMasterList();
 
     if (! listOnly)
     {
@@ -572,6 +751,7 @@ bool PatchPersistence::addOrUpdatePatch (Patch& source, bool listOnly, bool save
     }
     else
     {
+        applyPendingMasterRebuild();
         masterList->add (name, false);
     }
 
@@ -652,6 +832,7 @@ bool PatchPersistence::updateStoredPatch (PatchList& patches, Patch& patch, cons
 int PatchPersistence::writeUserPatchList (juce::PropertiesFile& target)
 {
     juce::XmlElement root ("patchlist");
+    std::vector<std::unique_ptr<juce::XmlElement>> elements;
 
     for (int slot = 0; slot < favoritesList->getSlotEntryCount(); ++slot)
     {
@@ -661,8 +842,12 @@ int PatchPersistence::writeUserPatchList (juce::PropertiesFile& target)
             continue;
 
         patch->setSlotNumber (slot);
-        root.addChildElement (patch->writeToXml (true, true).release());
+        elements.push_back (patch->writeToXml (true, true));
     }
+
+    // Linked from the back: appending walks the children every time.
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it)
+        root.prependChildElement (it->release());
 
     target.setValue ("masterPatchList", &root);
     target.saveIfNeeded();

@@ -11,7 +11,11 @@
 
 #include <juce_events/juce_events.h>
 
+#include <map>
+#include <unordered_map>
+
 class AppSettings;
+class SettingsFile;
 class Patch;
 class PlayModel;
 
@@ -85,7 +89,7 @@ public:
 
     PersistentPatchList& getMasterPatches()             { return masterPatches; }
     PersistentPatchList& getFactoryPatches()            { return factoryPatches; }
-    RefPatchList& getMasterList()                       { return *masterList; }
+    RefPatchList& getMasterList()                       { applyPendingMasterRebuild(); return *masterList; }
     RefPatchList& getFactoryList()                      { return *factoryList; }
     RefPatchList& getFactoryHardwareList()              { return *factoryHardwareList; }
     SlottedRefPatchList& getFavoritesList()             { return *favoritesList; }
@@ -95,6 +99,24 @@ public:
     juce::OwnedArray<RefPatchList>& getLibraryLists()   { return libraryLists; }
 
     bool isActive() const noexcept                      { return active; }
+
+    /** While one lives, the store's operations write their keys but leave the
+        settings file unsaved, the master list unrebuilt and the clients'
+        list notices unsent; when the outermost ends, the master list is
+        rebuilt once, the file saved once and each held notice sent once
+        (current list, patches added, favourites, hardware list, songs). An
+        import of many patches is one such batch. Message thread only.
+    */
+    class ScopedBatch
+    {
+    public:
+        explicit ScopedBatch (PatchPersistence& s) : store (s)     { ++store.batchDepth; }
+        ~ScopedBatch()                                              { if (--store.batchDepth == 0) store.endBatch(); }
+
+    private:
+        PatchPersistence& store;
+        JUCE_DECLARE_NON_COPYABLE (ScopedBatch)
+    };
     KVUndoManager& getUndoManager()                     { return undoManager; }
 
     //==============================================================================
@@ -367,9 +389,12 @@ private:
 
     void timerCallback (int timerId) override;
 
-    juce::PropertiesFile& settingsFile();
+    SettingsFile& settingsFile();
     std::unique_ptr<juce::XmlElement> parseKey (const juce::String& key);
-    void storeAndSave (const juce::String& key, const juce::XmlElement& element);
+    const juce::XmlElement* readKey (const juce::String& key, std::unique_ptr<juce::XmlElement>& parsed);
+    void storeAndSave (const juce::String& key, juce::XmlElement& element);
+    void storeValue (const juce::String& key, juce::XmlElement& element);
+    void saveOrHold();
     void loadSlotted (const juce::String& key, SlottedRefPatchList& list);
     int saveSlotted (const juce::String& key, SlottedRefPatchList& list);
     void loadListArray (const juce::String& key, const juce::String& currentAttribute,
@@ -377,6 +402,11 @@ private:
     int saveListArray (const juce::String& key, const juce::String& currentAttribute, int current,
                        juce::OwnedArray<RefPatchList>& lists);
     void rebuildFactoryHardwareList();
+    void rebuildMasterList();
+    void applyPendingMasterRebuild();
+    void endBatch();
+    bool holdNotice (int notice);
+    void storeMasterPatches (int& written, bool resetFactoryPatches);
     void forEachClient (const std::function<void (IPatchPersistenceClient&)>& call);
     bool removePatchNamed (const juce::String& name);
     void storeClientData (IPatchPersistenceClient* client, const ClientData& data);
@@ -398,6 +428,21 @@ private:
 
     juce::int32 lastList = 0, lastSet = 0, lastLibrary = 0, lastSetIndex = 0, lastFavorite = 0,
                 lastFavoriteHardware = 0, lastFactory = 0, lastMaster = 0, lastRk4 = 0;
+
+    /** The text a user patch was last written as, known by its kept XML's revision. */
+    struct WrittenPatch
+    {
+        juce::uint64 revision = 0;
+        juce::String singleLine;
+        juce::MemoryBlock lines;
+    };
+
+    std::unordered_map<const Patch*, WrittenPatch> writtenPatches;
+
+    enum Notice { noticeCurrentList = 1, noticePatchesAdded = 2, noticeFavorites = 4, noticeHardwareList = 8, noticeSongs = 16 };
+    int batchDepth = 0, heldNotices = 0;
+    bool masterRebuildHeld = false, saveHeld = false, masterSaveHeld = false, factoryResetHeld = false;
+    std::map<juce::String, SlottedRefPatchList*> heldSlottedLists;
 
     bool active = false;
     bool deletingPatch = false;

@@ -11,7 +11,7 @@ namespace
     bool usesSetIndex (int type)    { return type == songListType || type == libraryListType; }
 
     /** The position of the k-th "patch" child, or null. */
-    juce::XmlElement* nthPatch (juce::XmlElement& list, int k)
+    const juce::XmlElement* nthPatch (const juce::XmlElement& list, int k)
     {
         int n = 0;
 
@@ -220,7 +220,8 @@ void PatchPersistence::readLastSelection()
     if (lastList != factoryListType && ! (lastList == libraryListType && lastSet == 0))
         return;
 
-    auto factory = parseKey ("factoryPatchList");
+    std::unique_ptr<juce::XmlElement> parsedFactory, parsedLibraries;
+    auto* factory = readKey ("factoryPatchList", parsedFactory);
 
     if (factory == nullptr)
         return;
@@ -231,7 +232,7 @@ void PatchPersistence::readLastSelection()
     if (selected == nullptr || ! templatePatchNames.contains (selected->getStringAttribute ("name")))
         return;
 
-    if (auto libraries = parseKey ("LibraryLists"))
+    if (auto* libraries = readKey ("LibraryLists", parsedLibraries))
     {
         int n = 0;
 
@@ -313,11 +314,13 @@ void PatchPersistence::notifyActiveUpdate()
     forEachClient ([this] (auto& c) { c.activeUpdate (&c == activeClient); });
 }
 
-void PatchPersistence::notifyCurrentListChanged()                       { forEachClient ([] (auto& c) { c.currentListChanged(); }); }
-void PatchPersistence::notifyPatchesAdded()                             { forEachClient ([] (auto& c) { c.patchesAdded(); }); }
-void PatchPersistence::notifyFavoritesChanged()                         { forEachClient ([] (auto& c) { c.favoritesChanged(); }); }
-void PatchPersistence::notifyHardwareListChanged()                      { forEachClient ([] (auto& c) { c.hardwareListChanged(); }); }
-void PatchPersistence::notifySongsChanged()                             { forEachClient ([] (auto& c) { c.songsChanged(); }); }
+// Inside a batch these wait for its end, and go out once.
+void PatchPersistence::notifyCurrentListChanged()   { if (! holdNotice (noticeCurrentList))  forEachClient ([] (auto& c) { c.currentListChanged(); }); }
+void PatchPersistence::notifyPatchesAdded()         { if (! holdNotice (noticePatchesAdded)) forEachClient ([] (auto& c) { c.patchesAdded(); }); }
+void PatchPersistence::notifyFavoritesChanged()     { if (! holdNotice (noticeFavorites))    forEachClient ([] (auto& c) { c.favoritesChanged(); }); }
+void PatchPersistence::notifyHardwareListChanged()  { if (! holdNotice (noticeHardwareList)) forEachClient ([] (auto& c) { c.hardwareListChanged(); }); }
+void PatchPersistence::notifySongsChanged()         { if (! holdNotice (noticeSongs))        forEachClient ([] (auto& c) { c.songsChanged(); }); }
+
 void PatchPersistence::notifySongRemoved (const juce::String& song)     { forEachClient ([&] (auto& c) { c.songRemoved (song); }); }
 void PatchPersistence::notifyPatchStored (Patch* patch)                 { forEachClient ([=] (auto& c) { c.patchStored (patch); }); }
 void PatchPersistence::notifyPatchDeleted (const juce::String& name)    { forEachClient ([&] (auto& c) { c.patchDeleted (name); }); }

@@ -309,6 +309,7 @@ bool PatchPersistence::deletePatch (int masterIndex, IPatchPersistenceClient* cl
     // nothing, so those indexes stay; the master list loses the patch only
     // when it is really deleted below.
     const bool removedFromMaster = ! isClientsPatch && ! patch->isFactoryPatch();
+    applyPendingMasterRebuild();
     const auto masterBefore = masterList->getNames();
 
     for (juce::HashMap<IPatchPersistenceClient*, ClientData>::Iterator it (clients); it.next();)
@@ -418,7 +419,9 @@ void PatchPersistence::selectNoSoundPatch (IPatchPersistenceClient* client)
 {
     int position = 0;
 
-    if (auto factory = parseKey ("factoryPatchList"))
+    std::unique_ptr<juce::XmlElement> parsed;
+
+    if (auto* factory = readKey ("factoryPatchList", parsed))
     {
         int n = 0;
 

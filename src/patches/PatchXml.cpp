@@ -1,4 +1,6 @@
 #include "Patch.h"
+#include "PatchBodyLayout.h"
+#include "KVPropertyType.h"
 #include "app/AppSettings.h"
 
 namespace
@@ -24,17 +26,6 @@ namespace
                              juce::jmax (value.getMin(), value.getMax()), number);
     }
 
-    /** Sets a stored device form: the value becomes the number minus the
-        offset. Unlike a device report this is never held back, since reading
-        a patch does not race with the user's own change. Not clamped: a bend
-        range of 0 is stored as 0 and read as 12 where it is used.
-    */
-    void takeStoredForm (RemoteInt& value, int deviceForm)
-    {
-        value.setIfChanged (deviceForm - value.getOffset());
-        value.syncRequestedValue();
-    }
-
     /** The tempo values carry no offset. */
     void takeStoredNumber (ZIntWithValid& value, int number)
     {
@@ -52,47 +43,90 @@ namespace
     }
 }
 
+namespace
+{
+    /** Names made once: a name made from text is looked up in JUCE's shared
+        pool every time, and the store writes every patch on each save.
+    */
+    struct PatchXmlNames
+    {
+        const juce::Identifier patch { "patch" }, name { "name" }, formatversion { "formatversion" },
+                               createTime { "createTime" }, modTime { "modTime" }, factoryPatch { "factoryPatch" },
+                               tapTempoEnabled { "tapTempoEnabled" }, patchTempo { "patchTempo" },
+                               sounds { "sounds" }, mixerstate { "mixerstate" }, displayedName { "displayedName" },
+                               slotNumber { "slotNumber" };
+    };
+
+    const PatchXmlNames& patchXmlNames()
+    {
+        static const PatchXmlNames names;
+        return names;
+    }
+}
+
 std::unique_ptr<juce::XmlElement> Patch::writeToXml (bool keep, bool withPluginState)
 {
     formatversion = currentFormatVersion;
+    const auto& names = patchXmlNames();
 
-    auto xml = std::make_unique<juce::XmlElement> ("patch");
-    xml->setAttribute ("name", name);
-    xml->setAttribute ("formatversion", formatversion);
-    xml->setAttribute ("createTime", timeToHex (createTime));
-    xml->setAttribute ("modTime", timeToHex (modTime));
+    auto xml = std::make_unique<juce::XmlElement> (names.patch);
+    xml->setAttribute (names.name, name);
+    xml->setAttribute (names.formatversion, formatversion);
+    xml->setAttribute (names.createTime, timeToHex (createTime));
+    xml->setAttribute (names.modTime, timeToHex (modTime));
 
-    for (auto* value : hardwareValues())
-        xml->setAttribute (value->getName(), value->getDeviceValue());
+    // Every patch's hardware values carry the same names, in the same order.
+    const auto values = hardwareValues();
+    static const auto valueNames = [&values]
+    {
+        std::array<juce::Identifier, std::tuple_size<decltype (values)>::value> ids;
 
-    xml->setAttribute ("factoryPatch", factoryPatch ? 1 : 0);
-    xml->setAttribute ("tapTempoEnabled", patchTempoEnabled.getValue() != 0 ? 1 : 0);
-    xml->setAttribute ("patchTempo", patchTempo.getValue());
+        for (size_t i = 0; i < values.size(); ++i)
+            ids[i] = values[i]->getName();
+
+        return ids;
+    }();
+
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        jassert (valueNames[i].toString() == values[i]->getName());
+        xml->setAttribute (valueNames[i], values[i]->getDeviceValue());
+    }
+
+    xml->setAttribute (names.factoryPatch, factoryPatch ? 1 : 0);
+    xml->setAttribute (names.tapTempoEnabled, patchTempoEnabled.getValue() != 0 ? 1 : 0);
+    xml->setAttribute (names.patchTempo, patchTempo.getValue());
 
     auto* melodyXml = xml->createNewChildElement ("melody");
     melodyXml->setAttribute ("melodyLen", melody.size());
     melodyXml->addTextElement (melodyToText (melody));
 
-    auto* soundsXml = xml->createNewChildElement ("sounds");
+    auto* soundsXml = new juce::XmlElement (names.sounds);
+    xml->addChildElement (soundsXml);
 
     for (auto* sound : { &sound1, &sound2, &sound3, &sound4, &holdSound })
         if (sound->getPluginRef().hasName())
             if (auto soundXml = sound->writeToXml (withPluginState))
                 soundsXml->addChildElement (soundXml.release());
 
-    xml->createNewChildElement ("mixerstate")->addTextElement (mixerState.toBase64Encoding());
+    auto* mixerXml = new juce::XmlElement (names.mixerstate);
+    mixerXml->addTextElement (mixerState.toBase64Encoding());
+    xml->addChildElement (mixerXml);
 
     if (vgrSound.getPluginRef().hasName())
         if (auto vgrXml = vgrSound.writeToXml (withPluginState))
             xml->addChildElement (vgrXml.release());
 
-    xml->setAttribute ("displayedName", displayedName);
-    xml->setAttribute ("slotNumber", slotNumber);
+    xml->setAttribute (names.displayedName, displayedName);
+    xml->setAttribute (names.slotNumber, slotNumber);
 
     if (keep)
     {
-        keptXml = std::make_unique<juce::XmlElement> (*xml);
-        savedMixerState = mixerState;
+        // An unchanged patch keeps the element it has, and with it the text
+        // made from it before.
+        if (keptXml == nullptr || ! keptXml->isEquivalentTo (xml.get(), false))
+            keepXml (std::make_unique<juce::XmlElement> (*xml));
+        savedMixerState.replaceAll (mixerState.getData(), mixerState.getSize());
     }
 
     return xml;
@@ -105,8 +139,8 @@ bool Patch::readFromXml (const juce::XmlElement& element, bool keep)
 
     loading = true;
 
-    name = element.getStringAttribute ("name");
-    formatversion = element.getIntAttribute ("formatversion", 0);
+    assignName (element.getStringAttribute ("name"));
+    formatversion = KVPropertyType::readNumberAttribute (element, "formatversion", 0);
 
     // Hexadecimal; a missing or empty time leaves the one the patch has.
     auto readTime = [&element] (const char* key, juce::int64& time)
@@ -125,26 +159,30 @@ bool Patch::readFromXml (const juce::XmlElement& element, bool keep)
         const auto& key = value->getName();
 
         if (key == "bendRangeForPatch" && ! element.hasAttribute (key))
-            takeStoredForm (*value, 12);
+            value->takeStoredForm (12);
         else
-            takeStoredForm (*value, element.getIntAttribute (key, 0));
+            value->takeStoredForm (KVPropertyType::readNumberAttribute (element, key, 0));
     }
 
-    factoryPatch = element.getIntAttribute ("factoryPatch", 0) != 0;
+    factoryPatch = KVPropertyType::readNumberAttribute (element, "factoryPatch", 0) != 0;
 
     if (auto* settings = AppSettings::getInstance())
         auditionText = settings->loadAuditionInfo (name);
 
-    takeStoredNumber (patchTempoEnabled, element.getIntAttribute ("tapTempoEnabled", 0));
-    takeStoredNumber (patchTempo, element.getIntAttribute ("patchTempo", 120));
+    takeStoredNumber (patchTempoEnabled, KVPropertyType::readNumberAttribute (element, "tapTempoEnabled", 0));
+    takeStoredNumber (patchTempo, KVPropertyType::readNumberAttribute (element, "patchTempo", 120));
 
     if (auto* melodyXml = findChild (element, "melody"))
     {
-        melody.resize (juce::jmax (0, melodyXml->getIntAttribute ("melodyLen", 0)));
-
         juce::StringArray tokens;
         tokens.addTokens (melodyXml->getAllSubText(), " \n\r\t", "\"");
         tokens.removeEmptyStrings();
+
+        // The stated length is padded with zeros up to the device's slots,
+        // never beyond what the text holds: a damaged length must not make
+        // reading the patch allocate without bound.
+        const auto longest = juce::jmax (tokens.size(), (int) PatchBodyLayout::melodySlots);
+        melody.resize (juce::jlimit (0, longest, KVPropertyType::readNumberAttribute (*melodyXml, "melodyLen", 0)));
 
         for (int i = 0; i < melody.size(); ++i)
             melody.set (i, (juce::uint8) (i < tokens.size() ? tokens[i].getHexValue32() : 0));
@@ -157,7 +195,7 @@ bool Patch::readFromXml (const juce::XmlElement& element, bool keep)
     {
         for (auto* soundXml : soundsXml->getChildIterator())
         {
-            const int id = soundXml->getIntAttribute ("mySoundId", 0);
+            const int id = KVPropertyType::readNumberAttribute (*soundXml, "mySoundId", 0);
 
             if (id >= 0 && id <= 4)
                 getSlot (id).readFromXml (name, *soundXml, keep);
@@ -169,19 +207,19 @@ bool Patch::readFromXml (const juce::XmlElement& element, bool keep)
         juce::MemoryBlock decoded;
 
         if (decoded.fromBase64Encoding (mixerXml->getAllSubText().trim()))
-            mixerState = decoded;
+            mixerState.replaceAll (decoded.getData(), decoded.getSize());
     }
 
     if (auto* vgrXml = findChild (element, "vgrsound"))
         vgrSound.readFromXml (name, *vgrXml, keep);
 
     displayedName = element.getStringAttribute ("displayedName");
-    slotNumber = element.getIntAttribute ("slotNumber", -1);
+    slotNumber = KVPropertyType::readNumberAttribute (element, "slotNumber", -1);
 
     if (keep)
     {
-        keptXml = std::make_unique<juce::XmlElement> (element);
-        savedMixerState = mixerState;
+        keepXml (std::make_unique<juce::XmlElement> (element));
+        savedMixerState.replaceAll (mixerState.getData(), mixerState.getSize());
     }
 
     loading = false;

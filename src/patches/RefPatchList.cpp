@@ -38,8 +38,13 @@ std::unique_ptr<juce::XmlElement> RefPatchList::writeToXml() const
     auto element = std::make_unique<juce::XmlElement> (listTag);
     element->setAttribute ("listname", listName);
 
-    for (auto& name : names)
-        element->createNewChildElement (entryTag)->setAttribute ("name", name);
+    // Built from the back: appending walks the children every time.
+    for (int i = names.size(); --i >= 0;)
+    {
+        auto* entry = new juce::XmlElement (entryTag);
+        entry->setAttribute ("name", names[i]);
+        element->prependChildElement (entry);
+    }
 
     return element;
 }

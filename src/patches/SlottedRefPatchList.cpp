@@ -10,13 +10,15 @@ std::unique_ptr<juce::XmlElement> SlottedRefPatchList::writeToXml() const
     auto element = std::make_unique<juce::XmlElement> (listTag);
     element->setAttribute ("listname", listName);
 
-    for (int slot = 0; slot < slots.size(); ++slot)
+    // Built from the back: appending walks the children every time.
+    for (int slot = slots.size(); --slot >= 0;)
     {
         if (isUsed (slot))
         {
-            auto* entry = element->createNewChildElement (entryTag);
+            auto* entry = new juce::XmlElement (entryTag);
             entry->setAttribute ("name", slots[slot]);
             entry->setAttribute ("slot", slot);
+            element->prependChildElement (entry);
         }
     }
 

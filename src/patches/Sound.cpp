@@ -1,4 +1,5 @@
 #include "Sound.h"
+#include "KVPropertyType.h"
 
 namespace
 {
@@ -250,7 +251,13 @@ bool Sound::setPropertyFromText (const juce::String& key, const juce::String& te
     if (value == nullptr)
         return false;
 
-    const int number = text.getIntValue();
+    // A plain value clamps a report to its range; a device value does not,
+    // so a damaged number is limited before its offset is removed.
+    int number = KVPropertyType::readNumber (text);
+
+    if (auto* deviceValue = dynamic_cast<RemoteInt*> (value))
+        number = deviceValue->storableForm (number);
+
     value->setFromDevice (number, true);
 
     if (value == &volume)
@@ -287,8 +294,7 @@ void Sound::applyReport (RemoteInt& value, int deviceForm)
 
 void Sound::takeStoredForm (RemoteInt& value, int deviceForm)
 {
-    value.setIfChanged (deviceForm - value.getOffset());
-    value.syncRequestedValue();
+    value.takeStoredForm (deviceForm);
 }
 
 void Sound::setVolume (int deviceForm)
@@ -449,8 +455,8 @@ std::unique_ptr<juce::XmlElement> Sound::writeToXml (bool embedState)
     const int volumeForm = volume.getDeviceValue();
     const int reverbForm = reverb.getDeviceValue();
 
-    element->setAttribute ("volumeUI", juce::jmax (0, volumeForm - 1));
-    element->setAttribute ("reverbUI", juce::jmax (0, reverbForm - 1));
+    element->setAttribute ("volumeUI", juce::jmax (1, volumeForm) - 1);
+    element->setAttribute ("reverbUI", juce::jmax (1, reverbForm) - 1);
     element->setAttribute ("volumeSendUI", volumeForm > 0 ? 1 : 0);
     element->setAttribute ("reverbSendUI", reverbForm > 0 ? 1 : 0);
 
@@ -463,23 +469,23 @@ bool Sound::readFromXml (const juce::String& patchName, const juce::XmlElement& 
     baseName = patchName;
     loading = true;
 
-    slotNumber = element.getIntAttribute ("mySoundId", 0);
+    slotNumber = KVPropertyType::readNumberAttribute (element, "mySoundId", 0);
 
     auto values = deviceValues();
 
     for (size_t i = 0; i < values.size(); ++i)
-        takeStoredForm (*values[i], element.getIntAttribute (specs[i]->key, 0));
+        takeStoredForm (*values[i], KVPropertyType::readNumberAttribute (element, specs[i]->key, 0));
 
-    const int volumeForm = element.getIntAttribute ("volume", 0);
-    const int reverbForm = element.getIntAttribute ("reverb", 0);
+    const int volumeForm = KVPropertyType::readNumberAttribute (element, "volume", 0);
+    const int reverbForm = KVPropertyType::readNumberAttribute (element, "reverb", 0);
 
     auto setClampedLevel = [] (ZIntWithValid& level, int number)
     {
         level.setIfChanged (juce::jlimit (level.getMin(), level.getMax(), number));
     };
 
-    setClampedLevel (volumeUI, element.getIntAttribute ("volumeUI", juce::jmax (0, volumeForm - 1)));
-    setClampedLevel (reverbUI, element.getIntAttribute ("reverbUI", juce::jmax (0, reverbForm - 1)));
+    setClampedLevel (volumeUI, KVPropertyType::readNumberAttribute (element, "volumeUI", juce::jmax (1, volumeForm) - 1));
+    setClampedLevel (reverbUI, KVPropertyType::readNumberAttribute (element, "reverbUI", juce::jmax (1, reverbForm) - 1));
     setClampedLevel (volumeSendUI, volumeForm > 0 ? 1 : 0);
     setClampedLevel (reverbSendUI, reverbForm > 0 ? 1 : 0);
 

@@ -111,8 +111,6 @@ void PlayModel::initialise (PatchSwitcher* switcher, CommandChannel* channel, KV
             patch->refreshPropertyValues();
         }
 
-    initialised_ = true;
-
     if (context_ != nullptr)
         context_->setStatusText ("Initializing patch..");
 

@@ -358,7 +358,6 @@ private:
     // Constructed before everything that may be told about it.
     KVContext* context_ = nullptr;
     MidiPlayerOutput* midiPlayer_ = nullptr;
-    Controller* uploadController_ = nullptr;
     int numPatchCaches_ = 10;
 
     class PatchNumber : public ZIntWithValid
@@ -389,12 +388,10 @@ private:
 
     juce::CriticalSection transferLock_;
     int transferState_ = 0;
-    int uploadListType_ = 2;
 
     mutable juce::CriticalSection patchChangeQueueLock_;
     juce::Array<PatchChangeQueueItem> patchChangeQueue_;
 
-    bool applyingChanges_ = false;
     int instanceNumber_ = 0;
     bool fetching_ = false, fetchIdle_ = true;
     std::atomic<int> lastDownloadedPatch_ { -1 };
@@ -402,14 +399,8 @@ private:
     std::atomic<juce::uint8> checksumLow_ { 0 }, checksumHigh_ { 0 };
     int reconnectCountdown_ = 100;
     int failedDownloads_ = 0;
-    bool needsFactoryInit_ = false;
-    bool productionTest_ = false;
-    bool pluginScanRunning_ = false;
     int idRequestFailures_ = 0;
-    int namePacketDelay_ = 0, patchPacketDelay_ = 0;
     CommunicationLog comLog_;
-    juce::int64 transferStartTime_ = 0;
-    bool initialised_ = false;
     bool registeredWithStore_ = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayModel)

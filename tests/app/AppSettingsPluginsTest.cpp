@@ -467,70 +467,119 @@ TEST_F (AppSettingsPluginsTest, AuditionFilesLiveInTheDataFolder)
 }
 
 //==============================================================================
+namespace
+{
+    /** Finds the test instrument in its module with the format at that index,
+        adds it to the known list and creates it from a slot's reference, which
+        carries no file; then plays it and moves its state out and back in.
+    */
+    void checkTestInstrumentIsFoundAndCreated (int formatIndex, const juce::File& module, const juce::String& formatName,
+                                               const juce::String& pluginName)
+    {
+        ASSERT_TRUE (module.exists()) << module.getFullPathName();
+
+        auto* settings = AppSettings::getInstance();
+        auto* format = settings->getFormat (formatIndex);
+        ASSERT_NE (format, nullptr);
+        ASSERT_EQ (format->getName(), formatName);
+
+        juce::OwnedArray<juce::PluginDescription> found;
+        format->findAllTypesForFile (found, module.getFullPathName());
+        ASSERT_EQ (found.size(), 1);
+        EXPECT_EQ (found[0]->name, pluginName);
+        EXPECT_EQ (found[0]->pluginFormatName, formatName);
+        EXPECT_TRUE (found[0]->isInstrument);
+
+        settings->addScannedPlugin (*found[0]);
+
+        // A slot's reference, as a patch stores it, has no file: that comes from the list.
+        PluginRef held;
+        ASSERT_TRUE (held.readFromXml (*PluginRef (found[0]).writeToXml()));
+        ASSERT_TRUE (held.fileOrIdentifier.isEmpty());
+        held.isInstrument = true;
+
+        EXPECT_TRUE (settings->isKnownPlugin (held));
+
+        juce::String error;
+        auto instance = settings->createPluginInstance (held, 44100.0, 256, error);
+        ASSERT_NE (instance, nullptr) << error;
+        EXPECT_EQ (instance->getName(), "KVTestSynth");
+
+        instance->prepareToPlay (44100.0, 256);
+        juce::AudioBuffer<float> audio (2, 256);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        instance->processBlock (audio, midi);
+        EXPECT_FLOAT_EQ (audio.getSample (0, 255), 0.5f);
+
+        // The plug-in's state travels out and back in through the host.
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+        EXPECT_GT (state.getSize(), 0u);
+
+        juce::AudioProcessorParameter* level = nullptr;
+
+        for (auto* p : instance->getParameters())
+            if (p->getName (32) == "Level")
+                level = p;
+
+        ASSERT_NE (level, nullptr);
+        level->setValue (0.25f);
+        midi.clear();
+        instance->processBlock (audio, midi);
+        EXPECT_FLOAT_EQ (audio.getSample (1, 100), 0.25f);
+
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+        instance->processBlock (audio, midi);
+        EXPECT_FLOAT_EQ (audio.getSample (1, 100), 0.5f);
+        instance->releaseResources();
+        instance.reset();
+
+        // Without a file it can be neither found nor created.
+        settings->clearPluginLists();
+        EXPECT_FALSE (settings->isKnownPlugin (held));
+        EXPECT_EQ (settings->createPluginInstance (held, 44100.0, 256, error), nullptr);
+        EXPECT_FALSE (error.isEmpty());
+    }
+}
+
 TEST_F (AppSettingsPluginsTest, TheTestInstrumentIsFoundAndCreatedThroughTheFormatManager)
 {
-    auto bundle = testVst3Bundle();
-    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    checkTestInstrumentIsFoundAndCreated (1, testVst3Bundle(), "VST3", "KVTestSynth");
+}
 
+TEST_F (AppSettingsPluginsTest, TheVst2TestInstrumentIsFoundAndCreatedThroughTheFormatManager)
+{
+    // JUCE's VST2 scan names a plug-in after its module file.
+    checkTestInstrumentIsFoundAndCreated (0, testVst2Module(), "VST", testVst2Module().getFileNameWithoutExtension());
+}
+
+TEST_F (AppSettingsPluginsTest, AReferenceWithoutIdentifiersTakesThoseOfTheKnownPlugin)
+{
     auto* settings = AppSettings::getInstance();
-    auto* vst3 = settings->getFormat (1);
-    ASSERT_NE (vst3, nullptr);
 
     juce::OwnedArray<juce::PluginDescription> found;
-    vst3->findAllTypesForFile (found, bundle.getFullPathName());
+    settings->getFormat (1)->findAllTypesForFile (found, testVst3Bundle().getFullPathName());
     ASSERT_EQ (found.size(), 1);
-    EXPECT_EQ (found[0]->name, "KVTestSynth");
-    EXPECT_EQ (found[0]->pluginFormatName, "VST3");
-    EXPECT_TRUE (found[0]->isInstrument);
-
+    ASSERT_NE (found[0]->uniqueId, 0);
     settings->addScannedPlugin (*found[0]);
 
-    // A slot's reference, as a patch stores it, has no file: that comes from the list.
-    PluginRef held;
-    ASSERT_TRUE (held.readFromXml (*PluginRef (found[0]).writeToXml()));
-    ASSERT_TRUE (held.fileOrIdentifier.isEmpty());
-    held.isInstrument = true;
-
-    EXPECT_TRUE (settings->isKnownPlugin (held));
+    // A comma-separated row names the plug-in by its fields only.
+    PluginRef fromRow;
+    fromRow.setFields (found[0]->name, found[0]->pluginFormatName, found[0]->category,
+                       found[0]->manufacturerName, found[0]->version);
+    fromRow.isInstrument = true;
+    ASSERT_EQ (fromRow.uniqueId, 0);
+    ASSERT_EQ (fromRow.deprecatedUid, 0);
 
     juce::String error;
-    auto instance = settings->createPluginInstance (held, 44100.0, 256, error);
+    auto instance = settings->createPluginInstance (fromRow, 44100.0, 256, error);
     ASSERT_NE (instance, nullptr) << error;
     EXPECT_EQ (instance->getName(), "KVTestSynth");
-
-    instance->prepareToPlay (44100.0, 256);
-    juce::AudioBuffer<float> audio (2, 256);
-    juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-    instance->processBlock (audio, midi);
-    EXPECT_FLOAT_EQ (audio.getSample (0, 255), 0.5f);
-
-    // The plug-in's state travels out and back in through the host.
-    juce::MemoryBlock state;
-    instance->getStateInformation (state);
-    EXPECT_GT (state.getSize(), 0u);
-
-    juce::AudioProcessorParameter* level = nullptr;
-
-    for (auto* p : instance->getParameters())
-        if (p->getName (32) == "Level")
-            level = p;
-
-    ASSERT_NE (level, nullptr);
-    level->setValue (0.25f);
-    midi.clear();
-    instance->processBlock (audio, midi);
-    EXPECT_FLOAT_EQ (audio.getSample (1, 100), 0.25f);
-
-    instance->setStateInformation (state.getData(), (int) state.getSize());
-    instance->processBlock (audio, midi);
-    EXPECT_FLOAT_EQ (audio.getSample (1, 100), 0.5f);
-    instance->releaseResources();
     instance.reset();
 
-    // Without a file it can be neither found nor created.
-    settings->clearPluginLists();
-    EXPECT_FALSE (settings->isKnownPlugin (held));
-    EXPECT_EQ (settings->createPluginInstance (held, 44100.0, 256, error), nullptr);
-    EXPECT_FALSE (error.isEmpty());
+    // A reference with an identifier of its own keeps it: a wrong one finds nothing.
+    auto wrongId = fromRow;
+    wrongId.uniqueId = wrongId.deprecatedUid = found[0]->uniqueId + 1;
+    EXPECT_EQ (settings->createPluginInstance (wrongId, 44100.0, 256, error), nullptr);
 }

@@ -292,3 +292,74 @@ TEST_F (AppSettingsTest, AllowedNameCharacters)
     EXPECT_EQ (AppSettings::getAllowedNameCharacters(),
                "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ '+,.#");
 }
+
+TEST_F (AppSettingsTest, ADamagedSettingsFileIsSetAsideAndTheProgramStartsFromDefaults)
+{
+    // Each of these crashed or hung JUCE's properties loader at every start.
+    const std::string damaged[] =
+    {
+        "<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"k\"><a>t<b><c/></b></a></VALUE></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"k\" val=\"v\"/><?pi?>text</PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"k\" val=\"v\"/><x\xff<?\xc4\xc0\xc0\xc0?\?>",
+        "<PROPERTIES><VALUE name=\"k\" val=\"\xe2\x82",
+        "<PROPERTIES a=\"" + std::string (9000, 'x') + "\"/>",
+        "<other/>",
+        " \n",
+    };
+
+    for (auto folder : { userFolder(), commonFolder(), factoryFolder() })
+    {
+        for (auto& bytes : damaged)
+        {
+            SCOPED_TRACE (folder.getFileName() + ": " + juce::String (bytes.substr (0, 40)));
+            ScriptedPresenter presenter;
+
+            // Beside good user and factory files, so every way of reading runs.
+            SettingsFileContents::write (userFile(), { { "KorvellineVersion", "1.1.29" }, { "kept", "yes" } });
+            SettingsFileContents::write (factoryFile(), { { "fromFactory", "1" } });
+            const auto file = folder.getChildFile (settingsName);
+            file.getParentDirectory().createDirectory();
+            ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+
+            auto* settings = AppSettings::getInstance();
+            ASSERT_NE (settings, nullptr);
+            EXPECT_EQ (settings->getValue ("KorvellineVersion"), "1.1.29");
+            EXPECT_EQ (settings->getValue ("kept"), folder == userFolder() ? "" : "yes");
+            settings->setValue ("afterwards", "written");
+            EXPECT_TRUE (settings->saveNow());
+
+            // Nothing of the damaged file is lost: it lies beside, byte for byte.
+            const auto aside = folder.getChildFile (settingsName + ".damaged");
+            juce::MemoryBlock asideBytes;
+            ASSERT_TRUE (aside.loadFileAsData (asideBytes));
+            EXPECT_EQ (asideBytes, juce::MemoryBlock (bytes.data(), bytes.size()));
+
+            ASSERT_TRUE (pumpUntil ([&] { return ! presenter.questions.empty(); }));
+            EXPECT_EQ (presenter.questions[0].title, "Damaged Settings File");
+            EXPECT_TRUE (presenter.questions[0].message.contains (file.getFullPathName()));
+            EXPECT_TRUE (presenter.questions[0].message.contains ("starts from default settings"));
+
+            AppSettings::deleteInstance();
+            EXPECT_TRUE (aside.deleteFile());
+        }
+    }
+
+    // The next start reads the files written since without complaint.
+    ScriptedPresenter presenter;
+    EXPECT_EQ (AppSettings::getInstance()->getValue ("afterwards"), "written");
+    pumpMessages (50);
+    EXPECT_TRUE (presenter.questions.empty());
+}
+
+TEST_F (AppSettingsTest, ADamagedBackupRestoresNothing)
+{
+    auto* settings = AppSettings::getInstance();
+    settings->setValue ("rk4List", "current");
+
+    const std::string bytes = "<PROPERTIES><VALUE name=\"rk4List\"><a>t<b><c/></b></a></VALUE></PROPERTIES>";
+    ASSERT_TRUE (userFolder().getChildFile ("Broken.settings").replaceWithData (bytes.data(), bytes.size()));
+
+    settings->restoreSettingsBackup ("Broken");
+    EXPECT_EQ (settings->getValue ("rk4List"), "current");
+    EXPECT_TRUE (userFolder().getChildFile ("Broken.settings").existsAsFile());
+}

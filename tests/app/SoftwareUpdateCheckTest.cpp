@@ -123,6 +123,11 @@ TEST_F (SoftwareUpdateCheckTest, RepliesThatAreNoDocumentCountAsServerNotFound)
         { "not XML",              { 200, "Service temporarily unavailable" } },
         { "error status",         { 404, newerDocument } },
         { "huge document",        { 200, huge } },
+        // These made JUCE's parser loop for ever or read past its buffer.
+        { "looping document",     { 200, std::string ("<update><win><?pi?>text</win></update>") } },
+        { "reported as looping",  { 200, std::string ("<update><x\xff<?\xc4\xc0\xc0\xc0?\?>") } },
+        { "looping, valid UTF-8", { 200, std::string ("<update><x\xc3\xbf<?\xc3\x84\xc3\x80\xc3\x80\xc3\x80?\?>") } },
+        { "cut inside a character", { 200, std::string ("<update><win>\xe2\x82") } },
     };
 
     for (auto& c : cases)

@@ -220,8 +220,9 @@ TEST_F (CommandChannelTest, ReplyWindowIsLongerForParameters91To99)
     connectWithLink();
     simulator.receiver.setWriteAnswer (SimulatedPeer::WriteAnswer::ignore);
 
-    for (auto [parameter, window] : { std::pair { 90, 200u }, { 95, 1000u }, { 100, 200u } })
+    for (auto [number, window] : { std::pair { 90, 200u }, { 95, 1000u }, { 100, 200u } })
     {
+        const int parameter = number; // a lambda may not capture a structured binding in C++17
         SCOPED_TRACE (parameter);
         simulator.receiver.clearReceived();
         channel->sendParameter (parameter, 1);
@@ -366,4 +367,55 @@ TEST_F (CommandChannelTest, FlushAtQuitSendsEverythingSpacedWithoutHoldingTheLoc
     EXPECT_EQ (wire(), Wire ({ block ({ 0xb7, 0x1f, 4 }), block ({ 0xb7, 0x3f, 0 }),
                                block ({ 0xb7, 0x1f, 5 }), block ({ 0xb7, 0x3f, 0 }),
                                block ({ 0xb7, 0x1f, 6 }), block ({ 0xb7, 0x3f, 0 }) }));
+}
+
+TEST_F (CommandChannelTest, FootControllerRouteMovesBothPortsAndFallsBack)
+{
+    connectWithLink();
+    ASSERT_EQ (channel->getSelectedOutput(), &channel->getCandidate (0));
+
+    // Without the foot controller's pass-through port there is nowhere to move.
+    EXPECT_FALSE (channel->selectFootControllerRoute());
+    EXPECT_FALSE (channel->leaveFootControllerRoute());
+
+    std::atomic<int> heardOnPassThrough { 0 };
+    auto passThroughOut = devices.addOutput ("MIDIOUT2 (Quillon RK-4)");
+    auto passThroughIn = devices.addInput ("MIDIIN2 (Quillon RK-4)");
+    passThroughOut->setReceiver ([&] (const juce::MidiMessage&) { ++heardOnPassThrough; });
+
+    ASSERT_TRUE (channel->selectFootControllerRoute());
+    EXPECT_TRUE (channel->isFootControllerRouteSelected());
+    EXPECT_EQ (channel->getInputChannel().getSelectedInput(), &channel->getInputChannel().getCandidate (4));
+    EXPECT_FALSE (channel->selectFootControllerRoute());   // already there: no second event
+    EXPECT_EQ (processor.getDeviceEvents(), std::vector<int> ({ 2 }));
+
+    // Traffic now goes to the foot controller.
+    channel->sendModelCommand (0);
+    EXPECT_TRUE (pumpUntil ([&] { return heardOnPassThrough.load() > 0; }));
+
+    ASSERT_TRUE (channel->leaveFootControllerRoute());
+    EXPECT_EQ (channel->getSelectedOutput(), &channel->getCandidate (0));
+    EXPECT_EQ (channel->getInputChannel().getSelectedInput(), &channel->getInputChannel().getCandidate (0));
+    EXPECT_EQ (processor.getDeviceEvents(), std::vector<int> ({ 2, 3 }));
+
+    channel->close();
+    devices.removeOutput (passThroughOut);
+    devices.removeInput (passThroughIn);
+}
+
+TEST_F (CommandChannelTest, ShortMessageGoesFirstButBehindAnAnsweredRequest)
+{
+    connectWithLink();
+
+    channel->sendShortMessage (juce::MidiMessage::controllerEvent (1, 66, 127));
+    ASSERT_TRUE (pumpUntilWireHas (1));
+    EXPECT_EQ (wire(), Wire ({ block ({ 0xb0, 66, 127 }) }));
+
+    // A write already waiting for its report keeps its place, and its report still completes it.
+    simulator.receiver.clearReceived();
+    channel->sendParameter (5, 3);
+    channel->sendShortMessage (juce::MidiMessage::controllerEvent (1, 66, 0));
+    ASSERT_TRUE (pumpUntilWireHas (3));
+    pumpMessages (500);
+    EXPECT_EQ (wire(), Wire ({ block ({ 0xb7, 0x1f, 5 }), block ({ 0xb7, 0x3f, 3 }), block ({ 0xb0, 66, 0 }) }));
 }

@@ -105,7 +105,8 @@ TEST_F (RK4ChannelTest, BootloaderVersionDecidesWhetherATransferIsPossible)
         channel->bootloaderMinor = -1;
 
         ASSERT_TRUE (channel->requestId (127, nullptr));
-        ASSERT_TRUE (pumpUntil ([&] { return channel->bootloaderMinor == minor; }));
+        const int reported = minor; // a lambda may not capture a structured binding in C++17
+        ASSERT_TRUE (pumpUntil ([&] { return channel->bootloaderMinor == reported; }));
 
         EXPECT_TRUE (channel->inBootloader);
         EXPECT_EQ (channel->firmwareMajor, -1);

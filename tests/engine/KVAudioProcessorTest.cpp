@@ -59,6 +59,8 @@ TEST_F (KVAudioProcessorTest, ConstructionStartsTheNumberedTimers)
 
     EXPECT_FALSE (processor->isTimerRunning (0));
     EXPECT_TRUE (processor->isActive());
+    EXPECT_EQ (processor->getPatchUploadStartedBroadcaster(), &processor->getPlayModel()->uploadStartedBroadcaster);
+    EXPECT_EQ (processor->getPatchUploadFinishedBroadcaster(), &processor->getPlayModel()->uploadFinishedBroadcaster);
     EXPECT_EQ (PatchPersistence::getInstance()->getClientCount(), 1);
 }
 

@@ -188,6 +188,15 @@ TEST_F (PatchCsvTest, RowReaderTakesTheExportedFormsBack)
         { 44, "128",        "reverb",            "sound4",    "128", "128" },
         { 54, "1",          "polyForPatch",      "",          "1",   "1" },
         { 60, "2",          "bendRangeForPatch", "",          "2",   "2" },
+        // Beyond the int range: clamped to what a device form can be (255; a
+        // typed change goes out in 7 bits), never wrapped round.
+        { 6,  "99999999999",  "arpeggioSpeed",   "",          "255", "255" },
+        { 13, "99999999999",  "transpose",       "sound1",    "127", "103" },
+        { 13, "-99999999999", "transpose",       "sound1",    "0",   "-24" },
+        { 25, "2147483647",   "dynamicOffset",   "sound2",    "127", "117" },
+        { 41, "99999999999",  "volume",          "sound4",    "255", "255" },
+        { 8,  "P99999999999", "pickSensitivity", "",          "127", "P128" },
+        { 60, "-99999999999", "bendRangeForPatch", "",        "0",   "0" },
     };
 
     for (auto& c : cases)

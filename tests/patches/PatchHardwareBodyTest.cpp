@@ -218,6 +218,26 @@ TEST_F (PatchHardwareBodyTest, RecordFramesTheBodyWithAChecksum)
     }
 }
 
+TEST_F (PatchHardwareBodyTest, AnEmptyOrShortBodyIsFramedWithZeros)
+{
+    // An empty block has no data at all: it once reached memcpy as a null pointer.
+    juce::MemoryBlock shortBody;
+    shortBody.setSize (2, true);
+    shortBody[0] = 9;
+
+    for (const auto& body : { juce::MemoryBlock(), shortBody })
+    {
+        const auto record = Patch::makeHardwarePatchRecord (1, 0x41, 3, body);
+        ASSERT_EQ (record.getSize(), (size_t) 140);
+        const auto* r = static_cast<const juce::uint8*> (record.getData());
+
+        EXPECT_EQ (r[7], body.isEmpty() ? 0 : 9);
+        EXPECT_TRUE (std::all_of (r + 8, r + 138, [] (juce::uint8 b) { return b == 0; }));
+        EXPECT_TRUE (Patch::hasValidChecksum (r));
+        EXPECT_EQ (Patch::recordPatchNumber (r), 3);
+    }
+}
+
 TEST_F (PatchHardwareBodyTest, ReceivedRecordsAreKeptInTheLayoutTheyCameIn)
 {
     juce::MemoryBlock body;

@@ -95,6 +95,42 @@ TEST_F (PatchImporterTest, EachFileFaultGivesItsErrorAndChangesNothing)
     EXPECT_EQ (presenter.questions[0].escapeButton, 2);
 }
 
+TEST_F (PatchImporterTest, FilesThatHungOrOverranTheXmlParserAreRefused)
+{
+    RecordingMessageService messages;
+    context.setMessageService (&messages);
+    addUserPatch ("Mine", 3);
+    const auto slotsBefore = userSlots();
+
+    const auto patchList = patchListValue ({ { "Lead", {}, 0 } });
+    const std::string valid (propertiesText ({ patchList }).toRawUTF8());
+    const std::string cases[] =
+    {
+        // JUCE's parser looped for ever on this one.
+        "<PROPERTIES><VALUE name=\"masterPatchList\"><patchlist><?pi?>text</patchlist></VALUE></PROPERTIES>",
+        "<PROPERTIES><VALUE name=\"masterPatchList\"><patchlist><patch name=\"a\"><x\xff<?\xc4\xc0\xc0\xc0?\?>",
+        "<PROPERTIES><VALUE name=\"masterPatchList\"><patchlist><patch name=\"a\"><x\xc3\xbf<?\xc3\x84\xc3\x80\xc3\x80\xc3\x80?\?>",
+        valid.substr (0, valid.size() / 2) + "\xe2\x82",
+        // The list as a value's text: the same bytes, escaped.
+        "<PROPERTIES><VALUE name=\"masterPatchList\" val=\"&lt;patchlist&gt;&lt;?pi?&gt;text&lt;/patchlist&gt;\"/></PROPERTIES>",
+    };
+
+    for (auto& rest : cases)
+    {
+        auto file = outside ("damaged.patches");
+        file.getParentDirectory().createDirectory();
+        const auto bytes = std::string ("QKV", 4) + rest;
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+
+        messages.messages.clear();
+        importer.importPatches (1, file);
+        EXPECT_EQ (messages.messages, juce::StringArray ("Patch Install Error | No patches found | Okay"));
+    }
+
+    EXPECT_EQ (userSlots(), slotsBefore);
+    EXPECT_EQ (store().getLibraryLists().size(), 0);
+}
+
 TEST_F (PatchImporterTest, AddingPutsPatchesIntoTheFreeSlotsUnderNewNames)
 {
     addUserPatch ("Kept A", 0);

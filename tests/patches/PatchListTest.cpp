@@ -113,3 +113,60 @@ TEST_F (PatchListTest, ReadingTakesPatchElementsInAnyCaseAndKeepsDuplicates)
     list.addFromXml (juce::XmlElement ("notAPatch"));
     EXPECT_EQ (list.size(), 3) << "an element that does not read is dropped";
 }
+
+TEST_F (PatchListTest, LookupsFollowRenamesAndRemovals)
+{
+    PersistentPatchList list;
+
+    for (auto* name : { "A", "B", "C" })
+        list.addIfNew (namedPatch (name));
+
+    // Renamed while listed, by every way a name changes.
+    list.getAt (0)->setStateFileBaseName ("Z");
+    EXPECT_EQ (list.indexOf ("A"), -1);
+    EXPECT_EQ (list.indexOf ("Z"), 0);
+
+    juce::XmlElement renamed ("patch");
+    renamed.setAttribute ("name", "Y");
+    ASSERT_TRUE (list.getAt (1)->readFromXml (renamed, false));
+    EXPECT_EQ (list.indexOf ("B"), -1);
+    EXPECT_EQ (list.getByName ("Y"), list.getAt (1));
+
+    std::unique_ptr<Patch> other (namedPatch ("X"));
+    list.getAt (2)->updateFrom (*other);
+    EXPECT_EQ (list.indexOf ("X"), 2);
+    EXPECT_EQ (list.addIfNew (namedPatch ("C")), 3) << "the old name is free again";
+
+    ASSERT_TRUE (list.removeAt (0));
+    EXPECT_EQ (list.indexOf ("Y"), 0);
+    EXPECT_EQ (list.indexOf ("C"), 2);
+}
+
+TEST_F (PatchListTest, RemovingMany)
+{
+    // Removing the first of each name in one pass is removing them by name one after another.
+    const juce::StringArray names { "A", "B", "A", "C", "B", "A", "D" };
+    const juce::StringArray toRemove { "A", "B", "A", "E", "", "D" };
+
+    juce::OwnedArray<PersistentPatchList> lists;
+
+    for (int k = 0; k < 2; ++k)
+    {
+        auto* list = lists.add (new PersistentPatchList());
+        juce::XmlElement xml ("patchlist");
+
+        for (auto& name : names)
+            xml.createNewChildElement ("patch")->setAttribute ("name", name);
+
+        list->readFromXml (xml);
+    }
+
+    for (auto& name : toRemove)
+        lists[0]->removeAt (lists[0]->indexOf (name));
+
+    EXPECT_EQ (lists[1]->removeFirstOfEach (toRemove), 4);
+    EXPECT_EQ (namesOf (*lists[1]), namesOf (*lists[0]));
+    EXPECT_EQ (namesOf (*lists[1]), juce::StringArray ({ "C", "B", "A" }));
+    EXPECT_EQ (lists[1]->indexOf ("A"), 2);
+    EXPECT_EQ (lists[1]->removeFirstOfEach ({ "Q" }), 0);
+}

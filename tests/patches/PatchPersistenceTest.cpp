@@ -454,3 +454,105 @@ TEST_F (PatchPersistenceTest, HardwareOnlyListsLeaveOutPatchesWithAPlugin)
     EXPECT_EQ (namesOf (s.getFactoryHardwareList()),
                juce::StringArray ({ "Factory1", "Factory2", "Factory4", "Factory5", "Factory6", "Factory7" }));
 }
+
+TEST_F (PatchPersistenceTest, MasterSavesWriteEveryPatchAsItIsNow)
+{
+    startUp();
+    auto& s = store();
+
+    for (auto* name : { "A", "B", "C" })
+    {
+        addUserPatch (name);
+        s.getFavoritesList().addToFreeSlot (name);
+    }
+
+    s.saveFavoriteList();
+
+    // What the master list is when every patch writes its element afresh.
+    auto fromScratch = [&]
+    {
+        juce::XmlElement root ("patchlist");
+
+        for (int i = s.getMasterPatches().size(); --i >= 0;)
+            if (auto* patch = s.getMasterPatches().getAt (i); ! patch->isFactoryPatch())
+                root.prependChildElement (patch->writeToXml (false, false).release());
+
+        return root.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    };
+
+    EXPECT_EQ (s.saveMasterList (false), 3);
+    EXPECT_EQ (stored ("masterPatchList"), fromScratch());
+
+    // Changes that mark nothing as modified are written all the same.
+    s.findPatch ("A")->setDisplayedName ("Shown A");
+    s.findPatch ("C")->setSlotNumber (7);
+    s.findPatch ("B")->getMelody().add (0x12);
+    s.saveMasterList (false);
+    EXPECT_EQ (stored ("masterPatchList"), fromScratch());
+    EXPECT_TRUE (stored ("masterPatchList").contains ("Shown A"));
+
+    // One patch gone, one stored anew.
+    s.getFavoritesList().clearSlot (s.getFavoritesList().findSlotOf ("C"));
+    EXPECT_TRUE (s.deletePatchByName ("C", nullptr));
+    EXPECT_EQ (s.findPatch ("C"), nullptr);
+    s.findPatch ("B")->setDisplayedName ("Stored B");
+    s.storePatch (s.findPatch ("B"));
+    EXPECT_EQ (stored ("masterPatchList"), fromScratch());
+
+    // And the file holds the same as a save by juce::PropertiesFile would.
+    const auto file = AppSettings::getInstance()->getUserSettingsFile();
+    const auto onDisk = file.loadFileAsString();
+    restart();
+    {
+        juce::PropertiesFile plain (file, AppSettings::getPropertiesOptions());
+        plain.setNeedsToBeSaved (true);
+        ASSERT_TRUE (plain.save());
+    }
+    EXPECT_EQ (file.loadFileAsString(), onDisk);
+
+    startUp();
+    EXPECT_EQ (store().findPatch ("A")->getDisplayedName(), "Shown A");
+    EXPECT_EQ (store().findPatch ("B")->getDisplayedName(), "Stored B");
+    EXPECT_EQ (store().findPatch ("B")->getMelody(), juce::Array<juce::uint8> ({ 0x12 }));
+}
+
+TEST_F (PatchPersistenceTest, ABatchWritesAndNotifiesOnceAtItsEnd)
+{
+    startUp();
+    auto& s = store();
+    RecordingStoreClient client;
+    s.addClient (&client);
+    const auto file = AppSettings::getInstance()->getUserSettingsFile();
+
+    {
+        const PatchPersistence::ScopedBatch batch (s);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            Patch patch;
+            patch.setStateFileBaseName ("Batch " + juce::String (i));
+            patch.setSlotNumber (i);
+            EXPECT_TRUE (s.addOrUpdatePatch (patch, false, true));
+        }
+
+        EXPECT_EQ (s.saveMasterList (false), 3);
+        EXPECT_EQ (s.saveFavoriteList(), 3);
+        EXPECT_TRUE (client.calls.isEmpty());
+        EXPECT_FALSE (file.loadFileAsString().contains ("Batch 0"));
+        EXPECT_GE (s.getList (masterListType, nullptr)->indexOf ("Batch 2"), 0) << "the master list is whole when asked for";
+    }
+
+    EXPECT_EQ (client.calls, juce::StringArray ({ "currentListChanged", "patchesAdded", "favoritesChanged" }));
+    EXPECT_EQ (namesOf (s.getMasterList()), namesOf (s.getMasterPatches()));
+
+    const auto text = file.loadFileAsString();
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE (text.contains ("Batch " + juce::String (i)));
+
+    s.removeClient (&client);
+    restart();
+    startUp();
+    EXPECT_EQ (store().getFavoritesList().getSlotName (2), "Batch 2");
+    EXPECT_NE (store().findPatch ("Batch 1"), nullptr);
+}

@@ -278,6 +278,47 @@ TEST_F (PatchXmlTest, ReadingFillsGapsWithDefaults)
     }
 }
 
+TEST_F (PatchXmlTest, DamagedNumbersAreClampedNeverWrappedOrAllocated)
+{
+    // A huge melody length crashed every start when it came from the settings
+    // file; numbers beyond the int range overflowed the offset arithmetic.
+    Patch patch;
+    auto xml = parse ("<patch bendRangeForPatch=\"99999999999\" arpeggioSpeed=\"-99999999999\" splitHigh=\"4294967296\""
+                      " patchTempo=\"4294967416\" slotNumber=\"4294967299\" formatversion=\"-4294967295\">"
+                      "<melody melodyLen=\"2000000000\">3c 40</melody>"
+                      "<sounds><sound mySoundId=\"4294967297\" programNumber=\"5\"/>"
+                      "<sound mySoundId=\"2\" transpose=\"-2147483648\" dynamicOffset=\"2147483647\" volume=\"99999999999\"/></sounds></patch>");
+    ASSERT_TRUE (patch.readFromXml (*xml, false));
+
+    EXPECT_EQ (patch.getMelody().size(), 64);
+    EXPECT_EQ (patch.getMelody()[1], 64);
+    EXPECT_EQ (patch.getMelody()[63], 0);
+
+    EXPECT_EQ (patch.getPropertyText ("bendRangeForPatch", {}), "127");   // 255, sent as 7 bits
+    EXPECT_EQ (patch.getPropertyText ("arpeggioSpeed", {}), "10");       // device form 0
+    EXPECT_EQ (patch.getPropertyText ("splitHigh", {}), "255");
+    EXPECT_EQ (patch.getPatchTempo(), 127);                  // wrapped, it was 120
+    EXPECT_EQ (patch.getSlotNumber(), std::numeric_limits<int>::max());
+    EXPECT_EQ (patch.getFormatVersion(), std::numeric_limits<int>::min());
+
+    // The first sound's id is not 1: wrapped round, it was.
+    EXPECT_EQ (patch.getSlot (Patch::sound1Slot).getProgramNumber(), 0);
+    auto& sound = patch.getSlot (Patch::sound2Slot);
+    EXPECT_EQ (sound.getPropertyText ("transpose"), "0");
+    EXPECT_EQ (sound.getPropertyText ("dynamicOffset"), "127");     // 255, a 7-bit value
+    EXPECT_EQ (sound.getPropertyText ("volume"), "255");
+
+    // A stated length longer than the device's slots stands when the text holds it.
+    juce::StringArray seventy;
+
+    for (int i = 0; i < 70; ++i)
+        seventy.add ("01");
+
+    auto longMelody = parse ("<patch><melody melodyLen=\"99999999999\">" + seventy.joinIntoString (" ") + "</melody></patch>");
+    ASSERT_TRUE (patch.readFromXml (*longMelody, false));
+    EXPECT_EQ (patch.getMelody().size(), 70);
+}
+
 TEST_F (PatchXmlTest, WrongTagIsRefusedAndAbsentSlotsKeepTheirPlugins)
 {
     Patch patch;

@@ -137,10 +137,17 @@ int SimulatedPeer::countIdentityRequests() const
     return count;
 }
 
+void SimulatedPeer::setInterceptor (Interceptor newInterceptor)
+{
+    const juce::ScopedLock sl (lock);
+    interceptor = std::move (newInterceptor);
+}
+
 void SimulatedPeer::receive (const juce::MidiMessage& message)
 {
     const auto* bytes = message.getRawData();
     const int size = message.getRawDataSize();
+    Interceptor firstListener;
 
     {
         const juce::ScopedLock sl (lock);
@@ -148,7 +155,12 @@ void SimulatedPeer::receive (const juce::MidiMessage& message)
 
         if (silent || size < 1)
             return;
+
+        firstListener = interceptor;
     }
+
+    if (firstListener != nullptr && firstListener (message))
+        return;
 
     // Universal identity request: F0 7E device 06 01 F7.
     if (bytes[0] == sysexStart)
@@ -333,6 +345,17 @@ void HardwareSimulator::unplugReceiver()   { unplug (receiver, receiverPlug); }
 void HardwareSimulator::plugInRK4 (int position)
 {
     plugIn (rk4, rk4Plug, "MIDIIN3 (Quillon RK-4)", "MIDIOUT3 (Quillon RK-4)", position);
+    routeToRK4Device();
+}
+
+void HardwareSimulator::routeToRK4Device()
+{
+    // The foot controller's own protocol is answered beside its identity.
+    rk4Plug.output->setReceiver ([this] (const juce::MidiMessage& m)
+    {
+        rk4.receive (m);
+        rk4Device.receive (m);
+    });
 }
 
 void HardwareSimulator::unplugRK4()        { unplug (rk4, rk4Plug); }
@@ -343,6 +366,18 @@ void HardwareSimulator::setActiveSensing (bool shouldSend)
         startTimer (300);
     else
         stopTimer();
+}
+
+void HardwareSimulator::replugRK4Later()
+{
+    juce::MessageManager::callAsync ([this, alive = std::weak_ptr<bool> (aliveToken)]
+    {
+        if (alive.expired())
+            return;
+
+        unplugRK4();
+        plugInRK4();
+    });
 }
 
 void HardwareSimulator::timerCallback()

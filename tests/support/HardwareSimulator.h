@@ -1,11 +1,13 @@
 #pragma once
 
+#include "SimulatedRK4.h"
 #include "device/VirtualMidiDevices.h"
 
 #include <juce_events/juce_events.h>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 /** One piece of simulated hardware on one pair of MIDI ports: it hears what
@@ -100,6 +102,13 @@ public:
     /** How many identity requests arrived (any device number). */
     int countIdentityRequests() const;
 
+    /** Sees every message the peer hears (while not silent) before the peer
+        itself; returning true means it answered and the peer stays quiet.
+        The firmware bootloader hooks in here.
+    */
+    using Interceptor = std::function<bool (const juce::MidiMessage&)>;
+    void setInterceptor (Interceptor newInterceptor);
+
 private:
     void answerIdentityRequest (int requestedDevice);
     void answerControllerPair (int statusByte, int highController, int lowController,
@@ -116,6 +125,7 @@ private:
     std::map<int, std::function<int (int)>> parameterAnswers;
     int pendingParameter = -1, pendingDeviceParameter = -1;
     int checksumHigh = -1, checksumLow = -1;
+    Interceptor interceptor;
 };
 
 /** The simulated hardware: the guitar receiver with its guitar controller, and
@@ -135,6 +145,9 @@ public:
     SimulatedPeer receiver;   ///< the guitar receiver and the guitar controller
     SimulatedPeer rk4;        ///< the RK-4 foot controller on its third port pair
 
+    /** The RK-4's parameters, reports and display, answered on the rk4 peer's ports. */
+    SimulatedRK4 rk4Device { rk4 };
+
     /** Adds "MIDIIN2 (<device>)" and "MIDIOUT2 (<device>)" at that position of
         the lists (-1: at the end). The device names of the port table apply:
         "Quillon Korvelline", "Korvelline Halcyon", "Korvelline Bramble",
@@ -149,6 +162,12 @@ public:
 
     /** Starts or stops the receiver's periodic active sensing. */
     void setActiveSensing (bool shouldSend);
+
+    /** Pulls the RK-4's cable and plugs it in again, as a restarting device
+        does; later, on the message thread, so that the program is not
+        sending to the port at that moment.
+    */
+    void replugRK4Later();
 
     /** The identity units used by default. */
     static SimulatedPeer::Identity standardReceiver();
@@ -165,8 +184,10 @@ private:
     void plugIn (SimulatedPeer& peer, Plug& plug, const juce::String& inputName,
                  const juce::String& outputName, int position);
     void unplug (SimulatedPeer& peer, Plug& plug);
+    void routeToRK4Device();
     void timerCallback() override;
 
     VirtualMidiDevices& devices;
     Plug receiverPlug, rk4Plug;
+    std::shared_ptr<bool> aliveToken = std::make_shared<bool> (true);
 };

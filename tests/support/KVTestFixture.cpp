@@ -1,12 +1,17 @@
 #include "KVTestFixture.h"
 #include "app/AppSettings.h"
 
+#include <unistd.h>
+
 void KVTestFixture::SetUp()
 {
     AppSettings::deleteInstance();
 
+    // Test programs run side by side: a folder per process, or two of them
+    // can pick the same free name and share one data root.
     root = juce::File::getSpecialLocation (juce::File::tempDirectory)
                .getChildFile ("kvtest")
+               .getChildFile ("process-" + juce::String ((int) getpid()))
                .getNonexistentChildFile ("root", {}, false);
     root.createDirectory();
     setenv ("KORVELLINE_DATA_ROOT", root.getFullPathName().toRawUTF8(), 1);
@@ -16,6 +21,7 @@ void KVTestFixture::TearDown()
 {
     AppSettings::deleteInstance();
     root.deleteRecursively();
+    root.getParentDirectory().deleteFile();   // only when no other root of this process is left
     unsetenv ("KORVELLINE_DATA_ROOT");
 }
 

@@ -2,10 +2,16 @@
 
 #include <juce_core/juce_core.h>
 
-/** The in-tree VST3 test instrument ("KVTestSynth"): while a note is held it
-    outputs its "level" parameter (default 0.5); its state is that level.
+/** The in-tree test instrument ("KVTestSynth"), built as a VST3 bundle and as
+    a VST2 module: while a note is held it outputs its "level" parameter
+    (default 0.5); its state is that level.
 */
 inline juce::File testVst3Bundle()
 {
     return juce::File (KV_TEST_VST3_BUNDLE);
+}
+
+inline juce::File testVst2Module()
+{
+    return juce::File (KV_TEST_VST2_MODULE);
 }

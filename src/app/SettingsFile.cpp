@@ -1,0 +1,278 @@
+#include "SettingsFile.h"
+#include "GuardedXml.h"
+#include "XmlLayout.h"
+
+namespace
+{
+    const char* const fileTag = "PROPERTIES";
+    const char* const valueTag = "VALUE";
+    const char* const nameAttribute = "name";
+    const char* const valueAttribute = "val";
+
+    /** Whether two texts are the very same string, not only equal: a value set
+        again, even to equal text, no longer matches what was kept for it.
+    */
+    bool isSameString (const juce::String& a, const juce::String& b) noexcept
+    {
+        return a.getCharPointer().getAddress() == b.getCharPointer().getAddress();
+    }
+}
+
+//==============================================================================
+juce::PropertiesFile::Options SettingsFile::withoutSavingOfItsOwn (Options o)
+{
+    // The base neither reads nor writes a file (it is given none); this class
+    // does both and keeps its own save delay.
+    o.millisecondsBeforeSaving = -1;
+    return o;
+}
+
+SettingsFile::SettingsFile (const juce::File& f, const Options& o)
+    : juce::PropertiesFile (juce::File(), withoutSavingOfItsOwn (o)),
+      file (f), options (o)
+{
+    jassert (options.storageFormat == juce::PropertiesFile::storeAsXML);
+    reload();
+}
+
+SettingsFile::~SettingsFile()
+{
+    delayedSave.stopTimer();
+    saveIfNeeded();
+}
+
+bool SettingsFile::reload()
+{
+    const std::unique_ptr<juce::InterProcessLock::ScopedLockType> lock (
+        options.processLock != nullptr ? new juce::InterProcessLock::ScopedLockType (*options.processLock) : nullptr);
+
+    if (lock != nullptr && ! lock->isLocked())
+        return false;
+
+    loadedOk = ! file.exists() || load();
+    return loadedOk;
+}
+
+bool SettingsFile::load()
+{
+    // Read through the guard: a reload sees whatever is on disk now.
+    auto document = GuardedXml::parse (file);
+
+    if (document == nullptr || document->getTagName() != fileTag)
+        return false;
+
+    auto& properties = getAllProperties();
+
+    for (auto* element : document->getChildWithTagNameIterator (valueTag))
+    {
+        const auto name = element->getStringAttribute (nameAttribute);
+
+        if (name.isEmpty())
+            continue;
+
+        auto* child = element->getFirstChildElement();
+
+        if (child == nullptr)
+        {
+            properties.set (name, element->getStringAttribute (valueAttribute));
+            entries.erase (name);
+            continue;
+        }
+
+        properties.set (name, XmlLayout::singleLine (*child));
+
+        auto& entry = entries[name];
+        entry = {};
+        entry.value = properties[name];
+
+        if (! child->isTextElement())
+        {
+            element->removeChildElement (child, false);
+            entry.loaded.reset (child);
+        }
+    }
+
+    return true;
+}
+
+//==============================================================================
+SettingsFile::Entry* SettingsFile::findCurrentEntry (const juce::String& key)
+{
+    auto found = entries.find (key);
+
+    if (found == entries.end())
+        return nullptr;
+
+    if (! isSameString (found->second.value, getAllProperties()[key]))
+    {
+        entries.erase (found);
+        return nullptr;
+    }
+
+    return &found->second;
+}
+
+std::unique_ptr<juce::XmlElement> SettingsFile::takeLoadedXml (const juce::String& key)
+{
+    const juce::ScopedLock sl (getLock());
+
+    if (auto* entry = findCurrentEntry (key))
+        return std::move (entry->loaded);
+
+    return {};
+}
+
+const juce::XmlElement* SettingsFile::findLoadedXml (const juce::String& key)
+{
+    const juce::ScopedLock sl (getLock());
+    auto* entry = findCurrentEntry (key);
+    return entry != nullptr ? entry->loaded.get() : nullptr;
+}
+
+void SettingsFile::setXmlText (const juce::String& key, const juce::String& singleLine, const juce::MemoryBlock& lines)
+{
+    // One lock over both, so the lines kept are those of the value set here.
+    const juce::ScopedLock sl (getLock());
+    setValue (key, singleLine);
+
+    // The value held may be an equal text set earlier; the lines fit it all the same.
+    juce::XmlElement valueElement (valueTag);
+    valueElement.setAttribute (nameAttribute, key);
+    juce::MemoryBlock opening, closing;
+    XmlLayout::frameAt (valueElement, valueDepth - 1, opening, closing);
+
+    auto& entry = entries[key];
+    entry = {};
+    entry.value = getAllProperties()[key];
+
+    juce::MemoryOutputStream out (entry.lines, false);
+    out << opening << XmlLayout::lineEnd << lines << closing;
+}
+
+const juce::MemoryBlock& SettingsFile::linesOfValue (const juce::String& key, const juce::String& value)
+{
+    auto* entry = findCurrentEntry (key);
+
+    if (entry != nullptr && entry->lines.getSize() > 0)
+        return entry->lines;
+
+    if (entry == nullptr)
+    {
+        entry = &entries[key];
+        entry->value = value;
+    }
+
+    // As juce::PropertiesFile decides it: a value that parses as XML is
+    // written as an element, any other as the "val" attribute.
+    std::unique_ptr<juce::XmlElement> parsed;
+    auto* element = entry->loaded.get();
+
+    if (element == nullptr || ! XmlLayout::survivesParsing (*element))
+    {
+        parsed = juce::parseXML (value);
+        element = parsed.get();
+    }
+
+    juce::XmlElement valueElement (valueTag);
+    valueElement.setAttribute (nameAttribute, key);
+
+    if (element != nullptr)
+    {
+        valueElement.addChildElement (element);
+        entry->lines = XmlLayout::linesAt (valueElement, valueDepth - 1);
+        valueElement.removeChildElement (element, false);
+    }
+    else
+    {
+        valueElement.setAttribute (valueAttribute, value);
+        entry->lines = XmlLayout::linesAt (valueElement, valueDepth - 1);
+    }
+
+    return entry->lines;
+}
+
+bool SettingsFile::save()
+{
+    const juce::ScopedLock sl (getLock());
+    delayedSave.stopTimer();
+
+    if (options.doNotSave || file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
+        return false;
+
+    auto& properties = getAllProperties();
+    const auto& keys = properties.getAllKeys();
+    const auto& values = properties.getAllValues();
+
+    juce::MemoryOutputStream text;
+    text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" << XmlLayout::lineEnd << XmlLayout::lineEnd;
+
+    if (properties.size() == 0)
+    {
+        text << "<" << fileTag << "/>";
+    }
+    else
+    {
+        text << "<" << fileTag << ">";
+
+        for (int i = 0; i < properties.size(); ++i)
+            text << XmlLayout::lineEnd << linesOfValue (keys[i], values[i]);
+
+        text << XmlLayout::lineEnd << "</" << fileTag << ">";
+    }
+
+    text << XmlLayout::lineEnd;
+
+    // Keys no longer held keep nothing.
+    for (auto it = entries.begin(); it != entries.end();)
+        it = keys.contains (it->first) ? std::next (it) : entries.erase (it);
+
+    const std::unique_ptr<juce::InterProcessLock::ScopedLockType> lock (
+        options.processLock != nullptr ? new juce::InterProcessLock::ScopedLockType (*options.processLock) : nullptr);
+
+    if (lock != nullptr && ! lock->isLocked())
+        return false;
+
+    if (! writeFile (text))
+        return false;
+
+    setNeedsToBeSaved (false);
+    return true;
+}
+
+bool SettingsFile::writeFile (const juce::MemoryOutputStream& text)
+{
+    // As juce::XmlElement::writeTo does: a temporary file, flushed to the
+    // disk, then moved over the old one, so a crash leaves one or the other.
+    juce::TemporaryFile temp (file);
+
+    {
+        juce::FileOutputStream out (temp.getFile());
+
+        if (! out.openedOk())
+            return false;
+
+        out.write (text.getData(), text.getDataSize());
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temp.overwriteTargetFileWithTemporary();
+}
+
+bool SettingsFile::saveIfNeeded()
+{
+    const juce::ScopedLock sl (getLock());
+    return ! needsToBeSaved() || save();
+}
+
+void SettingsFile::propertyChanged()
+{
+    juce::PropertiesFile::propertyChanged(); // tells the listeners and marks the file as changed
+
+    if (options.millisecondsBeforeSaving > 0)
+        delayedSave.startTimer (options.millisecondsBeforeSaving);
+    else if (options.millisecondsBeforeSaving == 0)
+        saveIfNeeded();
+}

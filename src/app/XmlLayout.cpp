@@ -1,0 +1,124 @@
+#include "XmlLayout.h"
+
+namespace XmlLayout
+{
+    const char* const lineEnd = "\r\n";
+
+    namespace
+    {
+        const char* const frameTag = "w";
+
+        juce::XmlElement::TextFormat documentFormat()
+        {
+            return juce::XmlElement::TextFormat().withoutHeader();
+        }
+
+        juce::MemoryBlock slice (const juce::MemoryOutputStream& out, size_t start, size_t endTrim)
+        {
+            const auto size = out.getDataSize();
+            jassert (size >= start + endTrim);
+            return { static_cast<const char*> (out.getData()) + start, size - start - endTrim };
+        }
+    }
+
+    juce::MemoryBlock linesAt (juce::XmlElement& element, int depth)
+    {
+        const size_t endLength = 2; // the line end after the document
+
+        if (depth <= 0)
+        {
+            juce::MemoryOutputStream out;
+            element.writeTo (out, documentFormat());
+            return slice (out, 0, endLength);
+        }
+
+        // Nested frames put the element at the depth; their own lines are cut
+        // off again: "<w>" + line end on the way in, line end + "</w>" out.
+        juce::XmlElement root (frameTag);
+        auto* inner = &root;
+
+        for (int level = 1; level < depth; ++level)
+            inner = inner->createNewChildElement (frameTag);
+
+        inner->addChildElement (&element);
+
+        juce::MemoryOutputStream out;
+        root.writeTo (out, documentFormat());
+        inner->removeChildElement (&element, false);
+
+        size_t prefix = 0, suffix = endLength;
+
+        for (int level = 0; level < depth; ++level)
+        {
+            prefix += (size_t) (2 * level) + 3 + 2;
+            suffix += 2 + (size_t) (2 * level) + 4;
+        }
+
+        return slice (out, prefix, suffix);
+    }
+
+    bool survivesParsing (const juce::XmlElement& element)
+    {
+        for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+        {
+            if (child->isTextElement())
+            {
+                const auto& text = child->getText();
+
+                if (text.trim().isEmpty() || text.containsChar ('\r'))
+                    return false;
+            }
+            else if (! survivesParsing (*child))
+            {
+                return false;
+            }
+        }
+
+        return true;
+    }
+
+    juce::MemoryBlock linesAsStored (juce::XmlElement& element, const juce::String& singleLineText, int depth)
+    {
+        if (survivesParsing (element))
+            return linesAt (element, depth);
+
+        if (auto parsed = juce::parseXML (singleLineText))
+            return linesAt (*parsed, depth);
+
+        jassertfalse; // one-line text of an element always parses
+        return linesAt (element, depth);
+    }
+
+    juce::String singleLine (const juce::XmlElement& element)
+    {
+        return element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    }
+
+    void frameAt (const juce::XmlElement& element, int depth, juce::MemoryBlock& opening, juce::MemoryBlock& closing)
+    {
+        juce::XmlElement shell (element.getTagName());
+
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+            shell.setAttribute (element.getAttributeName (i), element.getAttributeValue (i));
+
+        shell.createNewChildElement ("x");
+        const auto lines = linesAt (shell, depth);
+        const auto marker = juce::String (lineEnd) + juce::String::repeatedString (" ", 2 * depth + 2) + "<x/>";
+
+        const auto* text = static_cast<const char*> (lines.getData());
+        const auto size = lines.getSize();
+        const auto markerLength = (size_t) marker.getNumBytesAsUTF8();
+
+        for (size_t i = 0; i + markerLength <= size; ++i)
+        {
+            if (memcmp (text + i, marker.toRawUTF8(), markerLength) == 0)
+            {
+                opening = juce::MemoryBlock (text, i);
+                closing = juce::MemoryBlock (text + i + markerLength, size - i - markerLength);
+                return;
+            }
+        }
+
+        jassertfalse;
+    }
+}

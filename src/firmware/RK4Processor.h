@@ -1,0 +1,200 @@
+#pragma once
+
+#include "device/IKVChannelClient.h"
+#include "device/KVProcessor.h"
+#include "device/RK4Channel.h"
+#include "firmware/RK4Messages.h"
+#include "play/PlayModel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <functional>
+
+/** The program's side of the optional RK-4 foot controller.
+
+    It owns the foot controller's channel, finds the controller with a
+    broadcast identity request each time the output port opens, tells its
+    firmware from its bootloader, reads the configuration of its three
+    switches and its pedal, writes parameters and switch assignments, shows
+    texts on its display, relays its reports about the host link, the receiver
+    and the guitar controller, runs the pedal calibration and turns the
+    controller's own controllers into volume, hold and patch steps.
+
+    The channel-client callbacks only set flags; handleTimedRefresh (every
+    20 ms on the message thread) acts on them. handleIncomingMessages runs
+    wherever the central processor processes its blocks.
+*/
+class RK4Processor : public KVProcessor,
+                     public IKVChannelClient,
+                     private juce::ComponentListener
+{
+public:
+    explicit RK4Processor (KVContext* context);
+    ~RK4Processor() override;
+
+    /** Command messages posted to the attached configuration view. */
+    enum ViewCommand
+    {
+        stateChanged = 1,
+        controllerArrived = 2,
+        outputConnected = 3,
+        controllerRemoved = 4,
+        refreshTick = 6,
+        pedalConfigurationArrived = 7
+    };
+
+    /** The controls whose configuration is kept: left, centre and right switch, pedal. */
+    static constexpr int controls[] = { 0, 1, 2, 7 };
+    static constexpr int numControls = 4;
+
+    //==============================================================================
+    // KVProcessor
+    void handleAsyncUpdate() override;
+    void closeChannel() override;
+    void initialize() override;
+    bool isFirmwareTransferBusy() override;
+    void timerCallback (int timerId) override;
+
+    /** Given the time in milliseconds, which it does not need. */
+    void handleTimedRefresh (juce::int64 nowMs);
+
+    // NotificationHost
+    void portStateChanged (KVMidiPort* port, int code) override;
+    void deviceEvent (void* source, int kind) override;
+    void logMidiMessage (const juce::MidiMessage& message, const juce::String& prefix) override;
+    void logMessage (KVMessage* message, const juce::String& prefix) override;
+    void logText (const juce::String& text) override;
+    bool isComLogOn() override;
+
+    // IKVChannelClient
+    void handleKVChannelMidiOutputStatusChange (bool connected) override;
+    void handleKVChannelMidiInputStatusChange (bool connected) override;
+    void handleKVChannelOpenFailed() override;
+    void handleKVChannelDeviceRemoved() override;
+    void handleKVChannelDeviceAdded() override;
+
+    //==============================================================================
+    /** Everything that arrived on the channel: controllers, parameter data,
+        identity and firmware-transfer replies.
+    */
+    void handleIncomingMessages();
+    void handleIncomingSysExFromRK4 (const juce::MidiMessage& message);
+
+    /** Takes an identity reply of the firmware (model 3) or the bootloader
+        (model 0x43); false for anything else.
+    */
+    bool handleRK4DeviceIdResponse (const juce::MidiMessage& message);
+
+    //==============================================================================
+    /** Refused in bootloader mode and before any device answered. */
+    bool requestRK4Parameter (int group, int parameter, int index, int count);
+
+    /** Dropped while not connected. Discards what is still queued first. */
+    bool sendRK4Parameter (int group, int parameter, int index, std::vector<juce::uint8> data, int command);
+
+    /** A group-0 write with command (form + 1) * 16; the second byte is left out when 0xFF. */
+    bool sendParameterBytes (int form, int parameter, int index, int firstByte, int secondByte);
+
+    bool sendSwitchAssignment (int control, int mode, int channel, int controllerNumber, int command,
+                               const juce::String& name);
+
+    /** Sent only while both ports of the channel are open. */
+    bool sendRk4DisplayText (const juce::String& text);
+
+    void requestReceiverAndControllerStatus();
+    void scheduleParameterRequest();
+    void gotRK4PortStatus() noexcept                { statusCountdown = 0; }
+
+    /** Whether the controller's firmware is one the program supports. */
+    bool isRk4FirmwareSupported();
+
+    //==============================================================================
+    // Pedal calibration.
+    void openAdcCalibrationTool();
+    void resetAdcCalibration();
+    void saveCalibration();
+    void cancelCalibration();
+    void closeCalibrationTool();
+    void calibrationToolClosed();
+
+    bool isCalibrationToolOpen() const noexcept     { return calibrating; }
+    bool isCalibrationComplete() const noexcept     { return calibrationAtMinimum <= 0xffff && calibrationAtMaximum >= 0; }
+    bool isCalibrationMaximumUnset() const noexcept { return calibrationAtMaximum < 0; }
+    bool isCalibrationMinimumUnset() const noexcept { return calibrationAtMinimum > 0xffff; }
+
+    /** Makes the calibration view shown in the "Calibrate Pedal" dialog; the
+        views set it. Without it the calibration runs without a window.
+    */
+    std::function<std::unique_ptr<juce::Component> (RK4Processor&, juce::LookAndFeel&)> createCalibrationView;
+
+    /** The view reads the live value and sets the two readings directly. */
+    std::atomic<int> liveValue { -1 };
+    int calibrationAtMaximum = -1;
+    int calibrationAtMinimum = 0xffffff;
+
+    //==============================================================================
+    /** The configuration view receives command messages while attached. */
+    void attachView (juce::Component* view) noexcept   { configView = view; }
+    void detachView (juce::Component* view) noexcept;
+    void refreshView()                                 { postViewCommand (stateChanged); }
+
+    /** The record first read from the controller and the latest one, by position in controls. */
+    const RK4Messages::ControlRecord& getFirstReadRecord (int position) const;
+    const RK4Messages::ControlRecord& getLatestRecord (int position) const;
+
+    RK4Channel* getChannel() const noexcept            { return channel.get(); }
+    bool isConnected() const noexcept                  { return connected; }
+    bool isConnectedAndRunning() const noexcept        { return connected && ! isInBootloaderMode_; }
+    bool isInBootloaderMode() const noexcept           { return isInBootloaderMode_; }
+    bool isDetected() const noexcept                   { return wenboltDetected_; }
+
+    /** The last host, receiver and guitar-controller connection reports, -1 until reported. */
+    int getHostConnection() const noexcept             { return hostConnection; }
+    int getReceiverConnection() const noexcept         { return receiverConnection; }
+    int getControllerConnection() const noexcept       { return controllerConnection; }
+
+    /** Timer ids. */
+    enum Timers
+    {
+        initialisationTimer = 1,
+        pedalConfigurationTimer = 7,
+        bootloaderCheckTimer = 11,
+        firstControlTimer = 14,
+        portCheckTimer = 18
+    };
+
+private:
+    void setInBootloaderMode (bool shouldBeInBootloader);
+    void handleNewParameterData (const RK4Messages::ParameterData& data);
+    void handleController (const juce::MidiMessage& message);
+    void handleCalibrationController (int controller, int value);
+    void requestControl (int position);
+    void resetControlRecords();
+    void postViewCommand (int command);
+    void sendCalibrationMode (bool on);
+    void componentBeingDeleted (juce::Component&) override;
+
+    std::unique_ptr<RK4Channel> channel;
+
+    std::array<RK4Messages::ControlRecord, numControls> firstRead, latest;
+
+    std::atomic<bool> wenboltDetected_ { false };
+    juce::Component::SafePointer<juce::DialogWindow> calibrationDialog;
+    std::atomic<juce::Component*> configView { nullptr };
+    juce::Component* calibrationView = nullptr;
+    std::atomic<bool> calibrating { false };
+
+    std::atomic<bool> removed { false }, added { false }, portStatusChanged { false };
+    bool configRequestPending = false, connectionError = false, notConnected = false, detected = false;
+    std::atomic<bool> connected { false }, isInBootloaderMode_ { false };
+    bool alertArmed = true;
+    std::atomic<int> hostConnection { -1 }, receiverConnection { -1 }, controllerConnection { -1 };
+    std::atomic<int> statusCountdown { 0 };
+    std::atomic<bool> needAsyncCheckRk4DeviceId_ { false }, outputReportedOpen { false };
+
+    /** Steps patches for the controller's next and previous switches. */
+    PlayModel::Controller patchStepper;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RK4Processor)
+};

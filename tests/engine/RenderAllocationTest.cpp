@@ -1,0 +1,161 @@
+// Proves that rendering allocates nothing on the rendering thread, during a
+// patch switch included. The C allocator is interposed for this test program
+// (JUCE's containers allocate through malloc/realloc directly, and operator
+// new ends there too); a per-thread flag says which thread is counted.
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+
+#include <thread>
+
+extern "C"
+{
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+}
+
+namespace
+{
+    thread_local bool countingThisThread = false;
+    thread_local int allocationsOnThisThread = 0;
+
+    inline void noteAllocation() noexcept
+    {
+        if (countingThisThread)
+            ++allocationsOnThisThread;
+    }
+
+    /** Counts the allocations the calling thread makes while it lives. */
+    struct AllocationCount
+    {
+        AllocationCount()   { allocationsOnThisThread = 0; countingThisThread = true; }
+        ~AllocationCount()  { countingThisThread = false; }
+        int get() const     { return allocationsOnThisThread; }
+    };
+}
+
+extern "C"
+{
+    void* malloc (size_t size)                 { noteAllocation(); return __libc_malloc (size); }
+    void* calloc (size_t count, size_t size)   { noteAllocation(); return __libc_calloc (count, size); }
+    void* realloc (void* p, size_t size)       { noteAllocation(); return __libc_realloc (p, size); }
+}
+
+TEST (AllocationCounter, SeesNewAndJuceContainers)
+{
+    int count = 0;
+
+    {
+        AllocationCount counter;
+        auto* p = new int (3);
+        delete p;
+        juce::Array<int> grows;
+
+        for (int i = 0; i < 100; ++i)
+            grows.add (i);
+
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 1), 0);
+        count = counter.get();
+    }
+
+    EXPECT_GE (count, 3);
+
+    // Another thread's allocations are not counted.
+    AllocationCount counter;
+    std::thread other ([] { delete new int (4); });
+    const int beforeJoin = counter.get();
+    other.join();
+    EXPECT_EQ (counter.get() - beforeJoin, 0);
+}
+
+class RenderAllocation : public KVTestFixture {};
+
+TEST_F (RenderAllocation, RenderingAndSwitchingAllocateNothingOnTheRenderingThread)
+{
+    SettingsContext context;
+    MainGraph main (&context);
+    auto* switcher = main.getSwitcher();
+    switcher->setNumPatchGraphs (4);
+
+    for (int blockSize : { 64, 512 })
+    {
+        SCOPED_TRACE (blockSize);
+        main.prepareToPlay (44100.0, blockSize);
+
+        std::vector<ProbeSource*> probes;
+
+        if (blockSize == 64)
+        {
+            // Changing a cached graph rebuilds it; whoever changes it renders
+            // it once on the message thread, as loading a slot will.
+            for (int i = 0; i < 4; ++i)
+            {
+                probes.push_back (attachProbe (*switcher->getPatchGraph (i), 0.1f * (float) (i + 1)));
+                switcher->getPatchGraph (i)->renderSilentBlock (blockSize);
+                probes.back()->blocksRendered.store (0);
+            }
+        }
+
+        // Everything the rendering thread uses is made before it starts.
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+        const auto note = juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90);
+
+        std::atomic<int> allocations { -1 };
+        std::atomic<int> blocksRendered { 0 };
+
+        std::thread renderer ([&]
+        {
+            AllocationCount counter;
+
+            for (int block = 0; block < 400; ++block)
+            {
+                // Requests as the play model makes them: switches one after
+                // another, one inside a fade-out, and one back to the current graph.
+                if (block == 20)  switcher->setCurrentPatch (1);
+                if (block == 120) switcher->setCurrentPatch (2);
+                if (block == 125) switcher->setCurrentPatch (3);
+                if (block == 220) switcher->setCurrentPatch (0);
+                if (block == 225) switcher->setCurrentPatch (3);
+
+                buffer.clear();
+                midi.clear();
+                midi.addEvent (note, block % blockSize);
+                main.processBlock (buffer, midi);
+                blocksRendered.store (block + 1);
+            }
+
+            allocations.store (counter.get());
+        });
+
+        renderer.join();
+
+        EXPECT_EQ (blocksRendered.load(), 400);
+        EXPECT_EQ (allocations.load(), 0);
+        EXPECT_EQ (switcher->getCurrentIndex(), 3);
+
+        if (! probes.empty())
+        {
+            // Each graph that was left got its notes-off; the graph asked
+            // for only during a fade-out never rendered.
+            auto notesOff = [] (const ProbeSource& probe)
+            {
+                int n = 0;
+
+                for (auto& e : probe.events)
+                    n += (e.bytes[0] & 0xf0) == 0xb0 && (e.bytes[1] == 123 || e.bytes[1] == 120) ? 1 : 0;
+
+                return n;
+            };
+
+            EXPECT_EQ (notesOff (*probes[0]), 32);
+            EXPECT_EQ (notesOff (*probes[1]), 32);
+            EXPECT_EQ (notesOff (*probes[3]), 32) << "the request that came back still silenced it";
+            EXPECT_EQ (probes[2]->blocksRendered.load(), 0);
+            EXPECT_GT (probes[3]->blocksRendered.load(), 0);
+        }
+    }
+}
