@@ -345,6 +345,10 @@ TEST_F (BlockProcessingTest, IdentityRepliesSetTheVersionsAndForgetThePendingReq
     EXPECT_EQ (channel().getPendingIdentityDevice(), -1);
     EXPECT_EQ (status().getReceiverVersionText(), "1.88");
 
+    // The reply answered the request: it is neither repeated nor reported failed.
+    pumpMessages (1500);
+    EXPECT_EQ (simulator.receiver.countIdentityRequests(), 1);
+
     // A Halcyon's reply on the standard route only says what is behind it.
     ASSERT_TRUE (channel().requestId (0, &p()));
     send ({ 0xf0, 0x7e, 0, 0x06, 0x02, 0x00, 0x01, 0x6e, 0x00, 0x01, 0x00, 0x05, 1, 13, 1, 0, 0xf7 });
