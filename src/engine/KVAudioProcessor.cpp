@@ -1,6 +1,8 @@
 #include "KVAudioProcessor.h"
 
+#include "HardwareSynthPlugin.h"
 #include "KVUIController.h"
+#include "MainGraph.h"
 #include "app/KVClock.h"
 #include "app/KVLog.h"
 #include "app/UserPresenter.h"
@@ -30,15 +32,19 @@ KVAudioProcessor::KVAudioProcessor (AudioModel* ownerModel)
 
     hardwareSynthChannel.setContext (this);
 
+    // Hardware-synth plug-ins created from now on send through this channel.
+    HardwareSynthPlugin::setProcessWideChannel (&hardwareSynthChannel);
+
     globalSettings = std::make_unique<GlobalSettings> (*this);
     guitarStatus = std::make_unique<GuitarStatus> (globalSettings.get());
     guitarStatus->linkBroadcaster.addChangeListener (this);
 
+    mainGraph = std::make_unique<MainGraph> (this);
+
     playModel = std::make_unique<PlayModel> (this);
     guitarNavigation = std::make_unique<GuitarNavigation> (guitarStatus.get());
 
-    // The plug-in host's patch switcher joins here once the program hosts plug-ins.
-    playModel->initialise (nullptr, &commandChannel, this);
+    playModel->initialise (mainGraph->getSwitcher(), &commandChannel, this);
 
     settingsReference = AppSettings::getInstance();
 
@@ -108,7 +114,13 @@ KVAudioProcessor::~KVAudioProcessor()
     playModel = nullptr;
     guitarNavigation = nullptr;
     globalSettings = nullptr;
+    mainGraph = nullptr;
     guitarStatus = nullptr;
+
+    // Only this processor's channel is taken back; the plug-ins that used it
+    // went with the main graph.
+    if (HardwareSynthPlugin::getProcessWideChannel() == &hardwareSynthChannel)
+        HardwareSynthPlugin::setProcessWideChannel (nullptr);
 
     settingsReference = nullptr;
 }
@@ -523,14 +535,18 @@ void KVAudioProcessor::timerCallback (int timerId)
 }
 
 //==============================================================================
-void KVAudioProcessor::prepareToPlay (double, int)
+void KVAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    mainGraph->prepareToPlay (sampleRate, samplesPerBlock);
+
     if (audioCallback != nullptr)
         audioCallback->setAudioRunning (true);
 }
 
 void KVAudioProcessor::releaseResources()
 {
+    mainGraph->releaseResources();
+
     if (audioCallback != nullptr)
         audioCallback->setAudioRunning (false);
 }

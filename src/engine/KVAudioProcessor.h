@@ -22,6 +22,7 @@ class AudioModel;
 class GlobalSettings;
 class GuitarNavigation;
 class GuitarStatus;
+class MainGraph;
 class PlayModel;
 
 /** How the processor reports to the audio model that owns it. */
@@ -186,6 +187,9 @@ public:
     bool isInputChannelStereoPair (int) const override    { return true; }
     bool isOutputChannelStereoPair (int) const override   { return true; }
 
+    /** The plug-in host's main graph, rendered once per block. */
+    MainGraph* getMainGraph() const noexcept      { return mainGraph.get(); }
+
     /** The patch read from the last restored processor state. */
     Patch& getPendingPatch() noexcept             { return pendingPatch; }
 
@@ -311,6 +315,7 @@ private:
     std::unique_ptr<GlobalSettings> globalSettings;
     std::unique_ptr<GuitarStatus> guitarStatus;
     std::unique_ptr<GuitarNavigation> guitarNavigation;
+    std::unique_ptr<MainGraph> mainGraph;
     std::unique_ptr<PlayModel> playModel;
     Patch* currentPatch = nullptr;
 

@@ -4,6 +4,7 @@
 // the desktop, a view or the outgoing queue is left to the message thread.
 #include "KVAudioProcessor.h"
 
+#include "MainGraph.h"
 #include "device/GlobalSettings.h"
 #include "device/GuitarStatus.h"
 #include "device/HardwareParameters.h"
@@ -88,8 +89,8 @@ void KVAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         blockNotices.triggerAsyncUpdate();
     }
 
-    // Until the main graph renders here, the block is silent.
-    buffer.clear();
+    mainGraph->setPlayHead (getPlayHead());
+    mainGraph->processBlock (buffer, blockMidi);
 
     if (fromDevice && audioCallback != nullptr)
     {

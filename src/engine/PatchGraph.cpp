@@ -2,8 +2,23 @@
 
 #include "PatchGraphSlots.h"
 #include "PatchMixer.h"
+#include "ViHosterGraph.h"
 
 #include <stdexcept>
+
+namespace
+{
+    struct HostPlace
+    {
+        int slotEntry, firstChannel, lastChannel;
+    };
+
+    // Creation order: sounds 1-4, the hold sound, then the guitar effects.
+    constexpr HostPlace hostPlaces[PatchGraph::numHosts] = {
+        { 1, 1, 6 }, { 2, 0, 0 }, { 3, 11, 16 }, { 4, 0, 0 }, { PatchGraphSlots::holdSlot, 7, 7 },
+        { PatchGraphSlots::vgrSlot, 1, 16 }
+    };
+}
 
 PatchGraph::PatchGraph (KVContext* context, PatchGraphSlots& slotTable)
     : graph (context), slots (slotTable)
@@ -34,6 +49,9 @@ PatchGraph::PatchGraph (KVContext* context, PatchGraphSlots& slotTable)
 
         for (int channel = 0; channel < PatchMixer::numOutputChannels; ++channel)
             graph.connect (mixerNode, channel, audioOutputNode, channel);
+
+        for (int k = 0; k < numHosts; ++k)
+            addHost (k, k == numInstrumentHosts);
     }
     catch (...)
     {
@@ -41,6 +59,43 @@ PatchGraph::PatchGraph (KVContext* context, PatchGraphSlots& slotTable)
         slots.clear();
         throw;
     }
+}
+
+void PatchGraph::addHost (int index, bool isEffect)
+{
+    auto newHost = std::make_unique<ViHosterGraph> (graph.getContext(), isEffect);
+    auto* host = newHost.get();
+    auto node = graph.addNode (std::move (newHost));
+
+    if (node == nullptr)
+        throw std::runtime_error ("a sound slot could not be added");
+
+    hosts[index] = host;
+    hostNodes[index] = node->nodeID;
+    host->setPlayConfigDetails (isEffect ? 2 : 0, 2, graph.getSampleRate(), graph.getBlockSize());
+
+    graph.connectMidiBranch (midiInputNode, node->nodeID);
+
+    if (isEffect)
+        for (int channel = 0; channel < 2; ++channel)
+            graph.connect (audioInputNode, channel, node->nodeID, channel);
+
+    for (int channel = 0; channel < 2; ++channel)
+        graph.connect (node->nodeID, channel, mixerNode, 2 * index + channel);
+
+    const auto& place = hostPlaces[index];
+    slots.setSlot (place.slotEntry, host);
+    host->setChannelRange (place.firstChannel, place.lastChannel);
+}
+
+ViHosterGraph* PatchGraph::getHost (int index) const noexcept
+{
+    return juce::isPositiveAndBelow (index, (int) numHosts) ? hosts[index] : nullptr;
+}
+
+PatchGraph::NodeID PatchGraph::getHostNode (int index) const noexcept
+{
+    return juce::isPositiveAndBelow (index, (int) numHosts) ? hostNodes[index] : NodeID();
 }
 
 PatchGraph::~PatchGraph()
@@ -62,6 +117,10 @@ void PatchGraph::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffe
     }
 
     graph.setPlayHead (playHead);
+
+    for (auto* host : hosts)
+        host->setPlayHead (playHead);
+
     graph.processBlock (buffer, midi);
 }
 

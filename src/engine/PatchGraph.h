@@ -5,15 +5,24 @@
 class KVContext;
 class PatchGraphSlots;
 class PatchMixer;
+class ViHosterGraph;
 
 /** The sound of one cached patch: a graph with 2 inputs (the guitar) and 4
-    outputs (synth left/right, guitar left/right) around the patch's mixer,
-    whose outputs go to the graph's outputs.
+    outputs (synth left/right, guitar left/right). Five instrument slots (sounds
+    1-4 and the hold sound) hear the graph's MIDI and feed the mixer's input
+    pairs 0-4; the guitar-effects (VGR) slot takes the guitar and feeds pair 5;
+    the mixer's outputs are the graph's.
 
-    The sound-slot hosts are not part of this graph yet: the mixer's inputs
-    stay unconnected, so a patch graph renders silence, and the slot table's
-    sound-slot entries stay null. The graph publishes its mixer as entry 6 of
-    the slot table it is given, and clears the table when it goes.
+    | host | slot table entry | sound        | first MIDI channels |
+    | 0    | 1                | sound 1      | 1-6                 |
+    | 1    | 2                | sound 2      | none                |
+    | 2    | 3                | sound 3      | 11-16               |
+    | 3    | 4                | sound 4      | none                |
+    | 4    | 0                | hold sound   | 7                   |
+    | VGR  | 5                | guitar fx    | 1-16                |
+
+    The graph publishes its slots and its mixer in the slot table it is
+    given, and clears the table when it goes.
 */
 class PatchGraph
 {
@@ -54,11 +63,22 @@ public:
     NodeID getAudioOutputNode() const noexcept   { return audioOutputNode; }
     NodeID getMixerNode() const noexcept         { return mixerNode; }
 
+    enum { numHosts = 6, numInstrumentHosts = 5 };
+
+    /** The slot host in creation order (0-4 the instrument hosts, 5 the VGR host), or null. */
+    ViHosterGraph* getHost (int index) const noexcept;
+    NodeID getHostNode (int index) const noexcept;
+
 private:
-    NodeID midiInputNode, audioInputNode, audioOutputNode, mixerNode;
+    void addHost (int index, bool isEffect);
+
+    NodeID midiInputNode, audioInputNode, audioOutputNode;
+    NodeID hostNodes[numHosts];
+    NodeID mixerNode;
     PluginAudioProcessorGraph graph;
     PatchGraphSlots& slots;
     PatchMixer* mixer = nullptr;
+    ViHosterGraph* hosts[numHosts] = {};
     juce::CriticalSection lock;
     juce::AudioPlayHead* playHead = nullptr;
 

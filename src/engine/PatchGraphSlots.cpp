@@ -1,6 +1,7 @@
 #include "PatchGraphSlots.h"
 
 #include "PatchMixer.h"
+#include "PluginSlotInterface.h"
 
 PatchGraphSlots::PatchGraphSlots() = default;
 PatchGraphSlots::~PatchGraphSlots() = default;
@@ -22,6 +23,45 @@ void PatchGraphSlots::clear() noexcept
         slot = nullptr;
 
     mixer = nullptr;
+}
+
+void PatchGraphSlots::loadPlugin (int entry, const juce::PluginDescription* description)
+{
+    if (auto* slot = getSlot (entry))
+        slot->loadPlugin (description);
+}
+
+void PatchGraphSlots::getPluginState (int entry, juce::MemoryBlock& destination) const
+{
+    if (auto* slot = getSlot (entry))
+    {
+        destination.reset();
+        slot->getPluginState (destination);
+    }
+}
+
+void PatchGraphSlots::setPluginState (int entry, const void* data, int sizeInBytes)
+{
+    if (auto* slot = getSlot (entry))
+        slot->setPluginState (data, sizeInBytes);
+}
+
+void PatchGraphSlots::setChannelRange (int entry, int first, int last)
+{
+    if (auto* slot = getSlot (entry))
+        slot->setChannelRange (first, last);
+}
+
+void PatchGraphSlots::startDuplicateSync (int entry)
+{
+    if (auto* slot = getSlot (entry))
+        slot->startDuplicateSync();
+}
+
+juce::AudioProcessor* PatchGraphSlots::getPluginInstance (int entry) const
+{
+    auto* slot = getSlot (entry);
+    return slot != nullptr ? slot->getPluginInstance() : nullptr;
 }
 
 void PatchGraphSlots::getMixerState (juce::MemoryBlock& destination) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 class PatchMixer;
 class PluginSlotInterface;
@@ -37,6 +37,22 @@ public:
 
     /** Sets all seven entries to null. */
     void clear() noexcept;
+
+    //==============================================================================
+    /** The slot's loadPlugin: a null description unloads. Throws what the slot
+        throws (KVException).
+    */
+    void loadPlugin (int entry, const juce::PluginDescription* description);
+
+    /** Empties the block, then fills it with the slot's plug-in state. */
+    void getPluginState (int entry, juce::MemoryBlock& destination) const;
+    void setPluginState (int entry, const void* data, int sizeInBytes);
+
+    void setChannelRange (int entry, int first, int last);
+    void startDuplicateSync (int entry);
+
+    /** The plug-in hosted in the slot, or null. */
+    juce::AudioProcessor* getPluginInstance (int entry) const;
 
     //==============================================================================
     /** Replaces the block's content with the mixer's state; leaves it alone without a mixer. */

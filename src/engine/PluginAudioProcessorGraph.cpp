@@ -3,7 +3,29 @@
 #include "InternalPluginFormat.h"
 #include "KVContext.h"
 #include "app/AppSettings.h"
+#include "InternalProcessor.h"
 #include "device/KVException.h"
+
+namespace
+{
+    /** Sends no MIDI and touches no audio: what a MIDI branch adds to its
+        destination (see connectMidiBranch).
+    */
+    class MidiBranchPoint : public InternalProcessor
+    {
+    public:
+        MidiBranchPoint() : InternalProcessor ("Lanterfield", BusesProperties()) {}
+
+        const juce::String getName() const override                 { return "MidiBranchPoint"; }
+        void prepareToPlay (double, int) override                    {}
+        void releaseResources() override                             {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        using juce::AudioProcessor::processBlock;
+        bool acceptsMidi() const override                            { return false; }
+        void getStateInformation (juce::MemoryBlock&) override       {}
+        void setStateInformation (const void*, int) override         {}
+    };
+}
 
 PluginAudioProcessorGraph::PluginAudioProcessorGraph (KVContext* owner)
     : context (owner)
@@ -33,7 +55,21 @@ PluginAudioProcessorGraph::NodeID PluginAudioProcessorGraph::addFilter (const ju
                                   + ". \n\nPlease ensure its plugin is properly configured.");
 
     auto node = addNode (std::move (instance), nodeId);
-    return node != nullptr ? node->nodeID : NodeID();
+
+    if (node == nullptr)
+        return {};
+
+    // JUCE's graph remembers which identifiers it prepared, not which
+    // processors: a plug-in added under the identifier of one it prepared
+    // before would render unprepared.
+    if (nodeId != NodeID() && getSampleRate() > 0.0)
+    {
+        auto* processor = node->getProcessor();
+        processor->setRateAndBufferSizeDetails (getSampleRate(), getBlockSize());
+        processor->prepareToPlay (getSampleRate(), getBlockSize());
+    }
+
+    return node->nodeID;
 }
 
 PluginAudioProcessorGraph::NodeID PluginAudioProcessorGraph::addIoNode (int type)
@@ -45,6 +81,41 @@ PluginAudioProcessorGraph::NodeID PluginAudioProcessorGraph::addIoNode (int type
 bool PluginAudioProcessorGraph::connect (NodeID source, int sourceChannel, NodeID destination, int destinationChannel)
 {
     return addConnection ({ { source, sourceChannel }, { destination, destinationChannel } });
+}
+
+bool PluginAudioProcessorGraph::connectMidiBranch (NodeID source, NodeID destination)
+{
+    constexpr int midi = midiChannelIndex;
+
+    if (! connect (source, midi, destination, midi))
+        return false;
+
+    if (auto branch = addNode (std::make_unique<MidiBranchPoint>()))
+        connect (branch->nodeID, midi, destination, midi);
+
+    return true;
+}
+
+void PluginAudioProcessorGraph::removeUnusedMidiBranches()
+{
+    juce::Array<NodeID> unused;
+
+    for (auto* node : getNodes())
+    {
+        if (dynamic_cast<MidiBranchPoint*> (node->getProcessor()) == nullptr)
+            continue;
+
+        bool feedsANode = false;
+
+        for (auto& connection : getConnections())
+            feedsANode = feedsANode || connection.source.nodeID == node->nodeID;
+
+        if (! feedsANode)
+            unused.add (node->nodeID);
+    }
+
+    for (auto id : unused)
+        removeNode (id);
 }
 
 void PluginAudioProcessorGraph::prepareWithOwnChannels (double sampleRate, int blockSize)

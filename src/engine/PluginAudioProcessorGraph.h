@@ -45,6 +45,19 @@ public:
     /** Connects two nodes' channels (midiChannelIndex for MIDI); false when the graph refuses. */
     bool connect (NodeID source, int sourceChannel, NodeID destination, int destinationChannel);
 
+    /** Connects the MIDI of a source that feeds several nodes to one of them.
+        JUCE's graph hands a shared MIDI buffer on to all but its last reader
+        by copying it, and that copy allocates on the rendering thread in every
+        block that carries MIDI. Here the destination also hears a small node
+        of its own that sends nothing, so the graph adds the source's events to
+        that node's buffer, within room reserved when the graph was built.
+        False when the graph refuses.
+    */
+    bool connectMidiBranch (NodeID source, NodeID destination);
+
+    /** Removes the branch nodes whose destination has gone. */
+    void removeUnusedMidiBranches();
+
 private:
     KVContext* context;
 

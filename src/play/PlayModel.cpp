@@ -7,6 +7,9 @@
 #include "device/HardwareParameters.h"
 #include "device/RK4Channel.h"
 #include "engine/KVContext.h"
+#include "engine/PatchGraphSlots.h"
+#include "engine/PatchMixer.h"
+#include "engine/PatchSwitcher.h"
 #include "patches/Patch.h"
 #include "patches/PatchMixerState.h"
 #include "patches/PatchPersistence.h"
@@ -90,6 +93,9 @@ void PlayModel::initialise (PatchSwitcher* switcher, CommandChannel* channel, KV
 
     numPatchCaches_ = settings->getCacheSize();
     patchCache_.insertMultiple (-1, nullptr, numPatchCaches_);
+
+    if (patchSwitcher_ != nullptr)
+        patchSwitcher_->setNumPatchGraphs (numPatchCaches_);
 
     refreshPluginList();
 
@@ -425,15 +431,15 @@ int PlayModel::getCacheIndexOfPatch (Patch* patch)
     return patch != nullptr ? patchCache_.indexOf (patch) : -1;
 }
 
-bool PlayModel::hasPatchGraph (int)
+bool PlayModel::hasPatchGraph (int cacheIndex)
 {
-    // Cache entries get patch graphs once the program hosts plug-ins.
-    return false;
+    return getPatchMixer (cacheIndex) != nullptr;
 }
 
-juce::AudioProcessor* PlayModel::getPatchMixer (int)
+juce::AudioProcessor* PlayModel::getPatchMixer (int cacheIndex)
 {
-    return nullptr;
+    auto* slots = patchSwitcher_ != nullptr ? patchSwitcher_->getPatchGraphSlots (cacheIndex) : nullptr;
+    return slots != nullptr ? slots->getMixer() : nullptr;
 }
 
 void PlayModel::capturePatchMixerState()

@@ -1,5 +1,6 @@
 // The simulated hardware's bytes, through the real processor's block
 // processing, into the status model, the global settings and the play model.
+#include "EngineTestSupport.h"
 #include "ProcessorWireFixture.h"
 
 #include "engine/KVUIController.h"
@@ -13,11 +14,13 @@ namespace
         return Bytes (m.getRawData(), m.getRawData() + m.getRawDataSize());
     }
 
-    std::vector<Bytes> messagesOf (const juce::MidiBuffer& buffer)
+    /** What the probe heard in the last block it rendered. */
+    std::vector<Bytes> lastBlockOf (const ProbeSource& probe)
     {
         std::vector<Bytes> all;
-        for (const auto metadata : buffer)
-            all.emplace_back (metadata.data, metadata.data + metadata.numBytes);
+        for (auto& e : probe.events)
+            if (e.block == probe.blocksRendered.load() - 1)
+                all.emplace_back (e.bytes, e.bytes + juce::MidiMessage::getMessageLengthFromFirstByte (e.bytes[0]));
         return all;
     }
 
@@ -297,10 +300,15 @@ TEST_F (BlockProcessingTest, DeviceParameterPairsOnOtherChannelsSetTheReceiversP
 
 TEST_F (BlockProcessingTest, BlockMidiReachesTheFootSwitchChannelAndTheVolumeDisplay)
 {
+    // What the main graph renders: a probe in the current patch graph.
+    auto* probe = attachProbe (*p().getMainGraph()->getSwitcher()->getPatchGraph (0), 0.0f);
+    p().prepareToPlay (44100.0, 64);
+
     // Controller 20 on channel 9 is copied to every channel but 8 and 9; the
     // foot-switch channel passes the copies into the next block.
     block (midiOf ({ { 0xb8, 20, 5 } }));
-    auto next = messagesOf (block());
+    block();
+    auto next = lastBlockOf (*probe);
 
     std::vector<Bytes> expected;
     for (int channel : { 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 16 })
@@ -310,7 +318,8 @@ TEST_F (BlockProcessingTest, BlockMidiReachesTheFootSwitchChannelAndTheVolumeDis
 
     // Pitch bend on channel 9 too; a note on channel 9 is not copied.
     block (midiOf ({ { 0xe8, 1, 64 }, { 0x98, 60, 100 } }));
-    EXPECT_EQ (messagesOf (block()).size(), 14u);
+    block();
+    EXPECT_EQ (lastBlockOf (*probe).size(), 14u);
 
     // Controller 7 on channel 8 (or 1) of the block is the guitar's volume knob.
     block (midiOf ({ { 0xb7, 7, 77 } }));

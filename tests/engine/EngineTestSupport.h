@@ -2,6 +2,7 @@
 
 #include "support/ChannelStandIns.h"
 #include "support/KVTestFixture.h"
+#include "support/TestPlugin.h"
 #include "app/AppSettings.h"
 #include "engine/MainGraph.h"
 #include "engine/PatchGraph.h"
@@ -25,7 +26,21 @@ public:
     GuitarStatus* status = nullptr;
 };
 
-/** Stands where a sound slot will sit: a constant level on both outputs, and
+/** The in-tree test instrument as a scan finds it in its module, through the
+    settings object's format at that index (0 VST2, 1 VST3); an empty
+    description when it is not found.
+*/
+inline juce::PluginDescription scanTestSynth (int formatIndex, const juce::File& module)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+
+    if (auto* format = AppSettings::getInstance()->getFormat (formatIndex))
+        format->findAllTypesForFile (found, module.getFullPathName());
+
+    return found.isEmpty() ? juce::PluginDescription() : *found[0];
+}
+
+/** Stands beside the sound slots: a constant level on both outputs, and
     a record of the MIDI it is given. Records into storage reserved up front,
     so rendering it allocates nothing.
 */
@@ -103,9 +118,7 @@ inline ProbeSource* attachProbe (PatchGraph& patchGraph, float level, int pair =
     auto* raw = probe.get();
     auto& graph = patchGraph.getGraph();
     const auto node = graph.addNode (std::move (probe))->nodeID;
-    const int midi = juce::AudioProcessorGraph::midiChannelIndex;
-
-    graph.connect (patchGraph.getMidiInputNode(), midi, node, midi);
+    graph.connectMidiBranch (patchGraph.getMidiInputNode(), node);
     graph.connect (node, 0, patchGraph.getMixerNode(), 2 * pair);
     graph.connect (node, 1, patchGraph.getMixerNode(), 2 * pair + 1);
     return raw;

@@ -3,7 +3,15 @@
 #include "support/ScriptedPresenter.h"
 
 #include "device/GuitarStatus.h"
+#include "app/AppSettings.h"
+#include "device/HardwareSynthChannel.h"
+#include "engine/HardwareSynthPlugin.h"
+#include "engine/InternalPluginFormat.h"
 #include "engine/KVAudioProcessor.h"
+#include "engine/MainGraph.h"
+#include "engine/PatchGraphSlots.h"
+#include "engine/PatchMixer.h"
+#include "engine/PatchSwitcher.h"
 #include "engine/KVUIController.h"
 #include "patches/PatchPersistence.h"
 #include "play/PlayModel.h"
@@ -210,4 +218,69 @@ TEST_F (KVAudioProcessorTest, StatusTextsAndChannelTrafficReachTheCommunicationL
 
     EXPECT_EQ (log.getEntries(), juce::StringArray ({ "COM log cleared", "Initializing.. ",
                                                       "outgoing > b7 1f 04", "Adding message to queue" }));
+}
+
+TEST_F (KVAudioProcessorTest, RendersTheMainGraphWhosePatchGraphsThePlayModelReaches)
+{
+    auto* switcher = processor->getMainGraph()->getSwitcher();
+    auto* playModel = processor->getPlayModel();
+    const int cacheSize = AppSettings::getInstance()->getCacheSize();
+    ASSERT_EQ (switcher->getNumPatchGraphs(), cacheSize);
+
+    for (int i = 0; i < cacheSize; ++i)
+    {
+        EXPECT_TRUE (playModel->hasPatchGraph (i));
+        EXPECT_EQ (playModel->getPatchMixer (i), switcher->getPatchGraphSlots (i)->getMixer());
+    }
+
+    EXPECT_FALSE (playModel->hasPatchGraph (cacheSize));
+    EXPECT_EQ (playModel->getPatchMixer (-1), nullptr);
+
+    // The hardware-synth plug-in in sound 1 sends through the processor's
+    // hardware-synth output, moved to the synthesizer's channels.
+    EXPECT_EQ (HardwareSynthPlugin::getProcessWideChannel(), processor->getHardwareSynthChannel());
+    auto synth = devices.addOutput ("Synth");
+    processor->getHardwareSynthChannel()->setOutputDevice ("Synth");
+    ASSERT_TRUE (processor->getHardwareSynthChannel()->isOutputOpen());
+
+    InternalPluginFormat format;
+    auto* slots = switcher->getPatchGraphSlots (0);
+    slots->loadPlugin (1, format.getDescription (InternalPluginFormat::hardwareSynth));
+    auto* plugin = dynamic_cast<HardwareSynthPlugin*> (slots->getPluginInstance (1));
+    ASSERT_NE (plugin, nullptr);
+    plugin->setParameterValue (HardwareSynthPlugin::firstChannelParameter, 10.0f);
+
+    constexpr int blockSize = 256;
+    processor->prepareToPlay (44100.0, blockSize);
+
+    // The guitar goes through the empty guitar-effects slot to the output.
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    float lastOutput = 0.0f;
+
+    for (int block = 0; block < 20; ++block)
+    {
+        midi.clear();
+
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (2, 64, (juce::uint8) 90), 10);
+
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5f, blockSize);
+
+        processor->processBlock (buffer, midi);
+        lastOutput = buffer.getSample (0, blockSize - 1);
+    }
+
+    EXPECT_GT (lastOutput, 0.1f);
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! synth->getSent().empty(); }, 2000));
+    const auto sent = synth->getSent();
+    EXPECT_TRUE (sent.front().isNoteOn());
+    EXPECT_EQ (sent.front().getChannel(), 12);
+    EXPECT_EQ (sent.front().getNoteNumber(), 64);
+
+    processor->releaseResources();
+    processor = nullptr;
+    EXPECT_EQ (HardwareSynthPlugin::getProcessWideChannel(), nullptr);
 }

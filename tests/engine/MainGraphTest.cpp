@@ -5,6 +5,7 @@
 #include "device/KVException.h"
 #include "engine/PatchGraphSlots.h"
 #include "engine/SynthGuitarMixer.h"
+#include "engine/ViHosterGraph.h"
 
 #include <set>
 #include <tuple>
@@ -254,7 +255,7 @@ TEST_F (MainGraphSwitching, SlotTablesFollowTheNumberOfGraphs)
         EXPECT_NE (slots->getMixer(), nullptr);
 
         for (int entry = 0; entry < PatchGraphSlots::numSlots; ++entry)
-            EXPECT_EQ (slots->getSlot (entry), nullptr);
+            EXPECT_NE (slots->getSlot (entry), nullptr);
     }
 
     EXPECT_EQ (switcher->getPatchGraphSlots (3), nullptr);
@@ -430,10 +431,53 @@ TEST_F (MainGraphTest, APatchGraphPublishesItsMixerUntilItGoes)
         EXPECT_EQ (patchGraph.getGraph().getTotalNumOutputChannels(), 4);
         EXPECT_EQ (patchGraph.getMixer()->getTotalNumInputChannels(), 12);
         EXPECT_EQ (patchGraph.getMixer()->getTotalNumOutputChannels(), 4);
-        EXPECT_EQ (patchGraph.getGraph().getConnections().size(), 4u);
+
+        // Mixer to output (4); MIDI to each of the six hosts, beside the
+        // host's own MIDI branch node; two outputs of each host to the
+        // mixer; the guitar into the VGR host.
+        const auto connections = patchGraph.getGraph().getConnections();
+        EXPECT_EQ (connections.size(), 4u + 12u + 12u + 2u);
+
+        auto isConnected = [&] (juce::AudioProcessorGraph::NodeID from, int fromChannel,
+                                juce::AudioProcessorGraph::NodeID to, int toChannel)
+        {
+            return patchGraph.getGraph().isConnected ({ { from, fromChannel }, { to, toChannel } });
+        };
+
+        const int midi = juce::AudioProcessorGraph::midiChannelIndex;
+
+        // Host k: its slot table entry, its first channels, its mixer pair.
+        struct Expected { int entry, first, last; bool isEffect; };
+        const Expected expected[] = { { 1, 1, 6, false }, { 2, 0, 0, false }, { 3, 11, 16, false },
+                                      { 4, 0, 0, false }, { 0, 7, 7, false }, { 5, 1, 16, true } };
+
+        for (int k = 0; k < PatchGraph::numHosts; ++k)
+        {
+            SCOPED_TRACE (k);
+            auto* host = patchGraph.getHost (k);
+            const auto node = patchGraph.getHostNode (k);
+            ASSERT_NE (host, nullptr);
+            EXPECT_EQ (slots.getSlot (expected[k].entry), host);
+            EXPECT_EQ (host->isEffectSlot(), expected[k].isEffect);
+            EXPECT_EQ (host->getTotalNumInputChannels(), expected[k].isEffect ? 2 : 0);
+            EXPECT_EQ (host->getTotalNumOutputChannels(), 2);
+
+            int first = -1, last = -1;
+            host->getChannelRange (first, last);
+            EXPECT_EQ (first, expected[k].first);
+            EXPECT_EQ (last, expected[k].last);
+
+            EXPECT_TRUE (isConnected (patchGraph.getMidiInputNode(), midi, node, midi));
+            EXPECT_TRUE (isConnected (node, 0, patchGraph.getMixerNode(), 2 * k));
+            EXPECT_TRUE (isConnected (node, 1, patchGraph.getMixerNode(), 2 * k + 1));
+            EXPECT_EQ (isConnected (patchGraph.getAudioInputNode(), 0, node, 0), expected[k].isEffect);
+        }
     }
 
     EXPECT_EQ (slots.getMixer(), nullptr);
+
+    for (int entry = 0; entry < PatchGraphSlots::numSlots; ++entry)
+        EXPECT_EQ (slots.getSlot (entry), nullptr);
 
     // Operations on an empty table do nothing.
     juce::MemoryBlock block ("keep", 4);
@@ -442,6 +486,11 @@ TEST_F (MainGraphTest, APatchGraphPublishesItsMixerUntilItGoes)
     slots.setMixerParameter (0, 0, 0.5f);
     EXPECT_EQ (slots.getMixerParameter (0, 0), 0.0f);
     EXPECT_EQ (slots.getMixerLevel (0, 0), 0.0f);
+    slots.getPluginState (1, block);
+    EXPECT_EQ (block.getSize(), 4u);
+    slots.loadPlugin (1, nullptr);
+    slots.setChannelRange (1, 1, 6);
+    EXPECT_EQ (slots.getPluginInstance (1), nullptr);
 }
 
 TEST_F (MainGraphTest, AnUnpreparedSwitcherLeavesTheBlockAlone)

@@ -54,7 +54,9 @@ protected:
         simulator.receiver.send (juce::MidiMessage (raw.data(), (int) raw.size()));
     }
 
-    /** One block without an audio device; returns the block's MIDI afterwards. */
+    /** One block without an audio device; returns the block's MIDI afterwards
+        (what the main graph left of it).
+    */
     juce::MidiBuffer block (juce::MidiBuffer blockMidi = {})
     {
         // The virtual devices deliver on a thread of their own, as a driver does.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
+#include "engine/PatchGraphSlots.h"
+#include "engine/ViHosterGraph.h"
 
 #include <thread>
 
@@ -158,4 +160,88 @@ TEST_F (RenderAllocation, RenderingAndSwitchingAllocateNothingOnTheRenderingThre
             EXPECT_GT (probes[3]->blocksRendered.load(), 0);
         }
     }
+}
+
+TEST_F (RenderAllocation, LoadedSlotsAllocateNothingOnTheRenderingThread)
+{
+    SettingsContext context;
+    const auto vst3 = scanTestSynth (1, testVst3Bundle());
+    const auto vst2 = scanTestSynth (0, testVst2Module());
+    ASSERT_EQ (vst3.name, "KVTestSynth");
+    ASSERT_EQ (vst2.pluginFormatName, "VST");
+
+    constexpr int blockSize = 256;
+    MainGraph main (&context);
+    auto* switcher = main.getSwitcher();
+    switcher->setNumPatchGraphs (2);
+    main.prepareToPlay (44100.0, blockSize);
+
+    // Graph 0: sound 1 plays each string through an instance of its own;
+    // sound 3 hosts the VST2 build. Graph 1: sound 1 hosts the VST3 build.
+    auto* first = switcher->getPatchGraphSlots (0);
+    first->setChannelRange (1, 1, 6);
+    first->loadPlugin (1, &vst3);
+    switcher->getPatchGraph (0)->getHost (0)->setPerStringMode (true);
+    first->loadPlugin (3, &vst2);
+    switcher->getPatchGraphSlots (1)->loadPlugin (1, &vst3);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    std::atomic<int> allocations { -1 };
+    std::atomic<int> soundingBlocks { 0 };
+
+
+    auto renderBlock = [&] (int block)
+    {
+        // Every string of both sides in turn, each note ended in the next block.
+        const int channel = (block / 2) % 16 + 1;
+        buffer.clear();
+        midi.clear();
+
+        if (block % 2 == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (channel, 60, (juce::uint8) 100), 3);
+        else
+            midi.addEvent (juce::MidiMessage::noteOff (channel, 60), 3);
+
+        main.processBlock (buffer, midi);
+    };
+
+    std::thread renderer ([&]
+    {
+        // JUCE's VST3 host grows an instance's event list on the first notes
+        // it passes on: every instance hears every string once first.
+        for (int block = 0; block < 64; ++block)
+            renderBlock (block);
+
+        switcher->setCurrentPatch (1);
+
+        for (int block = 0; block < 128; ++block)
+            renderBlock (block);
+
+        switcher->setCurrentPatch (0);
+
+        for (int block = 0; block < 64; ++block)
+            renderBlock (block);
+
+        AllocationCount counter;
+
+        for (int block = 0; block < 400; ++block)
+        {
+            if (block == 200)
+                switcher->setCurrentPatch (1);
+
+            renderBlock (block);
+
+            if (buffer.getSample (0, blockSize - 1) > 0.0f)
+                soundingBlocks.store (soundingBlocks.load() + 1);
+        }
+
+        allocations.store (counter.get());
+    });
+
+    renderer.join();
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_GT (soundingBlocks.load(), 100);
+    EXPECT_EQ (switcher->getCurrentIndex(), 1);
 }

@@ -16,6 +16,15 @@ namespace
         }
 
         const juce::String getName() const override               { return "KVTestSynth"; }
+
+        // A plain stereo instrument: without this the VST2 wrapper offers as
+        // many outputs as any layout could have.
+        bool isBusesLayoutSupported (const BusesLayout& layouts) const override
+        {
+            return layouts.getMainInputChannelSet().isDisabled()
+                && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+        }
+
         void prepareToPlay (double, int) override                  { heldNotes = 0; }
         void releaseResources() override                           {}
         double getTailLengthSeconds() const override               { return 0.0; }
