@@ -1,5 +1,6 @@
 #include "KVAudioProcessor.h"
 
+#include "FirmwareVersionCheck.h"
 #include "HardwareSynthPlugin.h"
 #include "KVUIController.h"
 #include "MainGraph.h"
@@ -167,6 +168,12 @@ juce::String KVAudioProcessor::getDeviceName()
     return deviceName;
 }
 
+juce::String KVAudioProcessor::getMidiInputName()
+{
+    auto* input = commandChannel.getInputChannel().getSelectedInput();
+    return input != nullptr ? input->getPortName() : juce::String();
+}
+
 //==============================================================================
 void KVAudioProcessor::handleCommand (const juce::String& name, const juce::String&)
 {
@@ -181,7 +188,7 @@ AppSettings* KVAudioProcessor::getAppSettings()
 
 bool KVAudioProcessor::isFirmwareCurrent()
 {
-    if (playModel == nullptr || playModel->isFirmwareUpdateInProgress()
+    if (playModel == nullptr || isFirmwareTransferRunning()
          || ! guitarStatus->isReceiverPresent() || ! guitarStatus->isControllerPresent())
         return false;
 
@@ -190,13 +197,9 @@ bool KVAudioProcessor::isFirmwareCurrent()
     if (! guitarStatus->getReceiverVersion (receiver) || ! guitarStatus->getControllerVersion (controller))
         return false;
 
-    if (commandChannel.isHalcyonReceiver())
-        return receiver == 113 && controller == 162;
-
-    if (commandChannel.isBrambleOrSparrowReceiver())
-        return receiver == 202 && controller == 162;
-
-    return receiver == 188 && controller == 282;
+    const auto kind = FirmwareVersionCheck::kindOf (commandChannel.isHalcyonReceiver(),
+                                                    commandChannel.isBrambleOrSparrowReceiver());
+    return FirmwareVersionCheck::isCurrent (kind, receiver, controller);
 }
 
 void KVAudioProcessor::setStatusText (const juce::String& text)
@@ -272,41 +275,6 @@ juce::ChangeBroadcaster* KVAudioProcessor::getPatchUploadFinishedBroadcaster()
 }
 
 //==============================================================================
-void KVAudioProcessor::connectionStateChanged (bool connected)
-{
-    if (guitarStatus == nullptr || guitarStatus->isReceiverPresent() == connected)
-        return;
-
-    if (isActive())
-    {
-        if (connected)
-        {
-            if (! guitarStatus->isControllerAndReceiverConnected())
-                commandChannel.open();
-        }
-        else
-        {
-            guitarStatus->setControllerVersion (0);
-            guitarStatus->setReceiverVersion (0);
-            globalSettings->resetReceivedState();
-        }
-    }
-
-    guitarStatus->setReceiverConnected (connected);
-}
-
-void KVAudioProcessor::messageFailed (KVMessage*)
-{
-    if (guitarStatus == nullptr)
-        return;
-
-    if (playModel == nullptr || ! playModel->isFirmwareUpdateInProgress())
-        guitarStatus->setControllerLinkActive (false);
-
-    if (guitarStatus->isControllerAndReceiverConnected())
-        setStatusText ("Controller failed to respond.");
-}
-
 void KVAudioProcessor::postNotification (const juce::String& name, const juce::String& argument)
 {
     // The play model's refresh hands it to the handler on the message thread.
@@ -340,22 +308,6 @@ void KVAudioProcessor::activeStateChanged()
 }
 
 //==============================================================================
-void KVAudioProcessor::portStateChanged (KVMidiPort*, int code)
-{
-    switch (code)
-    {
-        case outputOpened:  outputOpen = true;  startTimer (outputNoticeTimer, 10); break;
-        case outputClosed:  outputOpen = false; startTimer (outputNoticeTimer, 10); closeProgress(); break;
-        case inputOpened:   inputOpen = true;   startTimer (inputNoticeTimer, 10); break;
-        case inputClosed:   inputOpen = false;  startTimer (inputNoticeTimer, 10); break;
-        default: break;
-    }
-}
-
-void KVAudioProcessor::deviceEvent (void*, int)
-{
-}
-
 void KVAudioProcessor::logMidiMessage (const juce::MidiMessage& message, const juce::String& prefix)
 {
     if (playModel != nullptr)
@@ -476,12 +428,7 @@ void KVAudioProcessor::timerCallback (int timerId)
             {
                 stopTimer (reopenTimer);
                 guitarStatus->setHardwareOwner (true);
-
-                if (! guitarStatus->isControllerAndReceiverConnected())
-                {
-                    commandChannel.open();
-                    footSwitchChannel.loadSettings (this);
-                }
+                reopenDevicePorts();
             }
             break;
 
@@ -524,8 +471,16 @@ void KVAudioProcessor::timerCallback (int timerId)
             break;
 
         case connectionTimer:
+            runConnectionStateMachine();
+            break;
+
+        case selectOutputTimer:
+            stopTimer (selectOutputTimer);
+            commandChannel.refreshPorts();
+            break;
+
         case firmwarePromptTimer:
-            // The connection state machine and the firmware prompt run here.
+            runFirmwarePrompt();
             break;
 
         default:
@@ -541,6 +496,11 @@ void KVAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     if (audioCallback != nullptr)
         audioCallback->setAudioRunning (true);
+}
+
+void KVAudioProcessor::prepareForSelfDrivenBlocks (double sampleRate, int blockSize)
+{
+    setRateAndBufferSizeDetails (sampleRate, blockSize);
 }
 
 void KVAudioProcessor::releaseResources()

@@ -86,7 +86,33 @@ public:
 
     void setAudioCallback (IKVAudioProcessorCallback* callback) noexcept   { audioCallback = callback; }
 
+    /** The name of the MIDI input that the command channel reads; empty when it has none. */
+    juce::String getMidiInputName();
+
     bool isInitControllerRequested() const noexcept         { return initControllerRequested; }
+
+    //==============================================================================
+    // The connection with the hardware (KVAudioProcessorConnection.cpp).
+
+    /** One run of the 500 ms connection state machine. */
+    void runConnectionStateMachine();
+
+    /** Puts the controller into the program's mode and asks who it is; does
+        nothing while an earlier initialisation has not completed.
+    */
+    void initController();
+
+    /** The firmware prompt's question: true unless some device runs firmware
+        other than the program carries (or is in its bootloader).
+    */
+    bool noFirmwareUpdateNeeded();
+
+    /** Opens the command channel's ports again unless the connection is complete. */
+    void reopenDevicePorts();
+
+    bool isInitialising() const noexcept                    { return initialising; }
+    int getPreviousConnectionState() const noexcept         { return previousConnectionState; }
+    juce::int64 getReceiverUnknownSince() const noexcept    { return rxUnknownSince; }
     bool isAllNotesOffRequested() const noexcept            { return allNotesOffRequested; }
 
     //==============================================================================
@@ -166,6 +192,11 @@ public:
     //==============================================================================
     const juce::String getName() const override  { return "Korvelline Utility"; }
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+
+    /** Readies the processor for blocks that a timer drives while no audio
+        device runs; unlike prepareToPlay it does not report audio as running.
+    */
+    void prepareForSelfDrivenBlocks (double sampleRate, int blockSize);
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     double getTailLengthSeconds() const override  { return 0.0; }
@@ -296,6 +327,11 @@ private:
 
     void useDevicePorts (bool active);
     void pollBatteryAndVolume();
+    void useFootControllerChannel (bool active);
+    void runFirmwarePrompt();
+    void queueParameterWrite (int parameter, int value);
+    bool isOwnPort (KVMidiPort* port, int code);
+    bool isFirmwareTransferRunning();
 
     juce::String deviceName;
 

@@ -1,8 +1,10 @@
 #include "WholeApplicationTest.h"
+#include "TestAudioDeviceType.h"
 
 #include "app/AppSettings.h"
 #include "app/MainAppWindow.h"
 #include "app/SoftwareUpdateCheck.h"
+#include "engine/AudioDeviceTypeSource.h"
 #include "engine/AudioModel.h"
 #include "patches/PatchPersistence.h"
 
@@ -16,6 +18,15 @@ void WholeApplicationTest::SetUp()
     simulator.receiver.setIdentities ({ carriedReceiverFirmware(), carriedControllerFirmware() });
     simulator.plugInReceiver();
 
+    // No sound card, whatever the machine has: the audio model drives the
+    // processor on its 20 ms path.
+    AudioDeviceTypeSource::install ([]
+    {
+        std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
+        types.push_back (std::make_unique<TestAudioDeviceType> (juce::StringArray()));
+        return types;
+    });
+
     app = std::make_unique<HarnessApplication>();
 }
 
@@ -23,6 +34,7 @@ void WholeApplicationTest::TearDown()
 {
     quit();
     simulator.setActiveSensing (false);
+    AudioDeviceTypeSource::install ({});
     PatchPersistence::deleteInstance();
     KVTestFixture::TearDown();
 }
