@@ -9,6 +9,8 @@
 #include "device/GuitarStatus.h"
 #include "device/HardwareParameters.h"
 #include "device/KVMessage.h"
+#include "device/RK4Channel.h"
+#include "firmware/RK4Processor.h"
 #include "patches/PatchPersistence.h"
 #include "play/PlayModel.h"
 
@@ -28,6 +30,9 @@ KVAudioProcessor::KVAudioProcessor (AudioModel* ownerModel)
     // The audio model learns of the processor through its callback, set later.
     juce::ignoreUnused (ownerModel);
 
+    // The foot controller's ports open below, once the status model says
+    // whether this instance owns the hardware.
+    rk4Processor = std::make_unique<RK4Processor> (this);
     hardwareSynthChannel.setContext (this);
 
     globalSettings = std::make_unique<GlobalSettings> (*this);
@@ -104,11 +109,17 @@ KVAudioProcessor::~KVAudioProcessor()
     playModel->removeUpdateListener (this);
     guitarStatus->linkBroadcaster.removeChangeListener (this);
 
+    // The foot controller's channel outlives the status model it asks.
+    getRK4Channel()->setStatusModel (nullptr);
+
     guitarNavigation->setPlayModel (nullptr);
     playModel = nullptr;
     guitarNavigation = nullptr;
     globalSettings = nullptr;
     guitarStatus = nullptr;
+
+    rk4Processor->closeChannel();
+    rk4Processor = nullptr;
 
     settingsReference = nullptr;
 }
@@ -125,6 +136,7 @@ void KVAudioProcessor::releaseDevicePorts()
     guitarNavigation->setEnabled (false);
     commandChannel.close();
     hardwareSynthChannel.closeOutput();
+    getRK4Channel()->setSuspended (true);
     hardwareAllowed = false;
 }
 
@@ -144,6 +156,10 @@ void KVAudioProcessor::useDevicePorts (bool active)
     commandChannel.attach (this, guitarStatus.get());
     commandChannel.setSuspended (! active);
     hardwareSynthChannel.setSuspended (! active);
+
+    auto* footController = getRK4Channel();
+    footController->setStatusModel (guitarStatus.get());
+    footController->setSuspended (! active);
 }
 
 juce::String KVAudioProcessor::getDeviceName()
@@ -165,6 +181,42 @@ void KVAudioProcessor::handleCommand (const juce::String& name, const juce::Stri
 AppSettings* KVAudioProcessor::getAppSettings()
 {
     return AppSettings::getInstance();
+}
+
+RK4Channel* KVAudioProcessor::getRK4Channel()
+{
+    return rk4Processor != nullptr ? rk4Processor->getChannel() : nullptr;
+}
+
+CommunicationLog* KVAudioProcessor::getCommunicationLog()
+{
+    return playModel != nullptr ? &playModel->getComLog() : nullptr;
+}
+
+void KVAudioProcessor::setRk4Identified (bool identified)
+{
+    if (playModel != nullptr)
+        playModel->setRk4Identified (identified);
+}
+
+void KVAudioProcessor::setRk4HoldValue (int value)
+{
+    if (playModel != nullptr)
+        playModel->setRk4HoldValue (value);
+}
+
+void KVAudioProcessor::notifyHost (const juce::String& name)
+{
+    if (auto* view = getListener())
+        view->handleViewCommand (name);
+}
+
+bool KVAudioProcessor::getFootControllerFirmwareVersion (int& major, int& minor)
+{
+    auto* channel = getRK4Channel();
+    major = channel != nullptr ? channel->firmwareMajor : 0;
+    minor = channel != nullptr ? channel->firmwareMinor : 0;
+    return channel != nullptr;
 }
 
 bool KVAudioProcessor::isFirmwareCurrent()
@@ -262,7 +314,13 @@ juce::ChangeBroadcaster* KVAudioProcessor::getPatchUploadFinishedBroadcaster()
 //==============================================================================
 void KVAudioProcessor::connectionStateChanged (bool connected)
 {
-    if (guitarStatus == nullptr || guitarStatus->isReceiverPresent() == connected)
+    if (guitarStatus == nullptr)
+        return;
+
+    // The foot controller's pedal and switches act only while the receiver's port is up.
+    guitarStatus->setPortConnected (connected);
+
+    if (guitarStatus->isReceiverPresent() == connected)
         return;
 
     if (isActive())
@@ -328,7 +386,7 @@ void KVAudioProcessor::activeStateChanged()
 }
 
 //==============================================================================
-void KVAudioProcessor::portStateChanged (KVMidiPort*, int code)
+void KVAudioProcessor::portStateChanged (KVMidiPort* port, int code)
 {
     switch (code)
     {
@@ -338,10 +396,15 @@ void KVAudioProcessor::portStateChanged (KVMidiPort*, int code)
         case inputClosed:   inputOpen = false;  startTimer (inputNoticeTimer, 10); break;
         default: break;
     }
+
+    if (rk4Processor != nullptr)
+        rk4Processor->portStateChanged (port, code);
 }
 
-void KVAudioProcessor::deviceEvent (void*, int)
+void KVAudioProcessor::deviceEvent (void* source, int kind)
 {
+    if (rk4Processor != nullptr && isActive())
+        rk4Processor->deviceEvent (source, kind);
 }
 
 void KVAudioProcessor::logMidiMessage (const juce::MidiMessage& message, const juce::String& prefix)
@@ -375,6 +438,9 @@ void KVAudioProcessor::handleAsyncUpdate()
 
     if (playModel != nullptr)
         playModel->handleTimedRefresh();
+
+    if (rk4Processor != nullptr)
+        rk4Processor->handleTimedRefresh (lastAsyncUpdateTime);
 }
 
 void KVAudioProcessor::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -502,6 +568,7 @@ void KVAudioProcessor::timerCallback (int timerId)
             if (isActive())
             {
                 commandChannel.triggerAsyncUpdate();
+                getRK4Channel()->triggerAsyncUpdate();
                 handleAsyncUpdate();
             }
             break;
