@@ -12,6 +12,8 @@
 #include "device/GuitarStatus.h"
 #include "device/HardwareParameters.h"
 #include "device/KVMessage.h"
+#include "device/RK4Channel.h"
+#include "firmware/RK4Processor.h"
 #include "patches/PatchPersistence.h"
 #include "play/PlayModel.h"
 
@@ -31,6 +33,9 @@ KVAudioProcessor::KVAudioProcessor (AudioModel* ownerModel)
     // The audio model learns of the processor through its callback, set later.
     juce::ignoreUnused (ownerModel);
 
+    // The foot controller's ports open below, once the status model says
+    // whether this instance owns the hardware.
+    rk4Processor = std::make_unique<RK4Processor> (this);
     hardwareSynthChannel.setContext (this);
 
     // Hardware-synth plug-ins created from now on send through this channel.
@@ -111,12 +116,18 @@ KVAudioProcessor::~KVAudioProcessor()
     playModel->removeUpdateListener (this);
     guitarStatus->linkBroadcaster.removeChangeListener (this);
 
+    // The foot controller's channel outlives the status model it asks.
+    getRK4Channel()->setStatusModel (nullptr);
+
     guitarNavigation->setPlayModel (nullptr);
     playModel = nullptr;
     guitarNavigation = nullptr;
     globalSettings = nullptr;
     mainGraph = nullptr;
     guitarStatus = nullptr;
+
+    rk4Processor->closeChannel();
+    rk4Processor = nullptr;
 
     // Only this processor's channel is taken back; the plug-ins that used it
     // went with the main graph.
@@ -138,6 +149,7 @@ void KVAudioProcessor::releaseDevicePorts()
     guitarNavigation->setEnabled (false);
     commandChannel.close();
     hardwareSynthChannel.closeOutput();
+    getRK4Channel()->setSuspended (true);
     hardwareAllowed = false;
 }
 
@@ -157,6 +169,10 @@ void KVAudioProcessor::useDevicePorts (bool active)
     commandChannel.attach (this, guitarStatus.get());
     commandChannel.setSuspended (! active);
     hardwareSynthChannel.setSuspended (! active);
+
+    auto* footController = getRK4Channel();
+    footController->setStatusModel (guitarStatus.get());
+    footController->setSuspended (! active);
 }
 
 juce::String KVAudioProcessor::getDeviceName()
@@ -184,6 +200,42 @@ void KVAudioProcessor::handleCommand (const juce::String& name, const juce::Stri
 AppSettings* KVAudioProcessor::getAppSettings()
 {
     return AppSettings::getInstance();
+}
+
+RK4Channel* KVAudioProcessor::getRK4Channel()
+{
+    return rk4Processor != nullptr ? rk4Processor->getChannel() : nullptr;
+}
+
+CommunicationLog* KVAudioProcessor::getCommunicationLog()
+{
+    return playModel != nullptr ? &playModel->getComLog() : nullptr;
+}
+
+void KVAudioProcessor::setRk4Identified (bool identified)
+{
+    if (playModel != nullptr)
+        playModel->setRk4Identified (identified);
+}
+
+void KVAudioProcessor::setRk4HoldValue (int value)
+{
+    if (playModel != nullptr)
+        playModel->setRk4HoldValue (value);
+}
+
+void KVAudioProcessor::notifyHost (const juce::String& name)
+{
+    if (auto* view = getListener())
+        view->handleViewCommand (name);
+}
+
+bool KVAudioProcessor::getFootControllerFirmwareVersion (int& major, int& minor)
+{
+    auto* channel = getRK4Channel();
+    major = channel != nullptr ? channel->firmwareMajor : 0;
+    minor = channel != nullptr ? channel->firmwareMinor : 0;
+    return channel != nullptr;
 }
 
 bool KVAudioProcessor::isFirmwareCurrent()
@@ -339,6 +391,9 @@ void KVAudioProcessor::handleAsyncUpdate()
 
     if (playModel != nullptr)
         playModel->handleTimedRefresh();
+
+    if (rk4Processor != nullptr)
+        rk4Processor->handleTimedRefresh (lastAsyncUpdateTime);
 }
 
 void KVAudioProcessor::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -461,6 +516,7 @@ void KVAudioProcessor::timerCallback (int timerId)
             if (isActive())
             {
                 commandChannel.triggerAsyncUpdate();
+                getRK4Channel()->triggerAsyncUpdate();
                 handleAsyncUpdate();
             }
             break;

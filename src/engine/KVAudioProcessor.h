@@ -19,6 +19,7 @@
 #include <atomic>
 
 class AudioModel;
+class RK4Processor;
 class GlobalSettings;
 class GuitarNavigation;
 class GuitarStatus;
@@ -133,6 +134,13 @@ public:
     GlobalSettings* getGlobalSettings() override            { return globalSettings.get(); }
     CommandChannel* getCommandChannel() override            { return &commandChannel; }
     bool isFirmwareCurrent() override;
+    RK4Processor* getRK4Processor() override                { return rk4Processor.get(); }
+    RK4Channel* getRK4Channel() override;
+    CommunicationLog* getCommunicationLog() override;
+    void setRk4Identified (bool identified) override;
+    void setRk4HoldValue (int value) override;
+    void notifyHost (const juce::String& name) override;
+    bool getFootControllerFirmwareVersion (int& major, int& minor) override;
 
     void setStatusText (const juce::String& text) override;
     void showAlert (const juce::String& message, const juce::String& title, const juce::String& buttonText,
@@ -347,6 +355,8 @@ private:
     AppInstanceLock instanceLock { "Korvelline" };
     Patch pendingPatch;
     juce::CriticalSection pendingPatchLock;
+
+    std::unique_ptr<RK4Processor> rk4Processor;
 
     std::unique_ptr<GlobalSettings> globalSettings;
     std::unique_ptr<GuitarStatus> guitarStatus;

@@ -9,6 +9,7 @@
 #include "device/GuitarStatus.h"
 #include "device/HardwareParameters.h"
 #include "device/KVStandardMessage.h"
+#include "firmware/RK4Processor.h"
 #include "patches/Patch.h"
 #include "play/PlayModel.h"
 
@@ -99,6 +100,9 @@ void KVAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
         startTimer (audioWatchdogTimer, 500);
     }
+
+    if (rk4Processor != nullptr)
+        rk4Processor->handleIncomingMessages();
 }
 
 //==============================================================================

@@ -196,7 +196,13 @@ void KVAudioProcessor::initController()
 
 void KVAudioProcessor::connectionStateChanged (bool connected)
 {
-    if (guitarStatus == nullptr || guitarStatus->isReceiverPresent() == connected)
+    if (guitarStatus == nullptr)
+        return;
+
+    // The foot controller's pedal and switches act only while the receiver's port is up.
+    guitarStatus->setPortConnected (connected);
+
+    if (guitarStatus->isReceiverPresent() == connected)
         return;
 
     if (isActive())

@@ -45,6 +45,17 @@ RK4Processor::RK4Processor (KVContext* contextToUse)
     channel->enableAutoConnect (false);
     channel->open();
     resetControlRecords();
+
+    // The block processing restarts these timers and fills this buffer; made
+    // here, so that doing so on the audio thread never allocates.
+    incoming.ensureSize (4096);
+
+    for (auto id : { (int) pedalConfigurationTimer, (int) bootloaderCheckTimer,
+                     nextControlTimerBase, nextControlTimerBase + 1, nextControlTimerBase + 2 })
+    {
+        startTimer (id, 1000);
+        stopTimer (id);
+    }
 }
 
 RK4Processor::~RK4Processor()
@@ -82,10 +93,30 @@ bool RK4Processor::isFirmwareTransferBusy()
 
 void RK4Processor::handleAsyncUpdate()
 {
+    // The receiver holds the notes itself, so it hears the foot controller's
+    // hold pedal too, at the head of the command channel's queue.
+    const int hold = pendingHoldMessage.exchange (-1);
+
+    if (hold >= 0 && context != nullptr)
+        if (auto* commandChannel = context->getCommandChannel())
+            commandChannel->sendShortMessage (juce::MidiMessage ((hold >> 16) & 0xff, (hold >> 8) & 0xff, hold & 0xff));
+
     // One broadcast identity request per opening of the output port.
     if (needAsyncCheckRk4DeviceId_ && ! wenboltDetected_)
         if (channel->requestId (127, nullptr))
             needAsyncCheckRk4DeviceId_ = false;
+}
+
+void RK4Processor::deliverBlockNotices()
+{
+    if (context == nullptr)
+        return;
+
+    if (bootloaderNoticePending.exchange (false) && ! isFirmwareTransferBusy())
+        context->setStatusText ("RK-4 in bootloader mode");
+
+    if (hostNoticePending.exchange (false))
+        context->notifyHost ("rk4ConnectionChanged");
 }
 
 //==============================================================================
@@ -177,6 +208,7 @@ void RK4Processor::handleKVChannelDeviceAdded()
 void RK4Processor::handleTimedRefresh (juce::int64)
 {
     const bool busy = isFirmwareTransferBusy();
+    deliverBlockNotices();
 
     if (removed.exchange (false))
     {
@@ -324,9 +356,8 @@ bool RK4Processor::handleRK4DeviceIdResponse (const juce::MidiMessage& message)
         return false;
     }
 
-    if (context != nullptr)
-        context->notifyHost ("rk4ConnectionChanged");
-
+    // The reply arrives in the block processing: the host hears of it on the message thread.
+    hostNoticePending = true;
     wenboltDetected_ = true;
     return true;
 }
@@ -340,8 +371,8 @@ void RK4Processor::setInBootloaderMode (bool shouldBeInBootloader)
     channel->inBootloader = shouldBeInBootloader;
     postViewCommand (stateChanged);
 
-    if (shouldBeInBootloader && ! isFirmwareTransferBusy() && context != nullptr)
-        context->setStatusText ("RK-4 in bootloader mode");
+    if (shouldBeInBootloader && ! isFirmwareTransferBusy())
+        bootloaderNoticePending = true;
 }
 
 bool RK4Processor::isRk4FirmwareSupported()
@@ -443,7 +474,7 @@ void RK4Processor::handleIncomingMessages()
     if (! channel->isConnected())
         return;
 
-    juce::MidiBuffer incoming;
+    incoming.clear();
     channel->takeIncoming (incoming);
 
     auto* status = context != nullptr ? context->getGuitarStatus() : nullptr;
@@ -462,7 +493,8 @@ void RK4Processor::handleIncomingMessages()
 
         if (message.isController())
         {
-            if (receiverLinkUp)
+            // A cut-off controller message is dropped before it is read.
+            if (receiverLinkUp && message.getRawDataSize() >= 3)
                 handleController (message);
         }
         else if (message.isSysEx())
@@ -497,9 +529,10 @@ void RK4Processor::handleController (const juce::MidiMessage& message)
         if (auto* footSwitches = context->getFootSwitchChannel())
             footSwitches->setHoldPedal (value);
 
-        // The receiver holds the notes itself, so it hears the pedal too.
-        if (auto* commandChannel = context->getCommandChannel())
-            commandChannel->sendShortMessage (message);
+        // Queueing allocates: the message thread forwards it to the receiver.
+        const auto* raw = message.getRawData();
+        pendingHoldMessage = (raw[0] << 16) | (raw[1] << 8) | raw[2];
+        triggerAsyncUpdate();
     }
     else if ((number == 67 || number == 68) && value != 0)
     {

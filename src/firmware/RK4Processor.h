@@ -173,6 +173,7 @@ private:
     void resetControlRecords();
     void postViewCommand (int command);
     void sendCalibrationMode (bool on);
+    void deliverBlockNotices();
     void componentBeingDeleted (juce::Component&) override;
 
     std::unique_ptr<RK4Channel> channel;
@@ -192,6 +193,12 @@ private:
     std::atomic<int> hostConnection { -1 }, receiverConnection { -1 }, controllerConnection { -1 };
     std::atomic<int> statusCountdown { 0 };
     std::atomic<bool> needAsyncCheckRk4DeviceId_ { false }, outputReportedOpen { false };
+
+    // What the block processing leaves for the message thread: status texts,
+    // the host's notice and queueing on the command channel.
+    std::atomic<bool> bootloaderNoticePending { false }, hostNoticePending { false };
+    std::atomic<int> pendingHoldMessage { -1 };   ///< the three bytes of the last hold controller, -1 none
+    juce::MidiBuffer incoming;                     ///< kept allocated for the block processing
 
     /** Steps patches for the controller's next and previous switches. */
     PlayModel::Controller patchStepper;

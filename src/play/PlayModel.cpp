@@ -5,11 +5,11 @@
 #include "device/FootSwitchChannel.h"
 #include "device/GuitarStatus.h"
 #include "device/HardwareParameters.h"
-#include "device/RK4Channel.h"
 #include "engine/KVContext.h"
 #include "engine/PatchGraphSlots.h"
 #include "engine/PatchMixer.h"
 #include "engine/PatchSwitcher.h"
+#include "firmware/RK4Processor.h"
 #include "patches/Patch.h"
 #include "patches/PatchMixerState.h"
 #include "patches/PatchPersistence.h"
@@ -22,7 +22,7 @@ namespace
     constexpr int masterList = 1, userPatches = 2, currentSong = 3,
                   userHardwarePatches = 5, currentLibrary = 7;
 
-    constexpr int selectPatchTimer = 17;
+    constexpr int rk4NameTimer = 14, selectPatchTimer = 17;
 
     std::atomic<int> instanceCounter { 0 };
 }
@@ -232,6 +232,9 @@ void PlayModel::handleCommand (const juce::String& name, const juce::String& arg
 void PlayModel::timerCallback (int timerId)
 {
     stopTimer (timerId);
+
+    if (timerId == rk4NameTimer)
+        sendPatchNameToRK4();
 }
 
 void PlayModel::resetFetchingState()
@@ -449,8 +452,16 @@ void PlayModel::capturePatchMixerState()
 
 bool PlayModel::rk4Identified()
 {
-    auto* channel = context_ != nullptr ? context_->getRK4Channel() : nullptr;
-    return channel != nullptr && (channel->firmwareMajor > 0 || channel->firmwareMinor > 0);
+    return rk4Identified_;
+}
+
+void PlayModel::sendPatchNameToRK4()
+{
+    auto* patch = getCurrentPatch();
+    auto* footController = context_ != nullptr ? context_->getRK4Processor() : nullptr;
+
+    if (patch != nullptr && footController != nullptr && guitarStatus_ != nullptr && guitarStatus_->isHardwareOwner())
+        footController->sendRk4DisplayText (patch->getDisplayedName());
 }
 
 bool PlayModel::reloadPatch (int listType, int slotIndex, Patch* patch)
@@ -465,6 +476,7 @@ bool PlayModel::reloadPatch (int listType, int slotIndex, Patch* patch)
     {
         currentPatch_ = entry;
         updatePatchClients();
+        startTimer (rk4NameTimer, 10);
     }
 
     return true;

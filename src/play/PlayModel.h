@@ -161,8 +161,19 @@ public:
     /** Stores the current patch graph's mixer state in the current patch. */
     virtual void capturePatchMixerState();
 
-    /** Whether the foot controller answered an identity request. */
+    /** Whether the foot controller answered an identity request with its firmware. */
     virtual bool rk4Identified();
+    void setRk4Identified (bool identified) noexcept    { rk4Identified_ = identified; }
+
+    /** The foot controller's hold pedal as it last reported it. */
+    int getRk4HoldValue() const noexcept                { return rk4HoldValue_; }
+    void setRk4HoldValue (int value) noexcept           { rk4HoldValue_ = value; }
+
+    /** Shows the current patch's name on the foot controller's display, while
+        this instance owns the hardware. Runs 10 ms after the current patch
+        changes.
+    */
+    void sendPatchNameToRK4();
 
     /** Takes a patch whose values were just restored by an undo or redo:
         stores it and makes the entry at that index of the list type current.
@@ -402,6 +413,10 @@ private:
     int idRequestFailures_ = 0;
     CommunicationLog comLog_;
     bool registeredWithStore_ = false;
+
+    // Set by the foot-controller processor from the block processing.
+    std::atomic<bool> rk4Identified_ { false };
+    std::atomic<int> rk4HoldValue_ { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayModel)
 };

@@ -8,6 +8,7 @@
 #include "device/GuitarNavigation.h"
 #include "device/GuitarStatus.h"
 #include "device/KVPortNames.h"
+#include "device/RK4Channel.h"
 #include "engine/AudioModel.h"
 #include "patches/PatchPersistence.h"
 #include "play/PlayModel.h"
@@ -150,6 +151,7 @@ TEST_F (ProcessorStartupTest, WithTheLockHeldByAnotherProcessNothingIsOpenedOrSe
     ASSERT_EQ (holder.readProcessOutput (reply, (int) sizeof (reply)), (int) sizeof (reply));
     ASSERT_EQ (juce::String (reply, sizeof (reply)), "locked\n");
 
+    simulator.plugInRK4();
     startUp();
 
     auto* p = processor();
@@ -164,8 +166,13 @@ TEST_F (ProcessorStartupTest, WithTheLockHeldByAnotherProcessNothingIsOpenedOrSe
     EXPECT_FALSE (p->getCommandChannel()->isConnected());
     EXPECT_EQ (p->getGuitarStatus()->getConnectionState(), GuitarStatus::otherInstanceOwns);
 
+    // The foot controller's channel stays closed too, also after its delayed initialisation.
+    pumpMessages (2100);
+    EXPECT_FALSE (p->getRK4Channel()->isConnected());
+
     quit();
     EXPECT_TRUE (receiverWire().empty());
+    EXPECT_TRUE (simulator.rk4.getReceivedBytes().empty());
 
     holder.kill();
     holder.waitForProcessToFinish (5000);
