@@ -1,6 +1,6 @@
 #include "ViewHarness.h"
+#include "DataRoot.h"
 
-#include "app/AppSettings.h"
 #include "device/CommandChannel.h"
 #include "engine/KVAudioProcessor.h"
 #include "patches/PatchPersistence.h"
@@ -8,8 +8,6 @@
 #include "ui/host/dialogs/KVTextButton.h"
 #include "ui/host/look/KVDialogLookAndFeel.h"
 #include "ui/host/look/KVMenuBarLookAndFeel.h"
-
-#include <unistd.h>
 
 namespace
 {
@@ -142,15 +140,7 @@ juce::StringArray ViewHarness::getViewNames()
 
 ViewHarness::ViewHarness()
 {
-    AppSettings::deleteInstance();
-
-    root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-               .getChildFile ("kvviews")
-               .getChildFile ("process-" + juce::String ((int) getpid()))
-               .getNonexistentChildFile ("root", {}, false);
-    root.createDirectory();
-    setenv ("KORVELLINE_DATA_ROOT", root.getFullPathName().toRawUTF8(), 1);
-
+    root = DataRoot::enter();
     simulator.plugInReceiver();
     processor = std::make_unique<KVAudioProcessor> (nullptr);
 
@@ -163,11 +153,7 @@ ViewHarness::~ViewHarness()
     close();
     processor = nullptr;
     PatchPersistence::deleteInstance();
-    AppSettings::deleteInstance();
-    root.deleteRecursively();
-    root.getParentDirectory().deleteFile();
-    root.getParentDirectory().getParentDirectory().deleteFile();
-    unsetenv ("KORVELLINE_DATA_ROOT");
+    DataRoot::leave (root);
 }
 
 bool ViewHarness::open (const juce::String& name)
