@@ -6,16 +6,20 @@
 # linked, initialising, About, resized) and the panel frame with its live
 # status (fetching, MIDI light and battery, low battery), and the output,
 # input, tuner (a little flat, in tune) and settings panels filled from the
-# simulated receiver.
+# simulated receiver. Last, each view of the view harness (views that the
+# program does not open from start-up), as view-<name>.png: the dialog frame
+# with its menu bar and standard buttons, closed and with a menu open.
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 app="$PWD/build/src/Korvelline Utility"
 shots="$PWD/build/tests/support/liveshots/kv_live_shots"
+views="$PWD/build/tests/support/viewharness/kv_view_harness"
 out="${1:-build/screenshots}"
 mkdir -p "$out"
 [ -x "$app" ] || { echo "build the program first (tools/build.sh)" >&2; exit 1; }
 [ -x "$shots" ] || { echo "build kv_live_shots first (tools/build.sh)" >&2; exit 1; }
+[ -x "$views" ] || { echo "build kv_view_harness first (tools/build.sh)" >&2; exit 1; }
 
 display=":$(( RANDOM % 500 + 200 ))"
 data_root="$(mktemp -d)"
@@ -51,13 +55,21 @@ shoot() {   # name, window size
     echo "$out/$1.png"
 }
 
-"$app" & pids+=($!)
+"$app" & pids+=($!); apps=($!)
 shoot splash 440x800
 sleep 1.5
 shoot main-window 440x822
 
-"$app" & pids+=($!)
+"$app" & pids+=($!); apps+=($!)
 sleep 1.5
 shoot in-use-notice 300x174
 
 "$shots" "$out"
+
+# The harness's processor takes the instance lock: the programs go first.
+for p in "${apps[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+
+# Each harness view in a process of its own, with its own fresh data root.
+for view in $("$views" --list); do
+    "$views" "$view" --shot "$out/view-$view.png"
+done

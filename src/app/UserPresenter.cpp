@@ -65,6 +65,27 @@ namespace
     std::atomic<UserPresenter*> installedPresenter { nullptr };
 }
 
+int UserPresenter::chooseFromMenu (const juce::PopupMenu& menu, juce::Component* target)
+{
+   #if JUCE_MODAL_LOOPS_PERMITTED
+    auto options = juce::PopupMenu::Options();
+
+    if (target != nullptr)
+        options = options.withTargetComponent (target);
+
+    auto shown = menu;
+    return shown.showMenu (options);
+   #else
+    juce::ignoreUnused (menu, target);
+    return 0;
+   #endif
+}
+
+bool UserPresenter::isCtrlKeyDown()
+{
+    return juce::ModifierKeys::getCurrentModifiersRealtime().isCtrlDown();
+}
+
 UserPresenter& UserPresenter::get()
 {
     if (auto* presenter = installedPresenter.load())

@@ -51,6 +51,16 @@ public:
     /** Opens a web page in the default browser. */
     virtual bool openInBrowser (const juce::URL& url) = 0;
 
+    /** Shows a popup menu (at the target component when one is given, else at
+        the mouse) and returns the id of the item chosen, 0 when none was.
+    */
+    virtual int chooseFromMenu (const juce::PopupMenu& menu, juce::Component* target);
+
+    /** Whether the Ctrl key is held down now (developer menus appear only
+        then).
+    */
+    virtual bool isCtrlKeyDown();
+
     /** Convenience: a message with a single button. */
     void tell (const juce::String& title, const juce::String& message,
                const juce::String& buttonText = "OK",

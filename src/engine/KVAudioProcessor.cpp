@@ -2,8 +2,8 @@
 
 #include "FirmwareVersionCheck.h"
 #include "HardwareSynthPlugin.h"
-#include "KVUIController.h"
 #include "MainGraph.h"
+#include "ui/host/performance/KVUIController.h"
 #include "app/KVClock.h"
 #include "app/KVLog.h"
 #include "app/UserPresenter.h"
@@ -256,64 +256,76 @@ bool KVAudioProcessor::isFirmwareCurrent()
 
 void KVAudioProcessor::setStatusText (const juce::String& text)
 {
-    if (auto* view = getListener())
-        view->setStatusText (text);
-
+    callController ([text] (KVUIController& c) { c.setStatusText (text); });
     logText (text);
 }
 
 void KVAudioProcessor::showAlert (const juce::String& message, const juce::String& title, const juce::String& buttonText,
                                   const juce::String& commandName, juce::Colour outlineColour)
 {
-    if (auto* view = getListener())
+    callOnMessageThread ([this, message, title, buttonText, commandName, outlineColour]
     {
-        view->showAlert (message, title, buttonText, commandName, outlineColour);
-        return;
-    }
+        if (auto* view = getListener())
+        {
+            view->showAlert (message, title, buttonText, commandName, outlineColour);
+            return;
+        }
 
-    // Without a view the alert is still the user's to see.
-    UserPresenter::Question question;
-    question.title = title;
-    question.message = message;
-    question.buttons = { buttonText };
-    question.escapeButton = -1;
-    question.outlineColour = outlineColour;
-    question.backgroundColour = juce::Colour (0xff000000);
-    question.textColour = juce::Colour (0xffd3d3d3);
-    UserPresenter::get().ask (question);
+        // Without a view the alert is still the user's to see.
+        UserPresenter::Question question;
+        question.title = title;
+        question.message = message;
+        question.buttons = { buttonText };
+        question.escapeButton = -1;
+        question.outlineColour = outlineColour;
+        question.backgroundColour = juce::Colour (0xff000000);
+        question.textColour = juce::Colour (0xffd3d3d3);
+        UserPresenter::get().ask (question);
+    });
 }
 
 void KVAudioProcessor::showProgress (const juce::String& message, const juce::String& title, const juce::String& buttonText,
                                      const juce::String& cancelCommandName, juce::Colour outlineColour, int maximum)
 {
-    if (auto* view = getListener())
-        view->showProgress (message, title, buttonText, cancelCommandName, outlineColour, maximum);
+    callController ([=] (KVUIController& c) { c.showProgressAlert (message, title, buttonText, cancelCommandName, outlineColour, maximum); });
 }
 
 void KVAudioProcessor::closeProgress()
 {
-    if (auto* view = getListener())
-        view->closeProgress();
+    callController ([] (KVUIController& c) { c.closeAlert(); });
 }
 
 void KVAudioProcessor::setProgress (int position)
 {
-    if (auto* view = getListener())
-        view->setProgress (position);
+    callController ([position] (KVUIController& c) { c.setAlertProgress (position); });
 }
 
 void KVAudioProcessor::setProgressText (const juce::String& text)
 {
-    if (auto* view = getListener())
-        view->setProgressText (text);
+    callController ([text] (KVUIController& c) { c.addAlertMessage (text); });
 }
 
 void KVAudioProcessor::sendAllNotesOff()
 {
     allNotesOffRequested = true;
+    callController ([] (KVUIController& c) { c.setStatusText ("Sending OFF to all notes.."); });
+}
 
-    if (auto* view = getListener())
-        view->setStatusText ("Sending OFF to all notes..");
+CommunicationLog* KVAudioProcessor::getCommunicationLog()
+{
+    return playModel != nullptr ? &playModel->getComLog() : nullptr;
+}
+
+void KVAudioProcessor::setControllerCommandListener (IKVControllerCommandListener* newListener)
+{
+    const juce::SpinLock::ScopedLockType sl (controllerCommandListenerLock);
+    controllerCommandListener = newListener;
+}
+
+IKVControllerCommandListener* KVAudioProcessor::getControllerCommandListener() const
+{
+    const juce::SpinLock::ScopedLockType sl (controllerCommandListenerLock);
+    return controllerCommandListener;
 }
 
 juce::ChangeBroadcaster* KVAudioProcessor::getPatchUploadStartedBroadcaster()

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "AppInstanceLock.h"
+#include "IKVControllerCommandListener.h"
 #include "KVContext.h"
 #include "app/AppSettings.h"
 #include "device/CommandChannel.h"
@@ -151,7 +152,14 @@ public:
     void setProgress (int position) override;
     void setProgressText (const juce::String& text) override;
     void sendAllNotesOff() override;
+    CommunicationLog* getCommunicationLog() override;
     juce::ChangeBroadcaster* getPatchUploadStartedBroadcaster() override;
+
+    /** The one listener that hears every parameter report before it is
+        handled (the controller debugger); null clears it. Message thread.
+    */
+    void setControllerCommandListener (IKVControllerCommandListener* listener);
+    IKVControllerCommandListener* getControllerCommandListener() const;
     juce::ChangeBroadcaster* getPatchUploadFinishedBroadcaster() override;
 
     //==============================================================================
@@ -279,6 +287,10 @@ public:
     static constexpr int buttonPairMs = 50;
 
 private:
+    // Held by the block processing only while it calls the listener.
+    IKVControllerCommandListener* controllerCommandListener = nullptr;
+    mutable juce::SpinLock controllerCommandListenerLock;
+
     struct RpnTracker
     {
         int state = 0, channel = 0, parameterLsb = 0, value = 0;

@@ -44,6 +44,13 @@ namespace
 
 bool KVAudioProcessor::handleParameterChange (int parameter, int value, bool isReply)
 {
+    {
+        const juce::SpinLock::ScopedLockType sl (controllerCommandListenerLock);
+
+        if (controllerCommandListener != nullptr)
+            controllerCommandListener->parameterReported (parameter, value, isReply);
+    }
+
     auto* status = guitarStatus.get();
     auto* settings = globalSettings.get();
 

@@ -5,6 +5,8 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 
 namespace juce { class Component; class ChangeBroadcaster; }
 
@@ -22,6 +24,7 @@ class RK4Processor;
 class CommunicationLog;
 class RK4Channel;
 class KVUIController;
+class SoundSlotObj;
 
 /** Shows plain messages for models that have no view of their own. The user
     interface sets one on the context after start.
@@ -46,8 +49,8 @@ public:
 class KVContext : public KVCommandProcessor
 {
 public:
-    KVContext() = default;
-    ~KVContext() override = default;
+    KVContext();
+    ~KVContext() override;
 
     /** The process-wide settings object, created on first use. */
     virtual AppSettings* getAppSettings() = 0;
@@ -119,9 +122,46 @@ public:
     /** Asks the block processing to silence every note of the hosted sounds. */
     virtual void sendAllNotesOff() {}
 
-    /** The view that shows status, alerts and progress; null when none is attached. */
-    KVUIController* getListener() const noexcept            { return listener; }
-    void setListener (KVUIController* view) noexcept        { listener = view; }
+    /** The registered user-interface controller; null when none is
+        registered. At most one is registered; it clears the registration
+        before it goes.
+    */
+    KVUIController* getListener() const noexcept            { return controller->load(); }
+    void setListener (KVUIController* view) noexcept        { controller->store (view); }
+
+    //==============================================================================
+    // The same display operations by the names the views use.
+
+    /** The status line, and the communication log while it is on. */
+    void log (const juce::String& text)                     { setStatusText (text); }
+
+    void showProgressAlert (const juce::String& message, const juce::String& title,
+                            const juce::String& buttonText, const juce::String& commandWord,
+                            juce::Colour borderColour, int progressMaximum)
+    {
+        showProgress (message, title, buttonText, commandWord, borderColour, progressMaximum);
+    }
+
+    /** The argument means nothing; the list boxes pass one. */
+    void closeAlert (int = 0)                               { closeProgress(); }
+    void setAlertProgress (int value)                       { setProgress (value); }
+
+    /** A line of the open alert dialog, also kept in the communication log while it is on. */
+    void addAlertMessage (const juce::String& text);
+
+    void allNotesOff()                                      { sendAllNotesOff(); }
+
+    RK4Processor* getRk4Processor()                         { return getRK4Processor(); }
+    RK4Channel* getRk4Channel()                             { return getRK4Channel(); }
+
+    //==============================================================================
+    /** The one open plug-in window; null when none is open. */
+    SoundSlotObj* getPluginWindow() const noexcept          { return pluginWindow.get(); }
+
+    /** Makes the window the open one, deleting the one open before; null
+        closes the open window.
+    */
+    void setPluginWindow (std::unique_ptr<SoundSlotObj> window);
 
     /** The play model's announcements that the live interface follows: an
         upload of the hardware patches to the controller begins, it has
@@ -155,9 +195,28 @@ public:
     */
     std::atomic<bool> isQuitting { false };
 
+protected:
+    /** Runs the call with the registered controller: at once on the message
+        thread, posted to it from any other thread. Nothing happens when no
+        controller is registered by the time the call runs, or when the
+        context has gone by then.
+    */
+    void callController (std::function<void (KVUIController&)> call);
+
+    /** Runs the call on the message thread: at once there, posted from any
+        other thread and dropped when the context has gone before it runs.
+    */
+    void callOnMessageThread (std::function<void()> call);
+
 private:
     KVMessageService* messageService = nullptr;
-    KVUIController* listener = nullptr;
+
+    // Shared with posted calls, so a call that arrives after the context is
+    // gone finds no controller and touches nothing.
+    std::shared_ptr<std::atomic<KVUIController*>> controller;
+    std::shared_ptr<std::atomic<bool>> alive;
+
+    std::unique_ptr<SoundSlotObj> pluginWindow;
 
     JUCE_DECLARE_NON_COPYABLE (KVContext)
 };

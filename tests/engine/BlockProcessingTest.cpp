@@ -3,7 +3,7 @@
 #include "EngineTestSupport.h"
 #include "ProcessorWireFixture.h"
 
-#include "engine/KVUIController.h"
+#include "ui/host/performance/KVUIController.h"
 
 namespace
 {
@@ -35,15 +35,6 @@ namespace
     struct StatusTextView : KVUIController
     {
         void setStatusText (const juce::String& t) override      { texts.add (t); }
-        void showAlert (const juce::String&, const juce::String&, const juce::String&,
-                        const juce::String&, juce::Colour) override  {}
-        void showProgress (const juce::String&, const juce::String&, const juce::String&,
-                           const juce::String&, juce::Colour, int) override {}
-        void closeProgress() override                            {}
-        void setProgress (int) override                          {}
-        void setProgressText (const juce::String&) override      {}
-        void askAboutUnsavedChanges() override                   {}
-        void handleViewCommand (const juce::String&) override    {}
 
         juce::StringArray texts;
     };

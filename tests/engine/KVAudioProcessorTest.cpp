@@ -12,7 +12,7 @@
 #include "engine/PatchGraphSlots.h"
 #include "engine/PatchMixer.h"
 #include "engine/PatchSwitcher.h"
-#include "engine/KVUIController.h"
+#include "ui/host/performance/KVUIController.h"
 #include "patches/PatchPersistence.h"
 #include "play/PlayModel.h"
 
@@ -24,13 +24,11 @@ namespace
         void setStatusText (const juce::String& t) override      { calls.add ("status " + t); }
         void showAlert (const juce::String& m, const juce::String& t, const juce::String& b,
                         const juce::String& c, juce::Colour) override  { calls.add ("alert " + t + "|" + m + "|" + b + "|" + c); }
-        void showProgress (const juce::String& m, const juce::String& t, const juce::String&,
-                           const juce::String&, juce::Colour, int max) override { calls.add ("progress " + t + "|" + m + "|" + juce::String (max)); }
-        void closeProgress() override                            { calls.add ("close"); }
-        void setProgress (int p) override                        { calls.add ("position " + juce::String (p)); }
-        void setProgressText (const juce::String& t) override    { calls.add ("text " + t); }
-        void askAboutUnsavedChanges() override                   {}
-        void handleViewCommand (const juce::String&) override    {}
+        void showProgressAlert (const juce::String& m, const juce::String& t, const juce::String&,
+                                const juce::String&, juce::Colour, int max) override { calls.add ("progress " + t + "|" + m + "|" + juce::String (max)); }
+        void closeAlert() override                               { calls.add ("close"); }
+        void setAlertProgress (int p) override                   { calls.add ("position " + juce::String (p)); }
+        void addAlertMessage (const juce::String& t) override    { calls.add ("text " + t); }
 
         juce::StringArray calls;
     };

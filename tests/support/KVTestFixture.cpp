@@ -1,28 +1,14 @@
 #include "KVTestFixture.h"
-#include "app/AppSettings.h"
-
-#include <unistd.h>
+#include "DataRoot.h"
 
 void KVTestFixture::SetUp()
 {
-    AppSettings::deleteInstance();
-
-    // Test programs run side by side: a folder per process, or two of them
-    // can pick the same free name and share one data root.
-    root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-               .getChildFile ("kvtest")
-               .getChildFile ("process-" + juce::String ((int) getpid()))
-               .getNonexistentChildFile ("root", {}, false);
-    root.createDirectory();
-    setenv ("KORVELLINE_DATA_ROOT", root.getFullPathName().toRawUTF8(), 1);
+    root = DataRoot::enter();
 }
 
 void KVTestFixture::TearDown()
 {
-    AppSettings::deleteInstance();
-    root.deleteRecursively();
-    root.getParentDirectory().deleteFile();   // only when no other root of this process is left
-    unsetenv ("KORVELLINE_DATA_ROOT");
+    DataRoot::leave (root);
 }
 
 juce::File KVTestFixture::userFolder() const     { return root.getChildFile ("user/KorvellineUtility_64"); }

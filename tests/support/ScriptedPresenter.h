@@ -47,6 +47,29 @@ public:
         return true;
     }
 
+    int chooseFromMenu (const juce::PopupMenu& menu, juce::Component*) override
+    {
+        juce::StringArray items;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+            if (! it.getItem().isSeparator)
+                items.add (it.getItem().text);
+
+        menus.push_back (items);
+
+        if (menuAnswers.empty())
+            return 0;
+
+        auto answer = menuAnswers.front();
+        menuAnswers.pop_front();
+        return answer;
+    }
+
+    bool isCtrlKeyDown() override                       { return ctrlHeld; }
+
+    /** Queues the item id that the next menu is answered with (0: dismissed). */
+    void answerMenuWith (int itemId)                    { menuAnswers.push_back (itemId); }
+
     /** Queues the text of the button that the next question is answered with. */
     void answerWith (const juce::String& buttonText)    { buttonAnswers.push_back (buttonText); }
     void answerFileWith (const juce::File& file)        { fileAnswers.push_back (file); }
@@ -59,6 +82,12 @@ public:
     std::vector<juce::StringArray> extraTexts;
     std::vector<FileQuestion> fileQuestions;
     juce::StringArray openedUrls;
+
+    /** The item texts of each menu shown, sub-menus' items included, in order. */
+    std::vector<juce::StringArray> menus;
+
+    /** What the Ctrl-key query answers. */
+    bool ctrlHeld = false;
 
 private:
     static juce::StringArray textsOf (juce::Component* component)
@@ -75,4 +104,5 @@ private:
 
     std::deque<juce::String> buttonAnswers;
     std::deque<juce::File> fileAnswers;
+    std::deque<int> menuAnswers;
 };

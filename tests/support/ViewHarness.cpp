@@ -1,0 +1,220 @@
+#include "ViewHarness.h"
+#include "DataRoot.h"
+
+#include "device/CommandChannel.h"
+#include "engine/KVAudioProcessor.h"
+#include "patches/PatchPersistence.h"
+#include "ui/host/dialogs/DefaultDialogWindow.h"
+#include "ui/host/dialogs/KVTextButton.h"
+#include "ui/host/look/KVDialogLookAndFeel.h"
+#include "ui/host/look/KVMenuBarLookAndFeel.h"
+
+namespace
+{
+    /** The pieces every host dialog stands on, in one window: the frame and
+        its picture, a menu bar with its popup look, the standard buttons in
+        their two styles and the message box's progress bar.
+    */
+    class DialogFramePreview : public juce::Component,
+                               private juce::MenuBarModel
+    {
+    public:
+        DialogFramePreview()
+        {
+            menuBar.setLookAndFeel (&menuLook);
+            addAndMakeVisible (menuBar);
+
+            message.setText ("The standard buttons, the menu bar and the progress bar of the host dialogs.",
+                             juce::dontSendNotification);
+            message.setColour (juce::Label::textColourId, juce::Colour (0xffd3d3d3));
+            message.setJustificationType (juce::Justification::topLeft);
+            addAndMakeVisible (message);
+
+            progressBar.setLookAndFeel (&dialogLook);
+            progressBar.setPercentageDisplay (false);
+            progressBar.setTextToDisplay ("50 of 100");
+            addAndMakeVisible (progressBar);
+
+            for (auto* b : { &save, &cancel, &test })
+                addAndMakeVisible (b);
+
+            setSize (450, 276);
+        }
+
+        ~DialogFramePreview() override
+        {
+            menuBar.setModel (nullptr);
+            menuBar.setLookAndFeel (nullptr);
+            progressBar.setLookAndFeel (nullptr);
+        }
+
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (juce::Colour (0xff303030).withAlpha (0.6f));
+        }
+
+        void resized() override
+        {
+            auto area = getLocalBounds();
+            menuBar.setBounds (area.removeFromTop (24));
+            area.reduce (16, 12);
+            message.setBounds (area.removeFromTop (60));
+            area.removeFromTop (10);
+            progressBar.setBounds (area.removeFromTop (20));
+            area.removeFromTop (20);
+
+            auto buttons = area.removeFromTop (26);
+            for (auto* b : { &save, &cancel, &test })
+            {
+                b->setBounds (buttons.removeFromLeft (120));
+                buttons.removeFromLeft (16);
+            }
+        }
+
+        juce::MenuBarComponent& getMenuBar()    { return menuBar; }
+
+    private:
+        juce::StringArray getMenuBarNames() override       { return { "Options", "Help" }; }
+
+        juce::PopupMenu getMenuForIndex (int index, const juce::String&) override
+        {
+            juce::PopupMenu m;
+            if (index == 0)
+            {
+                m.addItem (1, "Clear log");
+                m.addItem (2, "Copy log to clipboard");
+                m.addSeparator();
+                m.addItem (3, "Copy log to file");
+            }
+            else
+            {
+                m.addItem (10, "About");
+            }
+            return m;
+        }
+
+        void menuItemSelected (int, int) override {}
+
+        KVMenuBarLookAndFeel menuLook;
+        KVDialogLookAndFeel dialogLook;
+        juce::MenuBarComponent menuBar { this };
+        juce::Label message;
+        double progress = 0.5;
+        juce::ProgressBar progressBar { progress };
+        KVTextButton save { "Save", 2 }, cancel { "Cancel", 2 }, test { "Test", 1 };
+    };
+
+    ViewHarness::Windows openDialogFrame (bool withMenuOpen)
+    {
+        auto* content = new DialogFramePreview();
+        auto* window = launchDialogWindow ("Dialog frame", juce::Colour (0xff555555), nullptr, content, true, 0, false);
+        window->setTopLeftPosition (60, 60);
+
+        if (withMenuOpen)
+        {
+            ViewHarness::pump (100);
+            content->getMenuBar().showMenu (0);
+        }
+
+        return { window };
+    }
+}
+
+std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
+{
+    static std::vector<std::pair<juce::String, Opener>> table {
+        { "dialog-frame",      [] (ViewHarness&) { return openDialogFrame (false); } },
+        { "dialog-frame-menu", [] (ViewHarness&) { return openDialogFrame (true); } },
+    };
+
+    return table;
+}
+
+juce::StringArray ViewHarness::getViewNames()
+{
+    juce::StringArray names;
+    for (auto& v : views())
+        names.add (v.first);
+    return names;
+}
+
+ViewHarness::ViewHarness()
+{
+    root = DataRoot::enter();
+    simulator.plugInReceiver();
+    processor = std::make_unique<KVAudioProcessor> (nullptr);
+
+    for (int i = 0; i < 300 && ! processor->getCommandChannel()->isConnected(); ++i)
+        pump (10);
+}
+
+ViewHarness::~ViewHarness()
+{
+    close();
+    processor = nullptr;
+    PatchPersistence::deleteInstance();
+    DataRoot::leave (root);
+}
+
+bool ViewHarness::open (const juce::String& name)
+{
+    close();
+
+    for (auto& v : views())
+    {
+        if (v.first == name)
+        {
+            openWindows = v.second (*this);
+            pump (200);
+            return true;
+        }
+    }
+
+    return false;
+}
+
+void ViewHarness::close()
+{
+    juce::PopupMenu::dismissAllActiveMenus();
+
+    for (auto& w : openWindows)
+        delete w.getComponent();
+
+    openWindows.clear();
+    pump (50);
+}
+
+juce::Image ViewHarness::shootDesktop()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    juce::Rectangle<int> area;
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c->isVisible())
+            area = area.isEmpty() ? c->getScreenBounds() : area.getUnion (c->getScreenBounds());
+
+    if (area.isEmpty())
+        return {};
+
+    juce::Image shot (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+    juce::Graphics g (shot);
+    g.fillAll (juce::Colours::black);
+
+    // Desktop order is back to front.
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        auto* c = desktop.getComponent (i);
+        if (! c->isVisible())
+            continue;
+
+        auto snapshot = c->createComponentSnapshot (c->getLocalBounds(), true, 1.0f);
+        g.drawImageAt (snapshot, c->getScreenX() - area.getX(), c->getScreenY() - area.getY());
+    }
+
+    return shot;
+}
+
+void ViewHarness::pump (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
