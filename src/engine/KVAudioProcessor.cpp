@@ -227,7 +227,7 @@ void KVAudioProcessor::setRk4HoldValue (int value)
 void KVAudioProcessor::notifyHost (const juce::String& name)
 {
     if (auto* view = getListener())
-        view->handleViewCommand (name);
+        view->postMessage (name);
 }
 
 bool KVAudioProcessor::getFootControllerFirmwareVersion (int& major, int& minor)

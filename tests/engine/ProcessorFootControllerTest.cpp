@@ -6,7 +6,7 @@
 
 #include "device/FootSwitchChannel.h"
 #include "device/RK4Channel.h"
-#include "engine/KVUIController.h"
+#include "ui/host/performance/KVUIController.h"
 #include "firmware/RK4Processor.h"
 
 namespace
@@ -17,15 +17,7 @@ namespace
     struct CommandView : KVUIController
     {
         void setStatusText (const juce::String& t) override      { texts.add (t); }
-        void showAlert (const juce::String&, const juce::String&, const juce::String&,
-                        const juce::String&, juce::Colour) override  {}
-        void showProgress (const juce::String&, const juce::String&, const juce::String&,
-                           const juce::String&, juce::Colour, int) override {}
-        void closeProgress() override                            {}
-        void setProgress (int) override                          {}
-        void setProgressText (const juce::String&) override      {}
-        void askAboutUnsavedChanges() override                   {}
-        void handleViewCommand (const juce::String& name) override   { commands.add (name); }
+        void postMessage (const juce::String& name) override     { commands.add (name); }
 
         juce::StringArray texts, commands;
     };
