@@ -19,8 +19,6 @@ namespace
     constexpr int masterList = 1, userPatches = 2, currentSong = 3,
                   userHardwarePatches = 5, currentLibrary = 7;
 
-    constexpr int selectPatchTimer = 17;
-
     std::atomic<int> instanceCounter { 0 };
 }
 
@@ -165,80 +163,6 @@ void PlayModel::stopListeningTo (ZIntWithValid*& value)
 }
 
 //==============================================================================
-void PlayModel::handleAsyncUpdate()
-{
-    handleTimedRefresh();
-}
-
-void PlayModel::handleTimedRefresh()
-{
-    processCommands();
-}
-
-void PlayModel::handleCommand (const juce::String& name, const juce::String& argument)
-{
-    const int number = argument.getIntValue();
-
-    if (name == "downloadedPatch")
-    {
-        lastDownloadedPatch_ = number;
-
-        if (context_ != nullptr)
-            context_->setProgress (number);
-    }
-    else if (name == "downloadedPatchName")
-    {
-        failedDownloads_ = 0;
-    }
-    else if (name == "patchDownloadFailed")
-    {
-        lastDownloadedPatch_ = number;
-
-        if (context_ != nullptr)
-            context_->setProgressText ("Checking Patch: " + argument);
-
-        ++failedDownloads_;
-    }
-    else if (name == "cancelPatchDownload" || name == "cancelPatchUpload")
-    {
-        if (commandChannel_ != nullptr)
-            commandChannel_->clearOutgoingQueue();
-
-        resetFetchingState();
-    }
-    else if (name == "serialNumber")
-    {
-        if (context_ != nullptr)
-            context_->setStatusText ("Initializing.. ");
-    }
-    else if (name == "idRequestFailed")
-    {
-        if (number == 16)
-            ++idRequestFailures_;
-    }
-    else if (name == "deletePatch")
-    {
-        if (persistence_ != nullptr)
-            persistence_->deletePatchByName (argument, getStoreClient());
-    }
-}
-
-void PlayModel::timerCallback (int timerId)
-{
-    stopTimer (timerId);
-}
-
-void PlayModel::resetFetchingState()
-{
-    fetching_ = false;
-    fetchIdle_ = true;
-    transferState_ = 3;
-
-    if (guitarStatus_ != nullptr)
-        guitarStatus_->setMonitoringSuspended (false);
-}
-
-//==============================================================================
 ZIntWithValid* PlayModel::findValue (const juce::String& key)
 {
     return key.equalsIgnoreCase ("patchNum") ? &patchNum_ : nullptr;
@@ -337,24 +261,8 @@ void PlayModel::valueChanged (ZIntWithValid& value)
     }
     else if (&value == txVersionValue_ || &value == rxVersionValue_)
     {
-        startTimer (15, 10);
+        startTimer (versionWaitTimer, 10);
     }
-}
-
-//==============================================================================
-bool PlayModel::ackMsg (const juce::MidiMessage&, int, KVMessage*)
-{
-    return false;
-}
-
-bool PlayModel::nackMsg (KVMessage*)
-{
-    const juce::ScopedLock sl (transferLock_);
-
-    if (transferState_ == 2)
-        transferState_ = 4;
-
-    return true;
 }
 
 //==============================================================================
