@@ -177,8 +177,9 @@ bool Patch::propertiesForDeviceChange (const PendingPropertyChange& change, juce
 
     if (key == "arpeggioSpeed")
     {
-        // Only the low bits were compared; the eighth bit stays the patch's own.
-        const int deviceForm = (arpeggioSpeed.getDeviceValue() & 0x80) | (deviceNumber & 0x7f);
+        // Only the low bits were compared; the eighth bit stays the patch's own (none while it has no speed).
+        const int ownHighBit = arpeggioSpeed.isValid() ? (arpeggioSpeed.getDeviceValue() & 0x80) : 0;
+        const int deviceForm = ownHighBit | (deviceNumber & 0x7f);
         return take (key, juce::String (deviceForm - arpeggioSpeed.getOffset()));
     }
 
