@@ -286,9 +286,17 @@ bool CommandChannel::addMessageToOutgoingQueue (KVMessage* message)
 }
 
 //==============================================================================
+void CommandChannel::setHoldSending (bool shouldHold)
+{
+    holdSending = shouldHold;
+
+    if (! shouldHold)
+        triggerAsyncUpdate();
+}
+
 void CommandChannel::trySendNext()
 {
-    if (! isConnected())
+    if (! isConnected() || holdSending)
         return;
 
     if (statusModel == nullptr || ! statusModel->isLinkUp())

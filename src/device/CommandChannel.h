@@ -83,6 +83,13 @@ public:
     /** Takes ownership of the message; discards it when not connected. Always false. */
     bool addMessageToOutgoingQueue (KVMessage* message);
 
+    /** While held the channel starts no queued message, so that a batch of
+        requests is queued whole before the first goes out. Releasing it
+        starts the sender.
+    */
+    void setHoldSending (bool shouldHold);
+    bool isHoldingSending() const noexcept                   { return holdSending; }
+
     /** Sends every queued message, 100 ms apart, without waiting for replies. */
     void flushQueue();
     void clearOutgoingQueue();
@@ -181,7 +188,7 @@ private:
     bool postPausing = false;
     bool listening = false;
     bool autoReconnect = true;
-    std::atomic<bool> reopenRequested { false }, firmwareUpdateActive { false };
+    std::atomic<bool> reopenRequested { false }, firmwareUpdateActive { false }, holdSending { false };
 
     std::array<std::unique_ptr<KVMidiOut>, numCandidates> outputs;
     CommandInputChannel inputChannel;

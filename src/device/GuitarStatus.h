@@ -153,6 +153,12 @@ public:
     void setBatteryFromVoltage (int report);
     static int batteryPercent (int report) noexcept;
 
+    /** The current patch's mono/poly and bend-range values, set by the play model. */
+    void setPolySetting (int value) noexcept             { polySetting = value; }
+    void setBendRangeSetting (int value) noexcept        { bendRangeSetting = value; }
+    int getPolySetting() const noexcept                  { return polySetting; }
+    int getBendRangeSetting() const noexcept             { return bendRangeSetting; }
+
     void setControllerVersion (int version);
     void setReceiverVersion (int version);
     void setControllerInBootloader (int flag);
@@ -295,7 +301,7 @@ private:
     std::atomic<bool> linkActive { false }, lastReportedLink { false },
                       receiverPresent { false }, controllerPresent { false },
                       audioMidiInputEnabled { false }, hardwareOwner { false };
-    std::atomic<int> connectionState { 0 };
+    std::atomic<int> connectionState { 0 }, polySetting { 0 }, bendRangeSetting { 0 };
     std::atomic<juce::int64> lastActivityMs { 0 };
     GlobalSettings* globalSettings;
     std::atomic<int> pendingStringNote { -1 }, pendingHoldNote { -1 }, levelAssignMode { 0 };

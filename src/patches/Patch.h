@@ -375,6 +375,16 @@ public:
     */
     bool collectDeviceChanges();
 
+    /** The property keys and texts that take a pending change over into the
+        patch: the older layout's split parts become the device's whole split
+        position, the arpeggio speed's low bits and the arpeggio length turn
+        from device form into the value the property holds, and a new
+        arpeggio mode brings the device's speed with it (the speed means
+        something else under another mode). False, with nothing to set, for a
+        difference the patch cannot take (the melody length).
+    */
+    bool propertiesForDeviceChange (const PendingPropertyChange& change, juce::StringArray& keys, juce::StringArray& texts);
+
     /** Adds a pending change for each of the nine values of a sound block
         (volume and reverb with their eighth bit) that differs.
     */

@@ -1,5 +1,6 @@
 #include "Patch.h"
 #include "PatchBodyLayout.h"
+#include "PatchPropertyTable.h"
 
 namespace
 {
@@ -147,4 +148,64 @@ bool Patch::collectDeviceChanges()
     compare ("melodyLen", "Actual Melody Length", "ActualMelodyLength", patch[ours.melodyLength], device[theirs.melodyLength]);
 
     return ! editState.hasNoPendingChanges();
+}
+
+bool Patch::propertiesForDeviceChange (const PendingPropertyChange& change, juce::StringArray& keys, juce::StringArray& texts)
+{
+    keys.clear();
+    texts.clear();
+
+    auto take = [&keys, &texts] (const juce::String& key, const juce::String& text)
+    {
+        keys.add (key);
+        texts.add (text);
+        return true;
+    };
+
+    const auto& key = change.key;
+
+    if (change.section.isNotEmpty())
+        return take (key, change.deviceValue);
+
+    if (key == "melodyLen")
+        return false;
+
+    const bool current = usesCurrentLayout();
+    const auto& theirs = current ? PatchBodyLayout::current : PatchBodyLayout::older;
+    const auto* device = (current ? currentLayoutReply : olderLayoutReply) + recordHeaderSize;
+    const int deviceNumber = change.deviceValue.getIntValue();
+
+    if (key == "arpeggioSpeed")
+    {
+        // Only the low bits were compared; the eighth bit stays the patch's own (none while it has no speed).
+        const int ownHighBit = arpeggioSpeed.isValid() ? (arpeggioSpeed.getDeviceValue() & 0x80) : 0;
+        const int deviceForm = ownHighBit | (deviceNumber & 0x7f);
+        return take (key, juce::String (deviceForm - arpeggioSpeed.getOffset()));
+    }
+
+    if (key == "arpeggioMode")
+    {
+        take (key, change.deviceValue);
+        return take ("arpeggioSpeed", juce::String (theirs.readArpeggioSpeed (device) - arpeggioSpeed.getOffset()));
+    }
+
+    if (key == "arpeggioLength")
+        return take (key, juce::String (deviceNumber - arpeggioLength.getOffset()));
+
+    const bool lowSplit = key == "splitLow" || key == "LowString";
+    const bool highSplit = key == "splitHigh" || key == "HighString";
+
+    if ((lowSplit || highSplit) && ! current)
+    {
+        // The older layout lists the fret and the string apart; the property is the whole position.
+        const int string = device[lowSplit ? theirs.splitLowString : theirs.splitHighString];
+        const int fret = device[lowSplit ? theirs.splitLowFret : theirs.splitHighFret];
+        return take (lowSplit ? "splitLow" : "splitHigh", juce::String (string * 32 + fret));
+    }
+
+    // Any other difference of the patch's own fields must name one of its properties.
+    if (getPropertyTable().findRow (key, {}) == nullptr)
+        return false;
+
+    return take (key, change.deviceValue);
 }

@@ -12,9 +12,14 @@ bool PatchEditState::applyPendingPropertyChanges()
     bool anyApplied = false;
 
     for (auto* change : pendingChanges)
-        if (change->selected)
-            anyApplied = patch.setPropertyUndoable (change->key, change->deviceValue, change->section, nullptr)
-                           || anyApplied;
+    {
+        juce::StringArray keys, texts;
+
+        // Device forms are converted first; what the patch cannot hold is skipped, never written raw.
+        if (change->selected && patch.propertiesForDeviceChange (*change, keys, texts))
+            for (int i = 0; i < keys.size(); ++i)
+                anyApplied = patch.setPropertyUndoable (keys[i], texts[i], change->section, nullptr) || anyApplied;
+    }
 
     applied = anyApplied;
     return anyApplied;

@@ -22,8 +22,6 @@ namespace
     constexpr int masterList = 1, userPatches = 2, currentSong = 3,
                   userHardwarePatches = 5, currentLibrary = 7;
 
-    constexpr int rk4NameTimer = 14, selectPatchTimer = 17;
-
     std::atomic<int> instanceCounter { 0 };
 }
 
@@ -171,83 +169,7 @@ void PlayModel::stopListeningTo (ZIntWithValid*& value)
 }
 
 //==============================================================================
-void PlayModel::handleAsyncUpdate()
-{
-    handleTimedRefresh();
-}
-
-void PlayModel::handleTimedRefresh()
-{
-    processCommands();
-}
-
-void PlayModel::handleCommand (const juce::String& name, const juce::String& argument)
-{
-    const int number = argument.getIntValue();
-
-    if (name == "downloadedPatch")
-    {
-        lastDownloadedPatch_ = number;
-
-        if (context_ != nullptr)
-            context_->setProgress (number);
-    }
-    else if (name == "downloadedPatchName")
-    {
-        failedDownloads_ = 0;
-    }
-    else if (name == "patchDownloadFailed")
-    {
-        lastDownloadedPatch_ = number;
-
-        if (context_ != nullptr)
-            context_->setProgressText ("Checking Patch: " + argument);
-
-        ++failedDownloads_;
-    }
-    else if (name == "cancelPatchDownload" || name == "cancelPatchUpload")
-    {
-        if (commandChannel_ != nullptr)
-            commandChannel_->clearOutgoingQueue();
-
-        resetFetchingState();
-    }
-    else if (name == "serialNumber")
-    {
-        if (context_ != nullptr)
-            context_->setStatusText ("Initializing.. ");
-    }
-    else if (name == "idRequestFailed")
-    {
-        if (number == 16)
-            ++idRequestFailures_;
-    }
-    else if (name == "deletePatch")
-    {
-        if (persistence_ != nullptr)
-            persistence_->deletePatchByName (argument, getStoreClient());
-    }
-}
-
-void PlayModel::timerCallback (int timerId)
-{
-    stopTimer (timerId);
-
-    if (timerId == rk4NameTimer)
-        sendPatchNameToRK4();
-}
-
-void PlayModel::resetFetchingState()
-{
-    fetching_ = false;
-    fetchIdle_ = true;
-    transferState_ = 3;
-
-    if (guitarStatus_ != nullptr)
-        guitarStatus_->setMonitoringSuspended (false);
-}
-
-//==============================================================================
+=======
 ZIntWithValid* PlayModel::findValue (const juce::String& key)
 {
     return key.equalsIgnoreCase ("patchNum") ? &patchNum_ : nullptr;
@@ -346,24 +268,8 @@ void PlayModel::valueChanged (ZIntWithValid& value)
     }
     else if (&value == txVersionValue_ || &value == rxVersionValue_)
     {
-        startTimer (15, 10);
+        startTimer (versionWaitTimer, 10);
     }
-}
-
-//==============================================================================
-bool PlayModel::ackMsg (const juce::MidiMessage&, int, KVMessage*)
-{
-    return false;
-}
-
-bool PlayModel::nackMsg (KVMessage*)
-{
-    const juce::ScopedLock sl (transferLock_);
-
-    if (transferState_ == 2)
-        transferState_ = 4;
-
-    return true;
 }
 
 //==============================================================================
@@ -455,15 +361,6 @@ bool PlayModel::rk4Identified()
     return rk4Identified_;
 }
 
-void PlayModel::sendPatchNameToRK4()
-{
-    auto* patch = getCurrentPatch();
-    auto* footController = context_ != nullptr ? context_->getRK4Processor() : nullptr;
-
-    if (patch != nullptr && footController != nullptr && guitarStatus_ != nullptr && guitarStatus_->isHardwareOwner())
-        footController->sendRk4DisplayText (patch->getDisplayedName());
-}
-
 bool PlayModel::reloadPatch (int listType, int slotIndex, Patch* patch)
 {
     if (persistence_ == nullptr || patch == nullptr)
@@ -476,7 +373,7 @@ bool PlayModel::reloadPatch (int listType, int slotIndex, Patch* patch)
     {
         currentPatch_ = entry;
         updatePatchClients();
-        startTimer (rk4NameTimer, 10);
+        startTimer (footControllerNameTimer, 10);
     }
 
     return true;

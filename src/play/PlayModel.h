@@ -71,13 +71,39 @@ public:
 
     //==============================================================================
     // Refresh.
+
     void handleAsyncUpdate() override;
 
-    /** One refresh pass: dispatches the queued notifications. */
+    /** One refresh pass: shows what the replies since the last pass reported,
+        dispatches the queued notifications, starts the
+        queued patch changes, checks the ports now and then, and recovers from
+        a download that failed or found the hardware's patches uninitialised.
+    */
     virtual void handleTimedRefresh();
 
     /** Named notifications of device requests, handled on the message thread. */
     void handleCommand (const juce::String& name, const juce::String& argument) override;
+
+    /** The play model's numbered timers. */
+    enum TimerId
+    {
+        cacheRebuildTimer          = 0,
+        currentPatchTimer          = 1,
+        eUploadTimer               = 2,
+        eExtendedNameInitTimer     = 3,
+        polyTimer                  = 4,
+        bendRangeTimer             = 5,
+        eRequestSelectedPatchTimer = 7,
+        refusedRequestTimer        = 8,
+        closeProgressTimer         = 9,
+        eNextUploadStepTimerId     = 10,
+        resendNoticeTimer          = 11,
+        uploadAckTimer             = 13,
+        footControllerNameTimer    = 14,
+        versionWaitTimer           = 15,
+        requestAllPatchesTimer     = 16,
+        selectPatchTimer           = 17
+    };
 
     void timerCallback (int timerId) override;
 
@@ -85,6 +111,59 @@ public:
         status model's link watchdog runs again.
     */
     void resetFetchingState();
+
+    //==============================================================================
+    // Reading the hardware's patches.
+
+    /** Queues the requests for hardware slots 0 and 239 and their names,
+        with the progress window open, unless a firmware transfer runs or the
+        controller and receiver versions are not both known.
+    */
+    void fetchPatches();
+
+    /** Queues one patch request (slot, 255 selected patch, n + 256 names)
+        judged by ackMsg; false when there is no channel or no connection.
+    */
+    bool requestPatch (int number, const juce::String& successName, const juce::String& successArgument,
+                       const juce::String& failureName, const juce::String& failureArgument);
+
+    /** Keeps a patch reply in the patch of its hardware slot (on the thread
+        that reads the hardware); shorter messages are ignored.
+    */
+    void handleIncomingPatch (const juce::MidiMessage& message);
+
+    /** The end of a download: compares the last slot's patch with what the
+        device sent, takes the differences over and saves the master list.
+    */
+    void finishPatchDownload();
+
+    /** The saved patches checksum ("PatchChecksumLow", "PatchChecksumHigh"). */
+    void storePatchesChecksum();
+
+    /** Whether the checksum the hardware reported differs from the saved one. */
+    bool patchesChecksumChanged();
+
+    /** Whether the hardware keeps a patches checksum at all. */
+    bool isPatchesChecksumSupported();
+
+    /** Ask the hardware for its patches checksum, raising "checkPatchesChecksum"
+        or "refreshPatchesChecksum" when it answers.
+    */
+    void requestPatchesChecksum();
+    void refreshPatchesChecksum();
+
+    /** Set by a name reply "KV000" or "KV239": the hardware's patch memory is blank. */
+    bool needsFactoryInit() const noexcept              { return needsFactoryInit_; }
+
+    /** Shows the current patch's name on the foot controller while this instance owns the hardware. */
+    void sendPatchNameToRK4();
+
+    /** Minutes (modulo 60), ":" and two-digit seconds. */
+    static juce::String formatElapsedTime (juce::int64 milliseconds);
+
+    /** The records the hardware last sent for its selected patch (255) and its name (511). */
+    const juce::uint8* getSelectedPatchRecord() const noexcept      { return selectedPatchRecord_; }
+    const juce::uint8* getSelectedPatchNameRecord() const noexcept  { return selectedPatchNameRecord_; }
 
     //==============================================================================
     // The "patchNum" value.
@@ -168,12 +247,6 @@ public:
     /** The foot controller's hold pedal as it last reported it. */
     int getRk4HoldValue() const noexcept                { return rk4HoldValue_; }
     void setRk4HoldValue (int value) noexcept           { rk4HoldValue_ = value; }
-
-    /** Shows the current patch's name on the foot controller's display, while
-        this instance owns the hardware. Runs 10 ms after the current patch
-        changes.
-    */
-    void sendPatchNameToRK4();
 
     /** Takes a patch whose values were just restored by an undo or redo:
         stores it and makes the entry at that index of the list type current.
@@ -316,6 +389,21 @@ public:
     std::atomic<int> navigationMode_ { 9 };
 
     bool productionTestStarted_ = false;
+
+    /** While set, checksum changes start the automatic download sooner. */
+    bool productionTest_ = false;
+
+    /** While set, the automatic download waits. */
+    std::atomic<bool> pluginScanRunning_ { false };
+
+    /** The object that started the running upload, told of its progress; may be null. */
+    Controller* uploadController_ = nullptr;
+
+    /** The list type an upload sends (6 while one is armed or sending, else 2). */
+    int uploadListType_ = 2;
+
+    /** When the running download or upload started, in milliseconds since 1970. */
+    juce::int64 transferStartTime_ = 0;
     int versionPollCount_ = 0;
     bool checksumSaved_ = false;
 
@@ -349,6 +437,8 @@ public:
     bool isFetchIdle() const noexcept                   { return fetchIdle_; }
     int getIdRequestFailures() const noexcept           { return idRequestFailures_; }
     int getLastDownloadedPatch() const noexcept         { return lastDownloadedPatch_; }
+    int getFailedDownloads() const noexcept             { return failedDownloads_; }
+    int getReconnectCountdown() const noexcept          { return reconnectCountdown_; }
     int getNumPatchCaches() const noexcept              { return numPatchCaches_; }
     int getInstanceNumber() const noexcept              { return instanceNumber_; }
 
@@ -410,6 +500,30 @@ private:
     std::atomic<juce::uint8> checksumLow_ { 0 }, checksumHigh_ { 0 };
     int reconnectCountdown_ = 100;
     int failedDownloads_ = 0;
+    std::atomic<bool> needsFactoryInit_ { false };
+
+    juce::uint8 selectedPatchRecord_[140] {};
+    juce::uint8 selectedPatchNameRecord_[140] {};
+
+    // What the replies read on the hardware's thread leave for the message
+    // thread to show: texts are built and timers started there, never where
+    // the replies arrive.
+    struct ReplyNotice
+    {
+        bool nameArrived = false, needsInit = false, resendArrived = false, selectedPatchArrived = false;
+        int nameSlot = 0;
+        char name[32] {};
+        juce::int64 nameTime = 0;
+    };
+
+    juce::SpinLock replyNoticeLock_;
+    ReplyNotice replyNotice_;
+
+    void showReplyNotices();
+    void checkPorts();
+    void recoverLostTransfer();
+    void handleFootControllerRoute (bool connected);
+    void handleFootControllerLink (bool receiverLink, int state);
     int idRequestFailures_ = 0;
     CommunicationLog comLog_;
     bool registeredWithStore_ = false;

@@ -33,8 +33,31 @@ void PlayModel::receiveSysex (const juce::MidiMessage& message)
 
     const int command = raw[5];
 
-    if ((command == nameSendFlow || command == checksumOk) && guitarStatus_ != nullptr)
-        guitarStatus_->handleDeviceActivity();
+    if (command == PatchMessages::patchData)
+    {
+        handleIncomingPatch (message);
+
+        if (guitarStatus_ != nullptr)
+            guitarStatus_->handleDeviceActivity();
+    }
+    else if (command == nameSendFlow || command == checksumOk)
+    {
+        if (guitarStatus_ != nullptr)
+            guitarStatus_->handleDeviceActivity();
+    }
+    else if (command == PatchMessages::checksumFailed)
+    {
+        if (guitarStatus_ != nullptr)
+            guitarStatus_->handleDeviceActivity();
+
+        // The channel repeats the upload itself; the texts are the message thread's.
+        {
+            const juce::SpinLock::ScopedLockType sl (replyNoticeLock_);
+            replyNotice_.resendArrived = true;
+        }
+
+        triggerAsyncUpdate();
+    }
 }
 
 void PlayModel::handleIdentityReply (const juce::MidiMessage& message)

@@ -126,6 +126,22 @@ TEST_F (CommandChannelTest, SendsNothingUntilActiveSensingIsSeen)
     EXPECT_TRUE (processor.getFailures().isEmpty());
 }
 
+TEST_F (CommandChannelTest, HeldSendingStartsNothingUntilReleased)
+{
+    connectWithLink();
+
+    channel->setHoldSending (true);
+    EXPECT_TRUE (channel->sendParameter (10, 20));
+    EXPECT_TRUE (channel->sendParameter (11, 21));
+    pumpMessages (100);
+    EXPECT_TRUE (wire().empty());
+
+    channel->setHoldSending (false);
+    ASSERT_TRUE (pumpUntilWireHas (4));
+    EXPECT_EQ (wire(), Wire ({ block ({ 0xb7, 0x1f, 10 }), block ({ 0xb7, 0x3f, 20 }),
+                               block ({ 0xb7, 0x1f, 11 }), block ({ 0xb7, 0x3f, 21 }) }));
+}
+
 TEST_F (CommandChannelTest, RetriesUnansweredMessagesSixTimesThenFails)
 {
     connectWithLink();

@@ -271,3 +271,34 @@ TEST_F (PatchDeviceChangesTest, TakingTheChangesOverMakesThePatchMatchTheDevice)
     EXPECT_EQ (patch.getSlot (Patch::sound2Slot).getVolume(), 133);
     EXPECT_FALSE (patch.collectDeviceChanges()) << changesOf (patch).joinIntoString ("\n").toStdString();
 }
+
+TEST_F (PatchDeviceChangesTest, DeviceFormsAreConvertedAndWhatThePatchCannotHoldIsSkipped)
+{
+    // The older layout lists the split's fret and string apart; the arpeggio
+    // speed (low bits) and length come in device form; the melody length is no patch value.
+    Patch patch;
+    fillPatch (patch);
+
+    const auto& at = PatchBodyLayout::older;
+    auto body = toOlderLayout (bodyOf (patch));
+    body[(size_t) at.splitLowString] = 3;
+    body[(size_t) at.splitLowFret] = 9;
+    body[(size_t) at.splitHighFret] = 2;
+    body[(size_t) at.arpeggioSpeed] ^= 0x04;
+    body[(size_t) at.arpeggioLength] = 7;
+    body[(size_t) at.melodyLength] = 5;
+    storeBody (patch, body, false);
+    storeName (patch, nameBody ("Lead", 12));
+
+    ASSERT_TRUE (patch.collectDeviceChanges());
+    ASSERT_TRUE (patch.getEditState().applyPendingPropertyChanges());
+
+    EXPECT_EQ (patch.getSplitLow(), 3 * 32 + 9);
+    EXPECT_EQ (patch.getSplitHigh(), 4 * 32 + 2) << "the string stays the device's (unchanged) one";
+    EXPECT_EQ (patch.getArpeggioSpeed(), 64);
+    EXPECT_EQ (patch.getArpeggioLength(), 12);
+    EXPECT_EQ (patch.getMelody().size(), 3);
+
+    ASSERT_TRUE (patch.collectDeviceChanges());
+    EXPECT_EQ (changesOf (patch), juce::StringArray ("melodyLen|Actual Melody Length|ActualMelodyLength|3|5|"));
+}

@@ -752,5 +752,5 @@ TEST_F (PatchTest, PendingDeviceChangesApplyOnlyWhenSelected)
     state.getPendingChange (0)->selected = true;
     EXPECT_FALSE (patch.hasUnmatchedFields());
     EXPECT_TRUE (state.applyPendingPropertyChanges());
-    EXPECT_EQ (patch.getArpeggioSpeed(), 50);
+    EXPECT_EQ (patch.getArpeggioSpeed(), 60) << "the device's form 50 is the value 60";
 }

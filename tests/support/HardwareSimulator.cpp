@@ -137,6 +137,76 @@ int SimulatedPeer::countIdentityRequests() const
     return count;
 }
 
+void SimulatedPeer::setPatchBody (int number, std::vector<juce::uint8> body)
+{
+    body.resize (131, 0);
+    const juce::ScopedLock sl (lock);
+    patchBodies[number] = std::move (body);
+}
+
+std::vector<juce::uint8> SimulatedPeer::makeNameBody (const juce::String& name, int bendRange)
+{
+    std::vector<juce::uint8> body (131, 0);
+    const int length = juce::jmin (name.length(), 32);
+    body[0] = (juce::uint8) length;
+
+    for (int i = 0; i < length; ++i)
+        body[(size_t) (1 + i)] = (juce::uint8) (name[i] & 0x7f);
+
+    body[33] = (juce::uint8) bendRange;
+    return body;
+}
+
+void SimulatedPeer::corruptNextReplies (int number, int count)
+{
+    const juce::ScopedLock sl (lock);
+    corruptReplies[number] = count;
+}
+
+int SimulatedPeer::countPatchRequests (int number) const
+{
+    const juce::ScopedLock sl (lock);
+    auto found = patchRequests.find (number);
+    return found != patchRequests.end() ? found->second : 0;
+}
+
+void SimulatedPeer::answerPatchRequest (int model, int number)
+{
+    std::vector<juce::uint8> reply { sysexStart, maker[0], maker[1], maker[2], (juce::uint8) model, 0x21,
+                                     (juce::uint8) ((number >> 7) & 0x7f), (juce::uint8) (number & 0x7f) };
+    bool corrupt = false;
+
+    {
+        const juce::ScopedLock sl (lock);
+        ++patchRequests[number];
+        auto found = patchBodies.find (number);
+
+        if (found == patchBodies.end())
+            return;
+
+        reply.insert (reply.end(), found->second.begin(), found->second.end());
+
+        if (auto& left = corruptReplies[number]; left > 0)
+        {
+            --left;
+            corrupt = true;
+        }
+    }
+
+    int sum = 0;
+
+    for (size_t i = 1; i < reply.size(); ++i)
+        sum += reply[i];
+
+    if (corrupt)
+        ++sum;
+
+    reply.push_back ((juce::uint8) ((sum >> 7) & 0x7f));
+    reply.push_back ((juce::uint8) (sum & 0x7f));
+    reply.push_back (sysexEnd);
+    send (juce::MidiMessage (reply.data(), (int) reply.size()));
+}
+
 void SimulatedPeer::setInterceptor (Interceptor newInterceptor)
 {
     const juce::ScopedLock sl (lock);
@@ -167,6 +237,11 @@ void SimulatedPeer::receive (const juce::MidiMessage& message)
     {
         if (size == 6 && bytes[1] == 0x7e && bytes[3] == 0x06 && bytes[4] == 0x01 && bytes[5] == sysexEnd)
             answerIdentityRequest (bytes[2]);
+
+        // Patch request: F0 00 01 6E model 01 high low F7.
+        if (size == 9 && bytes[1] == maker[0] && bytes[2] == maker[1] && bytes[3] == maker[2]
+             && bytes[5] == 0x01 && bytes[8] == sysexEnd)
+            answerPatchRequest (bytes[4], bytes[6] * 128 + bytes[7]);
 
         return;
     }

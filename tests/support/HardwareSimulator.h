@@ -74,6 +74,23 @@ public:
     */
     void setPatchesChecksum (int highByte, int lowByte);
 
+    /** The 131-byte body the peer answers a patch request (F0 00 01 6E model
+        01 high low F7) for that number with: slots 0..239, 255 the selected
+        patch, n + 256 the name record of n. The reply is F0 00 01 6E model
+        21 high low, the body, the 14-bit sum of the 138 bytes after F0 as two
+        7-bit bytes (high first), F7. A number without a body is not answered.
+    */
+    void setPatchBody (int number, std::vector<juce::uint8> body);
+
+    /** The name body of a name record: the length, the characters, the bend range at byte 33. */
+    static std::vector<juce::uint8> makeNameBody (const juce::String& name, int bendRange);
+
+    /** The next count replies for that number carry a wrong checksum. */
+    void corruptNextReplies (int number, int count);
+
+    /** How many patch requests for that number arrived. */
+    int countPatchRequests (int number) const;
+
     /** Reports a parameter unasked, as the hardware does when it changes:
         B7 1F parameter, B7 3F value.
     */
@@ -111,6 +128,7 @@ public:
 
 private:
     void answerIdentityRequest (int requestedDevice);
+    void answerPatchRequest (int model, int number);
     void answerControllerPair (int statusByte, int highController, int lowController,
                                int parameter, int value, std::map<int, int>& store);
 
@@ -125,6 +143,8 @@ private:
     std::map<int, std::function<int (int)>> parameterAnswers;
     int pendingParameter = -1, pendingDeviceParameter = -1;
     int checksumHigh = -1, checksumLow = -1;
+    std::map<int, std::vector<juce::uint8>> patchBodies;
+    std::map<int, int> corruptReplies, patchRequests;
     Interceptor interceptor;
 };
 
