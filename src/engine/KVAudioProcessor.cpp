@@ -311,11 +311,6 @@ void KVAudioProcessor::sendAllNotesOff()
     callController ([] (KVUIController& c) { c.setStatusText ("Sending OFF to all notes.."); });
 }
 
-CommunicationLog* KVAudioProcessor::getCommunicationLog()
-{
-    return playModel != nullptr ? &playModel->getComLog() : nullptr;
-}
-
 void KVAudioProcessor::setControllerCommandListener (IKVControllerCommandListener* newListener)
 {
     const juce::SpinLock::ScopedLockType sl (controllerCommandListenerLock);

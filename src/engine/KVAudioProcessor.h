@@ -152,7 +152,6 @@ public:
     void setProgress (int position) override;
     void setProgressText (const juce::String& text) override;
     void sendAllNotesOff() override;
-    CommunicationLog* getCommunicationLog() override;
     juce::ChangeBroadcaster* getPatchUploadStartedBroadcaster() override;
 
     /** The one listener that hears every parameter report before it is

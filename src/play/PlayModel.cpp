@@ -169,7 +169,6 @@ void PlayModel::stopListeningTo (ZIntWithValid*& value)
 }
 
 //==============================================================================
-=======
 ZIntWithValid* PlayModel::findValue (const juce::String& key)
 {
     return key.equalsIgnoreCase ("patchNum") ? &patchNum_ : nullptr;

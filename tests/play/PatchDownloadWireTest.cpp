@@ -1,7 +1,7 @@
 #include "engine/ProcessorWireFixture.h"
 
 #include "app/AppSettings.h"
-#include "engine/KVUIController.h"
+#include "ui/host/performance/KVUIController.h"
 #include "patches/Patch.h"
 #include "patches/PatchBodyLayout.h"
 
