@@ -9,6 +9,7 @@
 #include "device/GuitarStatus.h"
 #include "device/HardwareParameters.h"
 #include "device/KVMessage.h"
+#include "firmware/FirmwareVersions.h"
 #include "patches/PatchPersistence.h"
 #include "play/PlayModel.h"
 
@@ -33,6 +34,8 @@ KVAudioProcessor::KVAudioProcessor (AudioModel* ownerModel)
     globalSettings = std::make_unique<GlobalSettings> (*this);
     guitarStatus = std::make_unique<GuitarStatus> (globalSettings.get());
     guitarStatus->linkBroadcaster.addChangeListener (this);
+    firmwareComm.setGuitarStatus (guitarStatus.get());
+    firmwareComm.setLogHost (this);
 
     playModel = std::make_unique<PlayModel> (this);
     guitarNavigation = std::make_unique<GuitarNavigation> (guitarStatus.get());
@@ -106,6 +109,11 @@ KVAudioProcessor::~KVAudioProcessor()
 
     guitarNavigation->setPlayModel (nullptr);
     playModel = nullptr;
+
+    firmwareComm.setClient (nullptr);
+    firmwareComm.detachFromChannels();
+    firmwareComm.setState (0);
+    firmwareComm.setGuitarStatus (nullptr);
     guitarNavigation = nullptr;
     globalSettings = nullptr;
     guitarStatus = nullptr;
@@ -178,13 +186,15 @@ bool KVAudioProcessor::isFirmwareCurrent()
     if (! guitarStatus->getReceiverVersion (receiver) || ! guitarStatus->getControllerVersion (controller))
         return false;
 
-    if (commandChannel.isHalcyonReceiver())
-        return receiver == 113 && controller == 162;
+    const auto edition = FirmwareVersions::editionOf (&commandChannel);
+    return receiver == FirmwareVersions::expectedReceiver (edition)
+        && controller == FirmwareVersions::expectedController (edition);
+}
 
-    if (commandChannel.isBrambleOrSparrowReceiver())
-        return receiver == 202 && controller == 162;
-
-    return receiver == 188 && controller == 282;
+void KVAudioProcessor::startFirmwareUpdater()
+{
+    if (playModel != nullptr)
+        playModel->startFirmwareUpdater();
 }
 
 void KVAudioProcessor::setStatusText (const juce::String& text)

@@ -7,6 +7,8 @@
 #include "device/HardwareParameters.h"
 #include "device/RK4Channel.h"
 #include "engine/KVContext.h"
+#include "firmware/FirmwareComm.h"
+#include "firmware/FirmwareUpdater.h"
 #include "patches/Patch.h"
 #include "patches/PatchMixerState.h"
 #include "patches/PatchPersistence.h"
@@ -210,6 +212,10 @@ void PlayModel::handleCommand (const juce::String& name, const juce::String& arg
     {
         if (context_ != nullptr)
             context_->setStatusText ("Initializing.. ");
+    }
+    else if (name == "startFirmwareUpdater")
+    {
+        startFirmwareUpdater();
     }
     else if (name == "idRequestFailed")
     {
@@ -526,8 +532,8 @@ bool PlayModel::arePatchSoundsLoaded (const juce::String& name)
 
 bool PlayModel::isFirmwareUpdateInProgress()
 {
-    // The program has no firmware transfer object yet, so none can run.
-    return false;
+    auto* engine = context_ != nullptr ? context_->getFirmwareComm() : nullptr;
+    return engine != nullptr && engine->isBusy();
 }
 
 void PlayModel::enableComLogOnNextRestart()
