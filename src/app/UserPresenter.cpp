@@ -1,9 +1,76 @@
 #include "UserPresenter.h"
 
 #include <atomic>
+#include <utility>
 
 namespace
 {
+    /** Buttons return their index + 1, so 0 means closed another way. */
+    void setUpWindow (juce::AlertWindow& window, const UserPresenter::Question& question)
+    {
+        for (int i = 0; i < question.buttons.size(); ++i)
+        {
+            auto key = i == question.returnButton ? juce::KeyPress (juce::KeyPress::returnKey)
+                                                  : (i == question.escapeButton ? juce::KeyPress (juce::KeyPress::escapeKey) : juce::KeyPress());
+            window.addButton (question.buttons[i], i + 1, key);
+        }
+
+        auto setIfGiven = [&window] (int id, juce::Colour colour)
+        {
+            if (! colour.isTransparent())
+                window.setColour (id, colour);
+        };
+
+        setIfGiven (juce::AlertWindow::outlineColourId, question.outlineColour);
+        setIfGiven (juce::AlertWindow::backgroundColourId, question.backgroundColour);
+        setIfGiven (juce::AlertWindow::textColourId, question.textColour);
+
+        if (question.progress != nullptr)
+            window.addProgressBarComponent (*question.progress);
+
+        if (question.extraComponent != nullptr)
+            window.addCustomComponent (question.extraComponent);
+    }
+
+    /** Shared between a handle and the answer it may still receive. */
+    using SharedCallback = std::shared_ptr<UserPresenter::AnswerCallback>;
+
+    void deliver (const SharedCallback& callback, int answer)
+    {
+        if (auto f = std::exchange (*callback, nullptr))
+            f (answer);
+    }
+
+    class JuceOpenQuestion final : public UserPresenter::OpenQuestion
+    {
+    public:
+        JuceOpenQuestion (juce::AlertWindow* w, SharedCallback c) : window (w), callback (std::move (c)) {}
+        ~JuceOpenQuestion() override    { dismiss(); }
+
+        void dismiss() override
+        {
+            *callback = nullptr;
+
+            if (auto* w = window.getComponent())
+                w->exitModalState (0);
+        }
+
+    private:
+        juce::Component::SafePointer<juce::AlertWindow> window;
+        SharedCallback callback;
+    };
+
+    class PostedOpenQuestion final : public UserPresenter::OpenQuestion
+    {
+    public:
+        explicit PostedOpenQuestion (SharedCallback c) : callback (std::move (c)) {}
+        ~PostedOpenQuestion() override  { dismiss(); }
+        void dismiss() override         { *callback = nullptr; }
+
+    private:
+        SharedCallback callback;
+    };
+
     class JucePresenter final : public UserPresenter
     {
     public:
@@ -11,35 +78,30 @@ namespace
         {
            #if JUCE_MODAL_LOOPS_PERMITTED
             juce::AlertWindow window (question.title, question.message, question.icon, question.associatedComponent);
-
-            for (int i = 0; i < question.buttons.size(); ++i)
-            {
-                auto key1 = i == 0 ? juce::KeyPress (juce::KeyPress::returnKey)
-                                   : (i == question.escapeButton ? juce::KeyPress (juce::KeyPress::escapeKey) : juce::KeyPress());
-                window.addButton (question.buttons[i], i + 1, key1);
-            }
+            setUpWindow (window, question);
 
             if (question.buttons.isEmpty())
                 window.addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-
-            auto setIfGiven = [&window] (int id, juce::Colour colour)
-            {
-                if (! colour.isTransparent())
-                    window.setColour (id, colour);
-            };
-
-            setIfGiven (juce::AlertWindow::outlineColourId, question.outlineColour);
-            setIfGiven (juce::AlertWindow::backgroundColourId, question.backgroundColour);
-            setIfGiven (juce::AlertWindow::textColourId, question.textColour);
-
-            if (question.extraComponent != nullptr)
-                window.addCustomComponent (question.extraComponent);
 
             return window.runModalLoop() - 1;
            #else
             juce::ignoreUnused (question);
             return -1;
            #endif
+        }
+
+        std::unique_ptr<OpenQuestion> open (const Question& question, AnswerCallback onAnswer) override
+        {
+            auto callback = std::make_shared<AnswerCallback> (std::move (onAnswer));
+            auto* window = new juce::AlertWindow (question.title, question.message, question.icon, question.associatedComponent);
+            setUpWindow (*window, question);
+
+            window->enterModalState (true, juce::ModalCallbackFunction::create ([callback] (int result)
+            {
+                deliver (callback, result - 1);
+            }), true);
+
+            return std::make_unique<JuceOpenQuestion> (window, callback);
         }
 
         juce::File chooseFile (const FileQuestion& question) override
@@ -84,6 +146,22 @@ int UserPresenter::chooseFromMenu (const juce::PopupMenu& menu, juce::Component*
 bool UserPresenter::isCtrlKeyDown()
 {
     return juce::ModifierKeys::getCurrentModifiersRealtime().isCtrlDown();
+}
+
+std::unique_ptr<UserPresenter::OpenQuestion> UserPresenter::open (const Question& question, AnswerCallback onAnswer)
+{
+    auto callback = std::make_shared<AnswerCallback> (std::move (onAnswer));
+
+    juce::MessageManager::callAsync ([question, callback]
+    {
+        if (*callback)
+        {
+            const int answer = UserPresenter::get().ask (question);
+            deliver (callback, answer);
+        }
+    });
+
+    return std::make_unique<PostedOpenQuestion> (callback);
 }
 
 UserPresenter& UserPresenter::get()

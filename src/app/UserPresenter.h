@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <memory>
+
 /** Everything that asks the user something or hands something to the desktop
     (modal alerts, file choosers, opening a web page) goes through the one
     installed presenter. The program uses JUCE's windows; tests install a
@@ -15,7 +18,7 @@ public:
     {
         juce::String title;
         juce::String message;
-        juce::StringArray buttons;          // first is bound to Return
+        juce::StringArray buttons;
         juce::MessageBoxIconType icon = juce::MessageBoxIconType::NoIcon;
         juce::Component* associatedComponent = nullptr;
 
@@ -25,9 +28,31 @@ public:
         // Optional component shown below the buttons; the asker owns it.
         juce::Component* extraComponent = nullptr;
 
-        // Index of the button that Escape presses, -1 for none.
+        // Indexes of the buttons that Return and Escape press, -1 for none.
+        int returnButton = 0;
         int escapeButton = 1;
+
+        // Optional progress bar (0 to 1) for a question that stays open while
+        // the work goes on; the asker keeps the value alive while it is open.
+        double* progress = nullptr;
     };
+
+    /** A question left open while the program goes on (see open). Destroying
+        it, or dismiss, closes the window without an answer.
+    */
+    class OpenQuestion
+    {
+    public:
+        virtual ~OpenQuestion() = default;
+
+        /** Closes the window; its answer callback is not called any more. */
+        virtual void dismiss() = 0;
+    };
+
+    /** Receives the index of the button chosen, or -1 when the window was
+        closed another way.
+    */
+    using AnswerCallback = std::function<void (int buttonIndex)>;
 
     struct FileQuestion
     {
@@ -44,6 +69,12 @@ public:
         (0 for the first), or -1 when it was dismissed another way.
     */
     virtual int ask (const Question& question) = 0;
+
+    /** Shows a modal question without waiting for it: the answer arrives later
+        on the message thread, unless the returned handle is dismissed or
+        destroyed first. The base asks through ask, after the caller has returned.
+    */
+    virtual std::unique_ptr<OpenQuestion> open (const Question& question, AnswerCallback onAnswer);
 
     /** Returns the chosen file, or juce::File() when the user cancelled. */
     virtual juce::File chooseFile (const FileQuestion& question) = 0;

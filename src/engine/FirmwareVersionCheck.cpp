@@ -1,17 +1,14 @@
 #include "FirmwareVersionCheck.h"
 
+#include "firmware/FirmwareVersions.h"
+
 namespace FirmwareVersionCheck
 {
     Carried carriedVersions (ReceiverKind kind) noexcept
     {
-        switch (kind)
-        {
-            case ReceiverKind::halcyon:           return { 113, 113, 162 };
-            case ReceiverKind::brambleOrSparrow:  return { 113, 202, 162 };
-            case ReceiverKind::standard:          break;
-        }
-
-        return { 113, 188, 282 };
+        return { FirmwareVersions::footController,
+                 FirmwareVersions::expectedReceiver (kind),
+                 FirmwareVersions::expectedController (kind) };
     }
 
     Outcome decide (const Situation& s) noexcept
@@ -53,12 +50,5 @@ namespace FirmwareVersionCheck
 
         outcome.noUpdateNeeded = s.controllerVersion == carried.controller;
         return outcome;
-    }
-
-    bool isCurrent (ReceiverKind kind, int receiverVersion, int controllerVersion) noexcept
-    {
-        const auto carried = carriedVersions (kind);
-        return receiverVersion > 0 && controllerVersion > 0
-            && receiverVersion == carried.receiver && controllerVersion == carried.controller;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "firmware/FirmwareImages.h"
+
 /** Whether the hardware runs the firmware this program carries, decided from
     plain numbers so that the rule can be checked without hardware.
 
@@ -7,7 +9,7 @@
 */
 namespace FirmwareVersionCheck
 {
-    enum class ReceiverKind { standard, halcyon, brambleOrSparrow };
+    using ReceiverKind = ReceiverEdition;
 
     /** The kind the command channel reports: a Halcyon route, a Bramble or Sparrow route, or neither. */
     inline ReceiverKind kindOf (bool halcyon, bool brambleOrSparrow) noexcept
@@ -21,9 +23,7 @@ namespace FirmwareVersionCheck
         int footController, receiver, controller;
     };
 
-    /** The carried versions. The firmware images are the source of truth;
-        until they are in the program, these are the versions they have.
-    */
+    /** The versions of the firmware images the program carries. */
     Carried carriedVersions (ReceiverKind kind) noexcept;
 
     /** What the update decision looks at. */
@@ -55,7 +55,4 @@ namespace FirmwareVersionCheck
         an update or not enough is known yet to say so.
     */
     Outcome decide (const Situation& situation) noexcept;
-
-    /** Both versions known and equal to the carried ones. */
-    bool isCurrent (ReceiverKind kind, int receiverVersion, int controllerVersion) noexcept;
 }

@@ -14,6 +14,7 @@
 #include "device/KVMessage.h"
 #include "device/RK4Channel.h"
 #include "firmware/RK4Processor.h"
+#include "firmware/FirmwareVersions.h"
 #include "patches/PatchPersistence.h"
 #include "play/PlayModel.h"
 
@@ -44,6 +45,8 @@ KVAudioProcessor::KVAudioProcessor (AudioModel* ownerModel)
     globalSettings = std::make_unique<GlobalSettings> (*this);
     guitarStatus = std::make_unique<GuitarStatus> (globalSettings.get());
     guitarStatus->linkBroadcaster.addChangeListener (this);
+    firmwareComm.setGuitarStatus (guitarStatus.get());
+    firmwareComm.setLogHost (this);
 
     mainGraph = std::make_unique<MainGraph> (this);
 
@@ -121,6 +124,11 @@ KVAudioProcessor::~KVAudioProcessor()
 
     guitarNavigation->setPlayModel (nullptr);
     playModel = nullptr;
+
+    firmwareComm.setClient (nullptr);
+    firmwareComm.detachFromChannels();
+    firmwareComm.setState (0);
+    firmwareComm.setGuitarStatus (nullptr);
     guitarNavigation = nullptr;
     globalSettings = nullptr;
     mainGraph = nullptr;
@@ -249,9 +257,15 @@ bool KVAudioProcessor::isFirmwareCurrent()
     if (! guitarStatus->getReceiverVersion (receiver) || ! guitarStatus->getControllerVersion (controller))
         return false;
 
-    const auto kind = FirmwareVersionCheck::kindOf (commandChannel.isHalcyonReceiver(),
-                                                    commandChannel.isBrambleOrSparrowReceiver());
-    return FirmwareVersionCheck::isCurrent (kind, receiver, controller);
+    const auto edition = FirmwareVersions::editionOf (&commandChannel);
+    return receiver == FirmwareVersions::expectedReceiver (edition)
+        && controller == FirmwareVersions::expectedController (edition);
+}
+
+void KVAudioProcessor::startFirmwareUpdater()
+{
+    if (playModel != nullptr)
+        playModel->startFirmwareUpdater();
 }
 
 void KVAudioProcessor::setStatusText (const juce::String& text)

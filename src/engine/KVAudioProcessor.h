@@ -13,6 +13,7 @@
 #include "device/IKVAckClient.h"
 #include "device/IZDataUpdates.h"
 #include "device/NotificationHost.h"
+#include "firmware/FirmwareComm.h"
 #include "patches/Patch.h"
 #include "play/IPlayModelUpdates.h"
 
@@ -125,7 +126,7 @@ public:
     void handleCommand (const juce::String& name, const juce::String& argument) override;
 
     AppSettings* getAppSettings() override;
-    FirmwareComm* getFirmwareComm() override                { return nullptr; }
+    FirmwareComm* getFirmwareComm() override                { return &firmwareComm; }
     FootSwitchChannel* getFootSwitchChannel() override      { return &footSwitchChannel; }
     HardwareSynthChannel* getHardwareSynthChannel() override { return &hardwareSynthChannel; }
     GuitarStatus* getGuitarStatus() override                { return guitarStatus.get(); }
@@ -142,6 +143,12 @@ public:
     void setRk4HoldValue (int value) override;
     void notifyHost (const juce::String& name) override;
     bool getFootControllerFirmwareVersion (int& major, int& minor) override;
+
+    bool isFirmwareTransferBusy() override                  { return firmwareComm.isBusy(); }
+    void startFirmwareUpdater() override;
+
+    /** The firmware updater marks when an update ended, as if the receiver had just appeared. */
+    void setRxUnknownSince (juce::int64 timeMs) noexcept    { rxUnknownSince = timeMs; }
 
     void setStatusText (const juce::String& text) override;
     void showAlert (const juce::String& message, const juce::String& title, const juce::String& buttonText,
@@ -357,6 +364,7 @@ private:
     CommandChannel commandChannel;
     FootSwitchChannel footSwitchChannel;
     HardwareSynthChannel hardwareSynthChannel;
+    FirmwareComm firmwareComm { &commandChannel, this };   // goes before the channel it uses
 
     std::atomic<bool> bendRangeReported { false };
     bool hardwareAllowed = true;

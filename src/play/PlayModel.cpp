@@ -10,6 +10,8 @@
 #include "engine/PatchMixer.h"
 #include "engine/PatchSwitcher.h"
 #include "firmware/RK4Processor.h"
+#include "firmware/FirmwareComm.h"
+#include "firmware/FirmwareUpdater.h"
 #include "patches/Patch.h"
 #include "patches/PatchMixerState.h"
 #include "patches/PatchPersistence.h"
@@ -440,8 +442,8 @@ bool PlayModel::arePatchSoundsLoaded (const juce::String& name)
 
 bool PlayModel::isFirmwareUpdateInProgress()
 {
-    // The program has no firmware transfer object yet, so none can run.
-    return false;
+    auto* engine = context_ != nullptr ? context_->getFirmwareComm() : nullptr;
+    return engine != nullptr && engine->isBusy();
 }
 
 void PlayModel::enableComLogOnNextRestart()

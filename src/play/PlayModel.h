@@ -18,6 +18,7 @@
 namespace juce { class AudioProcessor; }
 
 class CommandChannel;
+class FirmwareUpdater;
 class FootSwitchChannel;
 class GlobalSettings;
 class GuitarStatus;
@@ -289,6 +290,23 @@ public:
     /** True while the context's firmware transfer is busy. */
     bool isFirmwareUpdateInProgress();
 
+    //==============================================================================
+    // Firmware updates (PlayModelFirmware.cpp).
+
+    /** Opens the firmware updater, made on first use and then kept; a later
+        call starts a new pass unless a transfer runs. Whether the updater
+        took it (a pass under way refuses a new one).
+    */
+    bool startFirmwareUpdater();
+    FirmwareUpdater* getFirmwareUpdater() const noexcept    { return firmwareUpdater_.get(); }
+
+    /** The global settings forget what the hardware reported, and the
+        processor is asked to initialise the controller again.
+    */
+    void initController();
+
+    bool isProductionTest() const noexcept              { return productionTest_; }
+
     /** Writes the hardware's "INIT_MODE" back to 0 and sends everything
         queued at once; run when the program quits.
     */
@@ -531,6 +549,8 @@ private:
     // Set by the foot-controller processor from the block processing.
     std::atomic<bool> rk4Identified_ { false };
     std::atomic<int> rk4HoldValue_ { 0 };
+
+    std::unique_ptr<FirmwareUpdater> firmwareUpdater_;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayModel)
 };

@@ -378,7 +378,7 @@ void PlayModel::handleCommand (const juce::String& name, const juce::String& arg
     }
     else if (name == "startFirmwareUpdater")
     {
-        // Starting the firmware updater comes with the updater itself.
+        startFirmwareUpdater();
     }
 }
 

@@ -318,8 +318,4 @@ TEST (FirmwareVersionCheckTest, DecidesFromTheReportedVersions)
         EXPECT_EQ (outcome.noUpdateNeeded, c.noUpdateNeeded) << c.what;
         EXPECT_EQ (outcome.askFootControllerIdentity, c.askFootController) << c.what;
     }
-
-    EXPECT_TRUE (isCurrent (ReceiverKind::standard, 188, 282));
-    EXPECT_FALSE (isCurrent (ReceiverKind::standard, 113, 282)) << "the controller matches, the receiver does not";
-    EXPECT_FALSE (isCurrent (ReceiverKind::halcyon, 113, -1));
 }

@@ -39,6 +39,28 @@ public:
     std::function<void (int)> onReplug, onRetry;
 };
 
+/** The rig's context: the status model and channel, and, for the tests that
+    want them, the transfer engine and global settings; alerts are recorded.
+*/
+class FirmwareRigContext : public ModelContext
+{
+public:
+    using ModelContext::ModelContext;
+
+    FirmwareComm* getFirmwareComm() override          { return engine; }
+    GlobalSettings* getGlobalSettings() override      { return globals; }
+
+    void showAlert (const juce::String& message, const juce::String& title, const juce::String&,
+                    const juce::String&, juce::Colour) override
+    {
+        alerts.add (title + " " + message);
+    }
+
+    FirmwareComm* engine = nullptr;
+    GlobalSettings* globals = nullptr;
+    juce::StringArray alerts;
+};
+
 /** The real command channel, foot-controller channel and transfer engine on
     virtual ports, with the simulated hardware on the other end. Stand-ins
     play the processors' parts: they drain each channel's input and hand it
@@ -149,6 +171,12 @@ protected:
     */
     bool runUntilFinished (int quietMs = 150, int maxDeadlines = 600)
     {
+        return runUntil ([this] { return client.finishedCalls != 0; }, quietMs, maxDeadlines);
+    }
+
+    /** As runUntilFinished, until the condition holds. */
+    bool runUntil (std::function<bool()> finished, int quietMs = 150, int maxDeadlines = 600)
+    {
         auto signature = [this]
         {
             return std::make_tuple (comm.getState(), comm.getCurrentPage(), comm.getPhaseCode(),
@@ -159,7 +187,7 @@ protected:
         auto quietSince = juce::Time::getMillisecondCounter();
         int fired = 0;
 
-        while (client.finishedCalls == 0)
+        while (! finished())
         {
             pumpMessages (5);
             const auto now = juce::Time::getMillisecondCounter();
@@ -288,7 +316,7 @@ protected:
     HardwareSimulator simulator { devices };
     GuitarStatus status;
     ProcessorStandIn processor { status };
-    ModelContext context { &status };
+    FirmwareRigContext context { &status };
     CommandChannel channel { &context, &processor };
     RK4ProcessorStandIn rk4Processor;
     RK4Channel rk4 { &context, &rk4Processor };

@@ -3,10 +3,16 @@
 #include "app/UserPresenter.h"
 
 #include <deque>
+#include <memory>
 
 /** Answers questions from a script and records what was asked; installs
     itself for its lifetime. With nothing scripted, a question is answered by
     its last button (the cancelling one) and a file question with no file.
+
+    A question left open (open) takes the next scripted answer only when that
+    answer names one of its buttons, and gives it after the asker has
+    returned; otherwise it stays open until press answers it or the asker
+    dismisses it.
 */
 class ScriptedPresenter final : public UserPresenter
 {
@@ -27,6 +33,55 @@ public:
         }
 
         return question.buttons.size() - 1;
+    }
+
+    std::unique_ptr<OpenQuestion> open (const Question& question, AnswerCallback onAnswer) override
+    {
+        questions.push_back (question);
+        extraTexts.push_back (textsOf (question.extraComponent));
+
+        auto entry = std::make_shared<OpenEntry>();
+        entry->question = question;
+        entry->callback = std::move (onAnswer);
+        openEntries.push_back (entry);
+
+        if (! buttonAnswers.empty() && question.buttons.contains (buttonAnswers.front()))
+        {
+            const int index = question.buttons.indexOf (buttonAnswers.front());
+            buttonAnswers.pop_front();
+            juce::MessageManager::callAsync ([entry, index] { answer (*entry, index); });
+        }
+
+        return std::make_unique<Handle> (entry);
+    }
+
+    /** Presses a button of the newest open question that has it; false when none has. */
+    bool press (const juce::String& buttonText)
+    {
+        for (auto it = openEntries.rbegin(); it != openEntries.rend(); ++it)
+        {
+            auto entry = *it;
+
+            if (entry->isOpen && entry->question.buttons.contains (buttonText))
+            {
+                answer (*entry, entry->question.buttons.indexOf (buttonText));
+                return true;
+            }
+        }
+
+        return false;
+    }
+
+    /** The questions still open, oldest first. */
+    std::vector<Question> getOpenQuestions() const
+    {
+        std::vector<Question> result;
+
+        for (auto& entry : openEntries)
+            if (entry->isOpen)
+                result.push_back (entry->question);
+
+        return result;
     }
 
     juce::File chooseFile (const FileQuestion& question) override
@@ -90,6 +145,37 @@ public:
     bool ctrlHeld = false;
 
 private:
+    struct OpenEntry
+    {
+        Question question;
+        AnswerCallback callback;
+        bool isOpen = true;
+    };
+
+    class Handle final : public OpenQuestion
+    {
+    public:
+        explicit Handle (std::shared_ptr<OpenEntry> e) : entry (std::move (e)) {}
+        ~Handle() override      { dismiss(); }
+        void dismiss() override { entry->isOpen = false; entry->callback = nullptr; }
+
+    private:
+        std::shared_ptr<OpenEntry> entry;
+    };
+
+    static void answer (OpenEntry& entry, int index)
+    {
+        if (! entry.isOpen)
+            return;
+
+        entry.isOpen = false;
+
+        if (auto callback = std::exchange (entry.callback, nullptr))
+            callback (index);
+    }
+
+    std::vector<std::shared_ptr<OpenEntry>> openEntries;
+
     static juce::StringArray textsOf (juce::Component* component)
     {
         juce::StringArray texts;

@@ -1,0 +1,29 @@
+#include "firmware/updater/UpdaterConfirmUpdateState.h"
+
+#include "firmware/FirmwareUpdater.h"
+#include "play/PlayModel.h"
+
+void UpdaterConfirmUpdateState::enter()
+{
+    if (auto* playModel = updater.getPlayModel())
+        playModel->getCommandQueue().postCommand ("cancelTransfer", {});
+
+    showAlert ("Korvelline's " + updater.describePendingUpdate() + " firmware needs to be "
+                + updater.getUpdateWord().toLowerCase() + "d.");
+    addButton (" Quit ", 1, Key::escapeKey);
+    addButton (updater.getUpdateWord(), 2, Key::returnKey);
+    showModal();
+}
+
+void UpdaterConfirmUpdateState::onButton (int result)
+{
+    if (result == 2)
+    {
+        changeState (updater.getState (updater.isProductionTest() ? FirmwareUpdater::doUpdate
+                                                                   : FirmwareUpdater::confirm2Update));
+        return;
+    }
+
+    updater.copyComLogToClipboard();
+    updater.quitApplication();
+}

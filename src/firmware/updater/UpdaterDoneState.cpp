@@ -1,0 +1,34 @@
+#include "firmware/updater/UpdaterDoneState.h"
+
+#include "firmware/FirmwareUpdater.h"
+#include "firmware/FirmwareComm.h"
+#include "play/PlayModel.h"
+#include "engine/KVAudioProcessor.h"
+
+void UpdaterDoneState::enter()
+{
+    if (auto* engine = updater.getEngine())
+        engine->detachFromChannels();
+
+    updater.resetImageSelections();
+    const bool productionTest = updater.isProductionTest();
+
+    if (! productionTest)
+        changeState (updater.getState (FirmwareUpdater::end));
+
+    if (auto* playModel = updater.getPlayModel())
+        playModel->initController();
+
+    if (auto* processor = context != nullptr ? context->getProcessor() : nullptr)
+        processor->setRxUnknownSince (juce::Time::currentTimeMillis());
+
+    if (productionTest)
+    {
+        changeState (updater.getState (FirmwareUpdater::end));
+        return;
+    }
+
+    showAlert ("Firmware " + updater.getUpdateWord().toLowerCase() + " succeeded");
+    addButton ("Okay", 1, Key::returnKey);
+    showModal();
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "firmware/updater/UpdaterState.h"
+
+class UpdaterDoneState : public UpdaterState
+{
+public:
+    using UpdaterState::UpdaterState;
+
+    juce::String getName() const override   { return "UpdaterDoneState"; }
+    void enter() override;
+};

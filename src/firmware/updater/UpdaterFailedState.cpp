@@ -1,0 +1,25 @@
+#include "firmware/updater/UpdaterFailedState.h"
+
+#include "firmware/FirmwareUpdater.h"
+#include "firmware/FirmwareComm.h"
+
+void UpdaterFailedState::enter()
+{
+    showAlert ("The firmware has failed to update properly. Please restart the application to restart the update process."
+               "\nError Code: " + juce::String::toHexString (updater.getErrorFlags()));
+    addButton ("Close Korvelline", 1, Key::escapeKey);
+    showModal();
+
+    if (auto* engine = updater.getEngine())
+        engine->detachFromChannels();
+
+    updater.resetImageSelections();
+}
+
+void UpdaterFailedState::onButton (int result)
+{
+    juce::ignoreUnused (result);
+    updater.log ("Firmware update: failed. Quitting");
+    updater.copyComLogToClipboard();
+    updater.quitApplication();
+}
