@@ -134,8 +134,9 @@ AudioModel::~AudioModel()
     for (int id = selfDrivenFallbackTimer; id <= linkNoticeTimer; ++id)
         stopTimer (id);
 
+    // The command channel stays open until the processor has put the
+    // hardware back into its simple mode; its destructor closes it then.
     processor->getFootSwitchChannel()->closeInput();
-    processor->getCommandChannel()->close();
     processor->getHardwareSynthChannel()->closeOutput();
 
     deviceManager.removeAudioCallback (&player);

@@ -114,6 +114,11 @@ KVAudioProcessor::~KVAudioProcessor()
     footSwitchChannel.closeInput();
     hardwareSynthChannel.closeOutput();
 
+    // The patches outlive the processor in the patch store.
+    for (auto* value : watchedValues)
+        if (value != nullptr)
+            value->removeListener (this);
+
     playModel->setMidiPlayer (nullptr);
     playModel->patchBroadcaster.removeChangeListener (this);
     playModel->removeUpdateListener (this);
@@ -366,15 +371,18 @@ bool KVAudioProcessor::ackMsg (const juce::MidiMessage& incoming, int remembered
     return message != nullptr && message->matchesOwnReplyRule (incoming, rememberedValue);
 }
 
-void KVAudioProcessor::currentPatchChanged()
-{
-    currentPatch = playModel->getCurrentPatch();
-}
 
 void KVAudioProcessor::activeStateChanged()
 {
     const bool active = isActive();
     useDevicePorts (active);
+
+    if (active)
+        hardwareSynthChannel.restoreOutput();
+    else
+        hardwareSynthChannel.closeOutput();
+
+    useFootControllerChannel (active);
 
     if (active)
         startTimer (reopenTimer, 500);
@@ -409,6 +417,9 @@ void KVAudioProcessor::handleAsyncUpdate()
 {
     lastAsyncUpdateTime = KVClock::now();
     processCommands();
+
+    if (! isFirmwareTransferRunning())
+        refreshSplitAndTranspose();
 
     if (playModel != nullptr)
         playModel->handleTimedRefresh();

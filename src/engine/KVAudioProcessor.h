@@ -113,6 +113,16 @@ public:
     /** Opens the command channel's ports again unless the connection is complete. */
     void reopenDevicePorts();
 
+    /** Watches the current patch's split points and its sounds' transposes. */
+    void listenToPatchSplitAndTranspose();
+
+    /** Hands the current patch's split strings and sound transposes to the block processing. */
+    void refreshSplitAndTranspose();
+
+    int getSplitLowString() const noexcept                  { return splitLowString; }
+    int getSplitHighString() const noexcept                 { return splitHighString; }
+    int getSoundTranspose (int sound) const noexcept        { return soundTransposes[(size_t) sound]; }
+
     bool isInitialising() const noexcept                    { return initialising; }
     int getPreviousConnectionState() const noexcept         { return previousConnectionState; }
     juce::int64 getReceiverUnknownSince() const noexcept    { return rxUnknownSince; }
@@ -344,6 +354,9 @@ private:
     std::array<std::atomic<int>, 5> soundTransposes {};
 
     int controllerVersionHigh = 0, receiverVersionHigh = 0;
+
+    // "splitLow", "splitHigh", then the transposes of sound1..sound4 and the hold sound.
+    std::array<ZIntWithValid*, 7> watchedValues {};
 
     // Written by the block processing and by the message thread's timers 14 and 15.
     std::atomic<int> pendingButton { 0 }, repeatButton { 0 }, repeatCount { 0 };

@@ -409,3 +409,56 @@ void KVAudioProcessor::runFirmwarePrompt()
          && ! noFirmwareUpdateNeeded())
         startFirmwareUpdater();
 }
+
+//==============================================================================
+void KVAudioProcessor::currentPatchChanged()
+{
+    if (currentPatch != nullptr)
+    {
+        for (auto*& value : watchedValues)
+        {
+            if (value != nullptr)
+                value->removeListener (this);
+
+            value = nullptr;
+        }
+    }
+
+    currentPatch = playModel->getCurrentPatch();
+    listenToPatchSplitAndTranspose();
+    refreshSplitAndTranspose();
+}
+
+void KVAudioProcessor::listenToPatchSplitAndTranspose()
+{
+    if (currentPatch == nullptr)
+        return;
+
+    watchedValues[0] = currentPatch->findValue ("splitLow");
+    watchedValues[1] = currentPatch->findValue ("splitHigh");
+
+    const int soundSlots[] = { Patch::sound1Slot, Patch::sound2Slot, Patch::sound3Slot, Patch::sound4Slot, Patch::holdSlot };
+
+    for (size_t i = 0; i < 5; ++i)
+        watchedValues[2 + i] = currentPatch->getSlot (soundSlots[i]).findParameter ("transpose");
+
+    for (auto* value : watchedValues)
+        if (value != nullptr)
+            value->addListener (this);
+}
+
+void KVAudioProcessor::refreshSplitAndTranspose()
+{
+    if (currentPatch == nullptr)
+        return;
+
+    if (auto* low = currentPatch->findValue ("splitLow"))
+        splitLowString = low->getValue() >> 5;
+
+    if (auto* high = currentPatch->findValue ("splitHigh"))
+        splitHighString = high->getValue() >> 5;
+
+    for (size_t i = 0; i < soundTransposes.size(); ++i)
+        if (auto* transpose = watchedValues[2 + i])
+            soundTransposes[i] = transpose->getValue();
+}

@@ -26,6 +26,18 @@ namespace
         auto found = std::search (wire.begin() + from, wire.end(), sequence.begin(), sequence.end());
         return found == wire.end() ? -1 : (long) (found - wire.begin());
     }
+
+    int countOf (const std::vector<Bytes>& wire, const std::vector<Bytes>& sequence)
+    {
+        int count = 0;
+
+        for (auto at = find (wire, sequence); at >= 0; at = find (wire, sequence, at + 1))
+            ++count;
+
+        return count;
+    }
+
+    const std::vector<Bytes> initModeTwo { { 0xb7, 0x1f, 4 }, { 0xb7, 0x3f, 2 } };
 }
 
 class ConnectionEndToEndTest : public WholeApplicationTest
@@ -62,7 +74,7 @@ TEST_F (ConnectionEndToEndTest, TheStandardReceiverIsBroughtUpWithTheStartBytesI
     EXPECT_EQ (receiverAsked, 0) << "the first thing the program sends";
     EXPECT_GT (initialised, receiverAsked);
     EXPECT_GT (checksumAsked, initialised);
-    EXPECT_EQ (std::count (wire.begin(), wire.end(), Bytes { 0xb7, 0x3f, 2 }), 1) << "initialised once";
+    EXPECT_EQ (countOf (wire, initModeTwo), 1) << "initialised once";
     EXPECT_TRUE (presenter.questions.empty()) << "the carried firmware needs no update";
 }
 
@@ -90,5 +102,5 @@ TEST_F (ConnectionEndToEndTest, AReceiverPluggedInAgainAtAnotherIndexIsReopenedB
 
     pumpMessages (600);
     const auto wire = receiverWire();
-    EXPECT_GE (find (wire, { { 0xb7, 0x1f, 4 }, { 0xb7, 0x3f, 2 } }), 0) << "initialised again";
+    EXPECT_EQ (countOf (wire, initModeTwo), 1) << "initialised again";
 }

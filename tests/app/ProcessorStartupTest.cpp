@@ -84,13 +84,17 @@ TEST_F (ProcessorStartupTest, StartUpTickBuildsTheProcessorThatOpensTheReceivers
     ASSERT_TRUE (pumpUntil ([&] { return p->getCommandChannel()->isConnected(); }, 3000));
     EXPECT_EQ (p->getDeviceName(), KVPortNames::korvellineOut);
     EXPECT_EQ (devices.findOutput (KVPortNames::korvellineOut)->getNumOpenConnections(), 1);
-    EXPECT_EQ (devices.findInput (KVPortNames::korvellineIn)->getNumOpenConnections(), 1);
     EXPECT_EQ (stranger->getNumOpenConnections(), 0);
     EXPECT_EQ (strangerIn->getNumOpenConnections(), 0);
 
     // The port notices reach the status model within the notice timers.
     EXPECT_TRUE (pumpUntil ([&] { return p->getGuitarStatus()->isReceiverPresent()
                                          && p->getGuitarStatus()->isControllerPresent(); }, 2000));
+
+    // The command channel reads the receiver's input; with receiver and
+    // controller present the audio model's player reads it too.
+    EXPECT_TRUE (pumpUntil ([&] { return audioModel()->isHardwareMidiInputEnabled(); }, 2000));
+    EXPECT_EQ (devices.findInput (KVPortNames::korvellineIn)->getNumOpenConnections(), 2);
 
     // A request's success name, raised when the channel matches the reply,
     // reaches the play model's handler through the work timer's refresh.

@@ -209,6 +209,24 @@ TEST_F (AudioModelTest, TheHardwaresMidiInputFeedsThePlayerWhileReceiverAndContr
     EXPECT_FALSE (processor().getGuitarStatus()->isAudioMidiInputEnabled());
 }
 
+TEST_F (AudioModelTest, WakingFromSleepRestartsTheDeviceAndKeepsTheHardwaresMidiInput)
+{
+    simulator.plugInReceiver();
+    simulator.setActiveSensing (true);
+    build();
+    ASSERT_TRUE (renderUntilAlive());
+    ASSERT_TRUE (pumpUntil ([this] { return model->isHardwareMidiInputEnabled(); }, 3000));
+
+    const int devicesBefore = type->getDevicesCreated();
+    model->getHibernateCheck().sendSynchronousChangeMessage();
+
+    EXPECT_EQ (type->getDevicesCreated(), devicesBefore + 1) << "the device was closed and opened again";
+    ASSERT_NE (type->getDevice(), nullptr);
+    EXPECT_TRUE (type->getDevice()->isPlaying());
+    EXPECT_TRUE (model->isHardwareMidiInputEnabled());
+    EXPECT_EQ (devices.findInput (KVPortNames::korvellineIn)->getNumOpenConnections(), 2);
+}
+
 TEST_F (AudioModelTest, ThePlayHeadCountsDeviceTimeAtTheCurrentPatchsTempo)
 {
     build();

@@ -258,6 +258,47 @@ TEST_F (ConnectionStateMachineTest, EnteringStateZeroResetsTheFetchingState)
     status().setMonitoringSuspended (false);
 }
 
+TEST_F (ConnectionStateMachineTest, PortNoticesCountOnlyForTheChannelsOwnPorts)
+{
+    KVMidiOut stranger (nullptr, "MIDIOUT2 (Some Synth)");
+    p().portStateChanged (&stranger, NotificationHost::outputClosed);
+    EXPECT_FALSE (p().isTimerRunning (KVAudioProcessor::outputNoticeTimer));
+
+    // Opening the foot controller's pass-through is not the receiver's
+    // business; its closing is, since the route may run through it.
+    auto& passThrough = channel().getCandidate (4);
+    p().portStateChanged (&passThrough, NotificationHost::outputOpened);
+    EXPECT_FALSE (p().isTimerRunning (KVAudioProcessor::outputNoticeTimer));
+
+    p().portStateChanged (&passThrough, NotificationHost::outputClosed);
+    EXPECT_TRUE (p().isTimerRunning (KVAudioProcessor::outputNoticeTimer));
+    p().stopTimer (KVAudioProcessor::outputNoticeTimer);
+}
+
+TEST_F (ConnectionStateMachineTest, DeviceEventsResetTheConnectionOrReselectTheOutput)
+{
+    p().deviceEvent (nullptr, 1);
+    EXPECT_TRUE (p().isTimerRunning (KVAudioProcessor::selectOutputTimer));
+    EXPECT_EQ (p().getTimerInterval (KVAudioProcessor::firmwarePromptTimer), 3500);
+    EXPECT_EQ (channel().getTimerInterval (1), 1000) << "the channel retries once a second";
+    EXPECT_TRUE (status().isReceiverPresent());
+
+    p().deviceEvent (nullptr, 0);
+    EXPECT_FALSE (status().isReceiverPresent());
+
+    // While another client owns the hardware a device event changes nothing.
+    auto otherClient = std::make_unique<PlayModel> (processor.get());
+    PatchPersistence::getInstance()->setActiveClient (otherClient->getStoreClient());
+    ASSERT_FALSE (p().isActive());
+
+    p().stopTimer (KVAudioProcessor::selectOutputTimer);
+    p().deviceEvent (nullptr, 1);
+    EXPECT_FALSE (p().isTimerRunning (KVAudioProcessor::selectOutputTimer));
+
+    PatchPersistence::getInstance()->setActiveClient (playModel().getStoreClient());
+    otherClient = nullptr;
+}
+
 //==============================================================================
 TEST (FirmwareVersionCheckTest, DecidesFromTheReportedVersions)
 {

@@ -98,6 +98,7 @@ juce::AudioIODevice* TestAudioDeviceType::createDevice (const juce::String& outp
          || (outputDeviceName.isEmpty() && inputDeviceName.isEmpty()))
         return nullptr;
 
+    ++devicesCreated;
     return new TestAudioDevice (*this, outputDeviceName, inputDeviceName);
 }
 

@@ -80,6 +80,9 @@ public:
     /** The device last created and still alive; null when none. */
     TestAudioDevice* getDevice() const noexcept                 { return devices.isEmpty() ? nullptr : devices.getLast(); }
 
+    /** How many devices the type has made so far (each open of a device makes one). */
+    int getDevicesCreated() const noexcept                      { return devicesCreated; }
+
     /** Renders that many blocks on the live device; false when none runs. */
     bool render (int numBlocks = 1);
 
@@ -90,4 +93,5 @@ private:
 
     juce::StringArray present;
     juce::Array<TestAudioDevice*> devices;
+    int devicesCreated = 0;
 };
