@@ -13,17 +13,15 @@ namespace
         void setStatusText (const juce::String& text) override      { lines.add ("status: " + text); }
         void showAlert (const juce::String& m, const juce::String&, const juce::String&, const juce::String&, juce::Colour) override
                                                                     { lines.add ("alert: " + m); }
-        void showProgress (const juce::String& message, const juce::String& title, const juce::String& button,
+        void showProgressAlert (const juce::String& message, const juce::String& title, const juce::String& button,
                            const juce::String& cancel, juce::Colour colour, int maximum) override
         {
             lines.add ("progress: " + message + " | " + title + " | " + button + " | " + cancel + " | "
                        + colour.toString() + " | " + juce::String (maximum));
         }
-        void closeProgress() override                               { lines.add ("close"); }
-        void setProgress (int position) override                    { lines.add ("position: " + juce::String (position)); }
-        void setProgressText (const juce::String& text) override    { lines.add ("progressText: " + text); }
-        void askAboutUnsavedChanges() override                      {}
-        void handleViewCommand (const juce::String&) override       {}
+        void closeAlert() override                                  { lines.add ("close"); }
+        void setAlertProgress (int position) override               { lines.add ("position: " + juce::String (position)); }
+        void addAlertMessage (const juce::String& text) override    { lines.add ("progressText: " + text); }
 
         bool has (const juce::String& line) const                   { return lines.contains (line); }
 
