@@ -588,7 +588,9 @@ void KVAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
 void KVAudioProcessor::prepareForSelfDrivenBlocks (double sampleRate, int blockSize)
 {
+    // No device prepares the processor, yet its blocks render the main graph.
     setRateAndBufferSizeDetails (sampleRate, blockSize);
+    mainGraph->prepareToPlay (sampleRate, blockSize);
 }
 
 void KVAudioProcessor::releaseResources()
