@@ -55,6 +55,12 @@ namespace
                 w->exitModalState (0);
         }
 
+        void setMessage (const juce::String& text) override
+        {
+            if (auto* w = window.getComponent())
+                w->setMessage (text);
+        }
+
     private:
         juce::Component::SafePointer<juce::AlertWindow> window;
         SharedCallback callback;

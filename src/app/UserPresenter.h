@@ -47,6 +47,9 @@ public:
 
         /** Closes the window; its answer callback is not called any more. */
         virtual void dismiss() = 0;
+
+        /** Replaces the text shown while the question stays open. */
+        virtual void setMessage (const juce::String&) {}
     };
 
     /** Receives the index of the button chosen, or -1 when the window was

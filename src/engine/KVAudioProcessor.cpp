@@ -1,4 +1,5 @@
 #include "KVAudioProcessor.h"
+#include "ProductionTestRun.h"
 
 #include "FirmwareVersionCheck.h"
 #include "HardwareSynthPlugin.h"
@@ -51,6 +52,7 @@ KVAudioProcessor::KVAudioProcessor (AudioModel* ownerModel)
     mainGraph = std::make_unique<MainGraph> (this);
 
     playModel = std::make_unique<PlayModel> (this);
+    productionTestRun = std::make_unique<ProductionTestRun> (*this);
     guitarNavigation = std::make_unique<GuitarNavigation> (guitarStatus.get());
 
     playModel->initialise (mainGraph->getSwitcher(), &commandChannel, this);
@@ -92,6 +94,7 @@ KVAudioProcessor::~KVAudioProcessor()
         stopTimer (id);
 
     cancelPendingUpdate();
+    productionTestRun = nullptr;
     commandChannel.deleteQueuedMessages();
 
     // The hardware goes back to its simple mode, unless another process or
@@ -569,6 +572,7 @@ void KVAudioProcessor::timerCallback (int timerId)
 
         case firmwarePromptTimer:
             runFirmwarePrompt();
+            runProductionTestTimer();
             break;
 
         default:

@@ -27,6 +27,7 @@ class GuitarNavigation;
 class GuitarStatus;
 class MainGraph;
 class PlayModel;
+class ProductionTestRun;
 
 /** How the processor reports to the audio model that owns it. */
 class IKVAudioProcessorCallback
@@ -146,6 +147,9 @@ public:
     GlobalSettings* getGlobalSettings() override            { return globalSettings.get(); }
     CommandChannel* getCommandChannel() override            { return &commandChannel; }
     bool isFirmwareCurrent() override;
+
+    /** The factory test's dialogs and measurements. */
+    ProductionTestRun* getProductionTestRun() noexcept      { return productionTestRun.get(); }
     RK4Processor* getRK4Processor() override                { return rk4Processor.get(); }
     RK4Channel* getRK4Channel() override;
     CommunicationLog* getCommunicationLog() override;
@@ -368,6 +372,7 @@ private:
     void pollBatteryAndVolume();
     void useFootControllerChannel (bool active);
     void runFirmwarePrompt();
+    void runProductionTestTimer();
     void queueParameterWrite (int parameter, int value);
     bool isOwnPort (KVMidiPort* port, int code);
     bool isFirmwareTransferRunning();
@@ -389,6 +394,9 @@ private:
     juce::CriticalSection pendingPatchLock;
 
     std::unique_ptr<RK4Processor> rk4Processor;
+
+    // The factory test's dialogs; idle unless the play model's production-test flag is set.
+    std::unique_ptr<ProductionTestRun> productionTestRun;
 
     std::unique_ptr<GlobalSettings> globalSettings;
     std::unique_ptr<GuitarStatus> guitarStatus;

@@ -3,6 +3,7 @@
 // device runs): it allocates nothing for short messages, and whatever touches
 // the desktop, a view or the outgoing queue is left to the message thread.
 #include "KVAudioProcessor.h"
+#include "ProductionTestRun.h"
 
 #include "MainGraph.h"
 #include "device/GlobalSettings.h"
@@ -71,6 +72,9 @@ void KVAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     if (commandChannel.isConnected() && commandChannel.isInputOpen())
         commandChannel.takeIncoming (hardwareInput);
+
+    if (productionTestRun != nullptr)
+        productionTestRun->blockStep();
 
     footSwitchChannel.processPendingMessages();
     footSwitchChannel.takeOutput (blockMidi);
@@ -173,6 +177,9 @@ void KVAudioProcessor::processMidi (const juce::MidiBuffer& messages)
             // Short messages live inside the MidiMessage; only system-exclusive ones allocate.
             const auto message = metadata.getMessage();
 
+            if (productionTestRun != nullptr)
+                productionTestRun->incomingMessage (message);
+
             if (isComLogOn())
             {
                 static const juce::String incomingPrefix ("incoming <");
@@ -192,6 +199,10 @@ void KVAudioProcessor::processMidi (const juce::MidiBuffer& messages)
                 case 0xb0:
                 {
                     const int controller = data[1], value = data[2];
+
+                    // The factory test reads the guitar's volume knob itself.
+                    if (controller == 7 && channel == 1 && productionTestRun != nullptr)
+                        productionTestRun->volumeReport (value);
 
                     if (trackRpn (controller, value, channel))
                         break;
@@ -519,7 +530,6 @@ void KVAudioProcessor::routeBlockMidi (const juce::MidiBuffer& blockMidi)
                     break;
 
                 case 7:
-                    // The production test, which reads the volume itself, is not part of this program yet.
                     if ((channel == 1 || channel == parameterChannel) && guitarStatus != nullptr && isActiveNow())
                         guitarStatus->setVolumeValue (value);
                     break;

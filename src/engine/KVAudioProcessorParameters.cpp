@@ -3,6 +3,7 @@
 // value, on MIDI channel 8) into the model that mirrors it, and turns the
 // guitar's navigation buttons into button events.
 #include "KVAudioProcessor.h"
+#include "ProductionTestRun.h"
 
 #include "app/KVClock.h"
 #include "device/GlobalSettings.h"
@@ -347,6 +348,9 @@ void KVAudioProcessor::announceButton (int code)
     if (status == nullptr)
         return;
 
+    if (productionTestRun != nullptr)
+        productionTestRun->buttonReported (code == upButton, code == downButton, 1);
+
     switch (code)
     {
         case upButton:     status->announceButton (GuitarStatus::ButtonEvent::up); break;
@@ -360,6 +364,9 @@ void KVAudioProcessor::announceButton (int code)
 void KVAudioProcessor::handleButtonEvent (int code)
 {
     stopTimer (buttonRepeatTimer);
+
+    if (productionTestRun != nullptr)
+        productionTestRun->buttonReported (code == upButton, code == downButton, 0);
 
     const bool paired = isPairedReceiver();
 

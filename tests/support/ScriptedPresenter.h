@@ -158,6 +158,7 @@ private:
         explicit Handle (std::shared_ptr<OpenEntry> e) : entry (std::move (e)) {}
         ~Handle() override      { dismiss(); }
         void dismiss() override { entry->isOpen = false; entry->callback = nullptr; }
+        void setMessage (const juce::String& text) override   { entry->question.message = text; }
 
     private:
         std::shared_ptr<OpenEntry> entry;
