@@ -13,6 +13,16 @@ TestAudioDevice::~TestAudioDevice()
     type.devices.removeFirstMatchingValue (this);
 }
 
+juce::StringArray TestAudioDevice::getOutputChannelNames()
+{
+    return outputName.isNotEmpty() ? type.outputChannelNames : juce::StringArray();
+}
+
+juce::StringArray TestAudioDevice::getInputChannelNames()
+{
+    return inputName.isNotEmpty() ? type.inputChannelNames : juce::StringArray();
+}
+
 juce::String TestAudioDevice::open (const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels,
                                     double sampleRate, int bufferSizeSamples)
 {
@@ -54,7 +64,8 @@ bool TestAudioDevice::render (int numBlocks)
     if (current == nullptr || ! type.isPresent (getName()))
         return false;
 
-    juce::AudioBuffer<float> in (2, bufferSize), out (2, bufferSize);
+    juce::AudioBuffer<float> in (juce::jmax (1, inputs.countNumberOfSetBits()), bufferSize),
+                             out (juce::jmax (1, outputs.countNumberOfSetBits()), bufferSize);
     in.clear();
 
     for (int i = 0; i < numBlocks; ++i)

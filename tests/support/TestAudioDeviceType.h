@@ -14,8 +14,8 @@ public:
     TestAudioDevice (TestAudioDeviceType& type, const juce::String& outputName, const juce::String& inputName);
     ~TestAudioDevice() override;
 
-    juce::StringArray getOutputChannelNames() override          { return { "Left", "Right" }; }
-    juce::StringArray getInputChannelNames() override           { return { "Left", "Right" }; }
+    juce::StringArray getOutputChannelNames() override;
+    juce::StringArray getInputChannelNames() override;
     juce::Array<double> getAvailableSampleRates() override      { return { 44100.0, 48000.0 }; }
     juce::Array<int> getAvailableBufferSizes() override         { return { 64, 128, 256, 512 }; }
     int getDefaultBufferSize() override                         { return 256; }
@@ -76,6 +76,11 @@ public:
     void restoreDevice (const juce::String& name);
 
     bool isPresent (const juce::String& name) const             { return present.contains (name); }
+
+    /** The channel names every device of the type offers, in each direction
+        its device was opened with.
+    */
+    juce::StringArray outputChannelNames { "Left", "Right" }, inputChannelNames { "Left", "Right" };
 
     /** The device last created and still alive; null when none. */
     TestAudioDevice* getDevice() const noexcept                 { return devices.isEmpty() ? nullptr : devices.getLast(); }

@@ -1,13 +1,17 @@
 #include "ViewHarness.h"
 #include "DataRoot.h"
+#include "TestAudioDeviceType.h"
 
 #include "device/CommandChannel.h"
+#include "engine/AudioDeviceTypeSource.h"
+#include "engine/AudioModel.h"
 #include "engine/KVAudioProcessor.h"
 #include "patches/PatchPersistence.h"
 #include "ui/host/dialogs/DefaultDialogWindow.h"
 #include "ui/host/dialogs/KVTextButton.h"
 #include "ui/host/look/KVDialogLookAndFeel.h"
 #include "ui/host/look/KVMenuBarLookAndFeel.h"
+#include "ui/host/settings/KVAudioDeviceSelectorComponent.h"
 
 namespace
 {
@@ -118,6 +122,56 @@ namespace
 
         return { window };
     }
+
+    /** The audio settings as the preferences will hold them, on the test
+        device type: eight outputs, an input chosen, so that every part shows.
+    */
+    ViewHarness::Windows openAudioSettings (ViewHarness& harness)
+    {
+        auto& model = harness.useAudioModel();
+
+        auto setup = model.getDeviceManager().getAudioDeviceSetup();
+        setup.inputDeviceName = "Test Device";
+        model.applyAudioDeviceSetup (setup);
+
+        auto* content = new KVAudioDeviceSelectorComponent (model);
+        content->setSize (520, 100);
+        content->setSize (520, content->getSettingsPanel()->getBottom() + 15);
+
+        auto* window = launchDialogWindow ("Audio device settings", juce::Colour (0xff303030), nullptr, content, true, 0, false);
+        window->setTopLeftPosition (60, 60);
+        return { window };
+    }
+}
+
+KVAudioProcessor& ViewHarness::getProcessor()
+{
+    return audioModel != nullptr ? *audioModel->getProcessor() : *processor;
+}
+
+AudioModel& ViewHarness::useAudioModel()
+{
+    if (audioModel == nullptr)
+    {
+        // One processor at a time: the process holds the instance lock once.
+        processor = nullptr;
+
+        AudioDeviceTypeSource::install ([]
+        {
+            auto type = std::make_unique<TestAudioDeviceType> (juce::StringArray { "Test Device", "Second Device" });
+            type->outputChannelNames = { "Output 1", "Output 2", "Output 3", "Output 4",
+                                         "Output 5", "Output 6", "Output 7", "Output 8" };
+            type->inputChannelNames = { "Input 1", "Input 2", "Input 3", "Input 4" };
+
+            std::vector<std::unique_ptr<juce::AudioIODeviceType>> types;
+            types.push_back (std::move (type));
+            return types;
+        });
+
+        audioModel = std::make_unique<AudioModel>();
+    }
+
+    return *audioModel;
 }
 
 std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
@@ -125,6 +179,7 @@ std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
     static std::vector<std::pair<juce::String, Opener>> table {
         { "dialog-frame",      [] (ViewHarness&) { return openDialogFrame (false); } },
         { "dialog-frame-menu", [] (ViewHarness&) { return openDialogFrame (true); } },
+        { "audio-settings",    [] (ViewHarness& h) { return openAudioSettings (h); } },
     };
 
     return table;
@@ -152,6 +207,13 @@ ViewHarness::~ViewHarness()
 {
     close();
     processor = nullptr;
+
+    if (audioModel != nullptr)
+    {
+        audioModel = nullptr;
+        AudioDeviceTypeSource::install ({});
+    }
+
     PatchPersistence::deleteInstance();
     DataRoot::leave (root);
 }

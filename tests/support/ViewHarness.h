@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 
+class AudioModel;
 class KVAudioProcessor;
 
 /** Opens, by name, the views that the running program does not reach from
@@ -39,7 +40,13 @@ public:
 
     static void pump (int milliseconds);
 
-    KVAudioProcessor& getProcessor()            { return *processor; }
+    KVAudioProcessor& getProcessor();
+
+    /** Replaces the bare processor with an audio model (which owns one) on
+        the test device type, for views that show or change the audio setup.
+        Made once; kept until the harness goes.
+    */
+    AudioModel& useAudioModel();
 
     ScopedVirtualMidiDevices devices;
     HardwareSimulator simulator { devices };
@@ -56,5 +63,6 @@ private:
 
     juce::File root;
     std::unique_ptr<KVAudioProcessor> processor;
+    std::unique_ptr<AudioModel> audioModel;
     Windows openWindows;
 };
