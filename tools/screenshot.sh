@@ -8,8 +8,9 @@
 # input, tuner (a little flat, in tune) and settings panels filled from the
 # simulated receiver. Last, each view of the view harness (views that the
 # program does not open from start-up), as view-<name>.png: the dialog frame
-# with its menu bar and standard buttons, closed and with a menu open, and
-# the audio device settings on the test device type.
+# with its menu bar and standard buttons, closed and with a menu open, the
+# audio device settings on the test device type, and the message box with two
+# log lines, half progress and its three buttons.
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."

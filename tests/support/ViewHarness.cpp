@@ -8,6 +8,7 @@
 #include "engine/KVAudioProcessor.h"
 #include "patches/PatchPersistence.h"
 #include "ui/host/dialogs/DefaultDialogWindow.h"
+#include "ui/host/dialogs/KVDialog.h"
 #include "ui/host/dialogs/KVTextButton.h"
 #include "ui/host/look/KVDialogLookAndFeel.h"
 #include "ui/host/look/KVMenuBarLookAndFeel.h"
@@ -142,6 +143,28 @@ namespace
         window->setTopLeftPosition (60, 60);
         return { window };
     }
+
+    /** The message box in a bare window, as the performance view shows its
+        alerts: two log lines, half progress and all three buttons.
+    */
+    ViewHarness::Windows openMessageBox (ViewHarness& harness)
+    {
+        auto* dialog = new KVDialog (&harness.getProcessor(), "Getting patches from the Korvelline Controller",
+                                     "Please wait..");
+        dialog->addMessage ("Fetching patches..");
+        dialog->addMessage ("Received 120 of 240 patches");
+        dialog->setProgressMaximum (240);
+        dialog->setProgress (120);
+        dialog->setLeftButton ("Save Log", "saveLog");
+        dialog->setMiddleButton ("Cancel", "cancelPatchDownload");
+        dialog->setRightButton ("Close", "closeAlert");
+
+        auto* window = new juce::ResizableWindow ("alertWindow", true);
+        window->setContentOwned (dialog, true);
+        window->setTopLeftPosition (60, 60);
+        window->setVisible (true);
+        return { window };
+    }
 }
 
 KVAudioProcessor& ViewHarness::getProcessor()
@@ -180,6 +203,7 @@ std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
         { "dialog-frame",      [] (ViewHarness&) { return openDialogFrame (false); } },
         { "dialog-frame-menu", [] (ViewHarness&) { return openDialogFrame (true); } },
         { "audio-settings",    [] (ViewHarness& h) { return openAudioSettings (h); } },
+        { "message-box",       [] (ViewHarness& h) { return openMessageBox (h); } },
     };
 
     return table;
