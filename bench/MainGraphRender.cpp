@@ -1,7 +1,8 @@
 // Times rendering the main graph (switcher with 10 cached patch graphs, the
 // current one rendered, and the guitar/synth mixer) against a bare JUCE
 // graph of the same rendered shape whose nodes do nothing, per 64- and
-// 512-sample block at 44.1 kHz.
+// 512-sample block at 44.1 kHz; then the same while the switcher changes
+// between two cached patch graphs.
 #include "app/AppSettings.h"
 #include "engine/KVContext.h"
 #include "engine/MainGraph.h"
@@ -176,6 +177,32 @@ int main()
             const double ours = microsecondsPerBlock (blockSize, [&] (auto& b, auto& m) { main.processBlock (b, m); });
             const double baseline = microsecondsPerBlock (blockSize, [&] (auto& b, auto& m) { bare->processBlock (b, m); });
 
+            std::printf ("%8d %22.3f %22.3f %8.2f\n", blockSize, ours, baseline, ours / baseline);
+        }
+
+        // Switching between cached patches every 16 blocks: each switch fades
+        // the old graph out, sends it all-notes-off and fades the new one in.
+        std::printf ("\nSwitching between two cached patch graphs every 16 blocks vs the bare graph\n");
+        std::printf ("%8s %22s %22s %8s\n", "block", "switching (us/block)", "bare graph (us/block)", "ratio");
+
+        auto* switcher = main.getSwitcher();
+
+        for (int blockSize : { 64, 512 })
+        {
+            main.prepareToPlay (44100.0, blockSize);
+            bare->setPlayConfigDetails (2, 2, 44100.0, blockSize);
+            bare->prepareToPlay (44100.0, blockSize);
+            int block = 0;
+
+            const double ours = microsecondsPerBlock (blockSize, [&] (auto& b, auto& m)
+            {
+                if (++block % 16 == 0)
+                    switcher->setCurrentPatch (switcher->getRequestedIndex() == 0 ? 1 : 0);
+
+                main.processBlock (b, m);
+            });
+
+            const double baseline = microsecondsPerBlock (blockSize, [&] (auto& b, auto& m) { bare->processBlock (b, m); });
             std::printf ("%8d %22.3f %22.3f %8.2f\n", blockSize, ours, baseline, ours / baseline);
         }
 

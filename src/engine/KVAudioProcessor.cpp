@@ -628,8 +628,12 @@ void KVAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     const juce::ScopedLock sl (pendingPatchLock);
 
     // Another element leaves the pending patch as it was.
-    if (xml != nullptr)
-        pendingPatch.readFromXml (*xml, false);
+    if (xml == nullptr || ! pendingPatch.readFromXml (*xml, false))
+        return;
+
+    // The program itself (not a plug-in wrapper) makes it current at once.
+    if (playModel != nullptr)
+        playModel->restoreCurrentPatch (&pendingPatch);
 }
 
 void KVAudioProcessor::fillInPluginDescription (juce::PluginDescription& description) const

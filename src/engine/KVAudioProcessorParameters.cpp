@@ -312,11 +312,25 @@ bool KVAudioProcessor::handlePatchParameter (int parameter, int value, bool isRe
 
         case HP::EDM_HDM:      patch->setHoldMode (value); break;
 
-        // The patch cache follows the split points once the program caches patch graphs.
-        case HP::EDM_SPL1:     patch->setSplitLow (value); break;
-        case HP::EDM_SPL2:     patch->setSplitLow (value + 128); break;
-        case HP::EDM_SPU1:     patch->setSplitHigh (value); break;
-        case HP::EDM_SPU2:     patch->setSplitHigh (value + 128); break;
+        // The patch graph's channel ranges follow the split points; the play
+        // model applies them on the message thread.
+        case HP::EDM_SPL1:
+        case HP::EDM_SPL2:
+        case HP::EDM_SPU1:
+        case HP::EDM_SPU2:
+        {
+            const bool low = parameter == HP::EDM_SPL1 || parameter == HP::EDM_SPL2;
+            const int deviceForm = parameter == HP::EDM_SPL2 || parameter == HP::EDM_SPU2 ? value + 128 : value;
+
+            if (low)
+                patch->setSplitLow (deviceForm);
+            else
+                patch->setSplitHigh (deviceForm);
+
+            if (playModel != nullptr)
+                playModel->requestCurrentPatchCacheRefresh();
+            break;
+        }
 
         case HP::EDM_ARP:      patch->setArpeggioMode (value); break;
         case HP::EDM_ARS1:     patch->setArpeggioSpeed (value); break;

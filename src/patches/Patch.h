@@ -306,6 +306,12 @@ public:
 
     std::unique_ptr<juce::XmlElement> writeToXmlWithState()    { return writeToXml (false, true); }
 
+    /** Gives up unsaved changes: reads the kept XML again (without keeping
+        it), puts each slot back to the plug-in it was loaded with and clears
+        the modified flags. False, changing nothing, when no XML is kept.
+    */
+    bool reloadFromStoredXml();
+
     /** Updates the stored XML and the saved mixer state to the patch as it is now. */
     void markAsSaved()                                          { writeToXml (true, false); }
 

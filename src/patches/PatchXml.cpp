@@ -225,3 +225,19 @@ bool Patch::readFromXml (const juce::XmlElement& element, bool keep)
     loading = false;
     return true;
 }
+
+bool Patch::reloadFromStoredXml()
+{
+    if (keptXml == nullptr)
+        return false;
+
+    // Reading without keeping leaves the kept element alone, so it may be
+    // read from directly.
+    readFromXml (*keptXml, false);
+
+    for (auto* slot : allSlots())
+        slot->revert();
+
+    clearModified();
+    return true;
+}

@@ -59,6 +59,8 @@ PlayModel::~PlayModel()
     stopListeningTo (tapTempoValue_);
     stopListeningTo (txVersionValue_);
     stopListeningTo (rxVersionValue_);
+    stopWatchingPatchValues();
+    stopListeningTo (footSwitchVolume_);
 
     commandChannel_ = nullptr;
     guitarStatus_ = nullptr;
@@ -102,6 +104,7 @@ void PlayModel::initialise (PatchSwitcher* switcher, CommandChannel* channel, KV
     if (guitarStatus_ != nullptr)
     {
         listenTo (volumeValue_ = guitarStatus_->findValue ("volumeValue"));
+        applyMasterVolume();
         listenTo (showTunerValue_ = guitarStatus_->findValue ("showTuner"));
         listenTo (txVersionValue_ = guitarStatus_->findValue ("txVersionNumber"));
         listenTo (rxVersionValue_ = guitarStatus_->findValue ("rxVersionNumber"));
@@ -117,10 +120,7 @@ void PlayModel::initialise (PatchSwitcher* switcher, CommandChannel* channel, KV
             patch->refreshPropertyValues();
         }
 
-    if (context_ != nullptr)
-        context_->setStatusText ("Initializing patch..");
-
-    startTimer (selectPatchTimer, 10);
+    initCurrentPatch();
 }
 
 void PlayModel::loadStoredLists()
@@ -271,6 +271,26 @@ void PlayModel::valueChanged (ZIntWithValid& value)
     {
         startTimer (versionWaitTimer, 10);
     }
+    else if (&value == polyValue_)
+    {
+        startTimer (polyTimer, 0);
+    }
+    else if (&value == bendRangeValue_)
+    {
+        startTimer (bendRangeTimer, 0);
+    }
+    else if (&value == tempoValue_ || &value == tempoEnabledValue_)
+    {
+        tempoBroadcaster.sendChangeMessage();
+    }
+    else if (&value == showTunerValue_)
+    {
+        applyTunerMute();
+    }
+    else if (&value == footSwitchVolume_)
+    {
+        applyOutputVolume();
+    }
 }
 
 //==============================================================================
@@ -336,11 +356,6 @@ KVModel* PlayModel::getCurrentPatchValues()
     return getCurrentPatch();
 }
 
-int PlayModel::getCacheIndexOfPatch (Patch* patch)
-{
-    return patch != nullptr ? patchCache_.indexOf (patch) : -1;
-}
-
 bool PlayModel::hasPatchGraph (int cacheIndex)
 {
     return getPatchMixer (cacheIndex) != nullptr;
@@ -350,11 +365,6 @@ juce::AudioProcessor* PlayModel::getPatchMixer (int cacheIndex)
 {
     auto* slots = patchSwitcher_ != nullptr ? patchSwitcher_->getPatchGraphSlots (cacheIndex) : nullptr;
     return slots != nullptr ? slots->getMixer() : nullptr;
-}
-
-void PlayModel::capturePatchMixerState()
-{
-    // Only a cached patch with a patch graph has a mixer state to capture.
 }
 
 bool PlayModel::rk4Identified()

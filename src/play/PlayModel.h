@@ -15,7 +15,7 @@
 #include <array>
 #include <atomic>
 
-namespace juce { class AudioProcessor; }
+namespace juce { class AudioProcessor; class PluginDescription; }
 
 class CommandChannel;
 class FirmwareUpdater;
@@ -26,6 +26,7 @@ class IPlayModelUpdates;
 class KVContext;
 class MidiPlayerOutput;
 class Patch;
+class PatchGraphSlots;
 class PatchPersistence;
 class PatchSwitcher;
 class RefPatchList;
@@ -195,11 +196,11 @@ public:
     void patchesAdded() override                        {}
     void favoritesChanged() override                    {}
     void hardwareListChanged() override                 {}
-    void gotoListPatch (int, int) override              {}
+    void gotoListPatch (int patchIndex, int listType) override;
     void changePatch (int, int, bool) override          {}
     void patchStored (Patch*) override                  {}
-    void patchDeleted (const juce::String&) override    {}
-    void settingsChanged() override                     {}
+    void patchDeleted (const juce::String& patchName) override;
+    void settingsChanged() override;
 
     //==============================================================================
     // Followers of the current patch and of the active state.
@@ -240,6 +241,137 @@ public:
 
     /** Stores the current patch graph's mixer state in the current patch. */
     virtual void capturePatchMixerState();
+
+    //==============================================================================
+    // The current patch and its loading into the engine (PlayModelCurrentPatch.cpp).
+    class Controller;
+
+    /** Makes the entry of the client's current list the current patch. */
+    void setCurrentPatch (int index);
+
+    /** The switch itself: finds the entry's patch, releases the old one,
+        records the selection and hands the patch graph to the switcher when
+        the patch is (or becomes) cached; otherwise tries again in 250 ms.
+    */
+    void loadPatchEntry (int index);
+
+    /** Detaches the current patch before another one takes its place; nothing
+        when the name is the current patch's and no forced release is due.
+    */
+    void releaseCurrentPatch (Patch* newPatch, const juce::String& name);
+
+    /** Attaches the current patch to the device and the engine; false when
+        this instance is not the store's active client.
+    */
+    bool activateCurrentPatch();
+
+    /** Starts the first selection after setup. */
+    bool initCurrentPatch();
+
+    /** Makes a patch from the processor's saved state current, storing a copy
+        when the master list lacks its name; true when it stored one.
+    */
+    bool restoreCurrentPatch (Patch* patch);
+
+    /** Loads the six slots, the mixer state, the channel ranges and the
+        output volume of a patch into a cache slot's patch graph. A plug-in
+        that fails to load ends the loading, drops the patch from the cache
+        (unless it is the current one) and shows "Filter Load Error".
+    */
+    bool loadPatchIntoMixer (Patch* patch, int cacheIndex);
+    void loadSlotIntoMixer (Patch* patch, int cacheIndex, int slotType);
+
+    /** Loads (or, with a null plug-in, unloads) one slot; an unknown or
+        blacklisted plug-in leaves the slot empty and marks it unavailable.
+    */
+    void loadSlotPlugin (int cacheIndex, int slotType, const juce::PluginDescription* plugin,
+                         const juce::MemoryBlock& state);
+
+    void applySlotChannelRanges (Patch* patch, int cacheIndex);
+    void applyHardwareSynthChannels (Patch* patch, int cacheIndex);
+
+    /** First and last channel of sounds 1 to 4, then the hold channel. */
+    static std::array<int, 9> getSlotChannelRanges (Patch& patch);
+
+    /** Gives a patch's slot another plug-in and loads it into its patch graph. */
+    bool setPlugin (Patch* patch, int slotType, const juce::PluginDescription* plugin);
+
+    /** Copies one slot's plug-in state into the current patch. */
+    void captureSlotState (int slotType);
+
+    /** One channel volume of the current patch's mixer, kept in the patch. */
+    void setMixerChannelVolume (int mixerChannel, float value);
+
+    /** Mixer parameters that follow settings and live values. */
+    void applyOutputVolume();
+    void applyTunerMute();
+    void applyMasterVolume();
+
+    /** The gain of a 7-bit value through the fader law (maximum 0 dB). */
+    static float gainForValue (int value);
+
+    /** Whether the current patch has a melody file to audition. */
+    bool hasAuditionFile();
+
+    /** The slot table of the cache slot that holds the current patch, or null. */
+    PatchGraphSlots* getCurrentPatchGraph();
+
+    /** The name being switched to while a switch runs. */
+    const juce::String& getLoadingPatchName() const noexcept    { return loadingPatchName_; }
+
+    /** The controller that hears the next mixer load (then forgotten). */
+    void setUploadController (Controller* controller) noexcept  { uploadController_ = controller; }
+
+    /** Makes hardware patch 239 current when it exists and selection is not locked. */
+    void selectLastHardwarePatch();
+
+    /** Change messages to the lists that hold the patch and to the patch broadcaster. */
+    void notifyListsOfPatch (Patch* patch);
+
+    //==============================================================================
+    // The patch cache (PlayModelPatchCache.cpp).
+
+    /** Rebuilds the cache around the client's current entry, loading at most budget patches. */
+    void updateCache (int budget);
+
+    /** The score of an entry at that distance from the current one. */
+    int cacheScore (int distance) const noexcept;
+
+    /** The cache slot of the master-list patch of that name, -1 when none. */
+    int getCacheIndexByName (const juce::String& name);
+
+    /** The patch recorded in a cache slot, or null. */
+    Patch* getCachedPatch (int cacheIndex) const noexcept     { return patchCache_[cacheIndex]; }
+
+    /** Empties the first cache slot holding a patch of that name (ignoring case). */
+    void removeFromCache (const juce::String& name);
+
+    void refreshSongCache();
+    void refreshCurrentPatchCache();
+
+    /** Loads a patch again into its cache slot, after re-reading it when asked. */
+    bool refreshPatchInMixer (Patch* patch, bool reRead = true);
+
+    /** Gives up a patch's unsaved sound changes; true when it was cached. */
+    bool reloadPatchSounds (Patch* patch);
+
+    void unloadCacheSlots (int cacheIndex);
+    void reloadAllCachedPatches();
+    void unloadCachedPatches();
+
+    /** Steps the number of cache slots chosen for the next start. */
+    void setNumberOfPatchCaches (int step);
+
+    /** Saves the chosen number once its countdown of refreshes ends. */
+    void applyPendingCacheCount();
+
+    int getNumberOfPatchCaches() const noexcept         { return numPatchCaches_; }
+    int getPendingCacheCount() const noexcept           { return pendingCacheCount_; }
+
+    /** Asks the refresh to re-apply the current patch's channel settings
+        (from the block processing, which must not touch the patch graphs).
+    */
+    void requestCurrentPatchCacheRefresh() noexcept     { cacheRefreshRequested_ = true; triggerAsyncUpdate(); }
 
     /** Whether the foot controller answered an identity request with its firmware. */
     virtual bool rk4Identified();
@@ -551,6 +683,25 @@ private:
     std::atomic<int> rk4HoldValue_ { 0 };
 
     std::unique_ptr<FirmwareUpdater> firmwareUpdater_;
+
+    // The current patch, its loading and the patch cache.
+    juce::String loadingPatchName_;
+    Patch* restoringPatch_ = nullptr;
+    Patch* forcedReleasePatch_ = nullptr;
+    ZIntWithValid* polyValue_ = nullptr;
+    ZIntWithValid* bendRangeValue_ = nullptr;
+    ZIntWithValid* tempoValue_ = nullptr;
+    ZIntWithValid* tempoEnabledValue_ = nullptr;
+    ZIntWithValid* footSwitchVolume_ = nullptr;
+    bool finalVolumeByCc_ = false;
+    bool muteWhenTuner_ = false;
+    int pendingCacheCount_ = 0;
+    int cacheSaveCountdown_ = 0;
+    std::atomic<bool> cacheRefreshRequested_ { false };
+
+    void showFilterLoadError (const juce::String& text);
+    void sendListTypeChange();
+    void stopWatchingPatchValues();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayModel)
 };

@@ -35,12 +35,16 @@ void PlayModel::handleTimedRefresh()
     showReplyNotices();
     processCommands();
 
+    // The block processing saw the current patch's split points change.
+    if (cacheRefreshRequested_.exchange (false))
+        refreshCurrentPatchCache();
+
     // Applying the queued patch changes comes with the patch-change queue's processing.
 
     checkPorts();
     recoverLostTransfer();
 
-    // A pending change of the number of patch caches comes with the patch cache.
+    applyPendingCacheCount();
 }
 
 void PlayModel::checkPorts()
@@ -109,12 +113,12 @@ void PlayModel::timerCallback (int timerId)
     switch (timerId)
     {
         case cacheRebuildTimer:
-            // Rebuilding the cache for a song comes with the patch cache.
+            refreshSongCache();
             patchBroadcaster.sendChangeMessage();
             break;
 
         case currentPatchTimer:
-            // Making the "patchNum" entry current comes with the current patch.
+            setCurrentPatch (patchNum_.getValue());
             break;
 
         case eUploadTimer:
@@ -129,7 +133,7 @@ void PlayModel::timerCallback (int timerId)
             if (auto* patch = getCurrentPatch(); patch != nullptr && guitarStatus_ != nullptr)
                 guitarStatus_->setPolySetting (patch->getPolyForPatch());
 
-            // Refreshing the current patch's cache slot comes with the patch cache.
+            refreshCurrentPatchCache();
             break;
 
         case bendRangeTimer:
@@ -176,10 +180,10 @@ void PlayModel::timerCallback (int timerId)
 
                 if (list == nullptr || list->size() == 0)
                     persistence_->selectStartList (getStoreClient());
-            }
 
-            // Selecting the client's entry (and slot 239 of the hardware list)
-            // comes with the patch-store notifications and the current patch.
+                gotoListPatch (persistence_->getClientValue (getStoreClient()),
+                               persistence_->getClientListType (getStoreClient()));
+            }
             break;
 
         default:

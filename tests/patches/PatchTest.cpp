@@ -754,3 +754,37 @@ TEST_F (PatchTest, PendingDeviceChangesApplyOnlyWhenSelected)
     EXPECT_TRUE (state.applyPendingPropertyChanges());
     EXPECT_EQ (patch.getArpeggioSpeed(), 60) << "the device's form 50 is the value 60";
 }
+
+TEST_F (PatchTest, ReloadFromStoredXmlGivesUpUnsavedChanges)
+{
+    Patch patch;
+    EXPECT_FALSE (patch.reloadFromStoredXml()) << "nothing kept yet";
+
+    const auto synth = describePlugin ("Synth A");
+    patch.setStateFileBaseName ("Kept");
+    patch.setSoundSlotPlugin (Patch::sound1Slot, &synth);
+    patch.setSplitLow (100);
+    patch.markAsSaved();
+    patch.clearModified();
+
+    // Unsaved: another plug-in in sound 2, a state in sound 1, a split point, the mixer.
+    const auto other = describePlugin ("Synth B");
+    patch.setSoundSlotPlugin (Patch::sound2Slot, &other);
+    patch.setSoundSlotState (Patch::sound1Slot, juce::MemoryBlock ("abc", 3));
+    patch.setSplitLow (140);
+    patch.applyMixerState (juce::MemoryBlock ("mix", 3));
+    ASSERT_TRUE (patch.isModified());
+
+    EXPECT_TRUE (patch.reloadFromStoredXml());
+
+    EXPECT_FALSE (patch.isModified());
+    EXPECT_EQ (patch.getSplitLow(), 100);
+    EXPECT_EQ (*patch.getSoundPluginName (Patch::sound1Slot), "Synth A");
+    EXPECT_TRUE (patch.getSoundPluginName (Patch::sound2Slot)->isEmpty());
+    EXPECT_TRUE (patch.getMixerState().isEmpty());
+
+    juce::MemoryBlock state;
+    patch.getSoundSlotState (Patch::sound1Slot, state);
+    EXPECT_TRUE (state.isEmpty());
+    EXPECT_NE (patch.getKeptXml(), nullptr) << "the kept XML stays for the next reload";
+}
