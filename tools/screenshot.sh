@@ -8,8 +8,12 @@
 # input, tuner (a little flat, in tune) and settings panels filled from the
 # simulated receiver. Last, each view of the view harness (views that the
 # program does not open from start-up), as view-<name>.png: the dialog frame
-# with its menu bar and standard buttons, closed and with a menu open, and
-# the audio device settings on the test device type.
+# with its menu bar and standard buttons, closed and with a menu open, the
+# audio device settings on the test device type, the encoder readout with the
+# simulated controller playing (moving string levels, the status strip with
+# MIDI light, hold and battery, the sensitivity selector under the pointer),
+# the same readout switched to the tuner on a note, the readout while no
+# controller is found, and the "Menu Tree" readout inside the guitar's menu.
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
