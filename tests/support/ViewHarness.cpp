@@ -14,6 +14,7 @@
 #include "ui/host/settings/KVAudioDeviceSelectorComponent.h"
 #include "device/FootSwitchChannel.h"
 #include "device/GlobalSettings.h"
+#include "device/GuitarStatus.h"
 #include "device/GuitarNavigation.h"
 #include "device/HardwareParameters.h"
 #include "patches/Patch.h"

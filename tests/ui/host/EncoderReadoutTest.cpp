@@ -287,7 +287,7 @@ TEST_F (EncoderReadoutTest, TheMenuTreeShowsTheNavigationsCurrentNode)
     auto& highE = settings().getGlobal (GlobalSettings::sensitivityHighE);
     highE.setFromDevice (11, false);
     ASSERT_TRUE (highE.toText().isNotEmpty());
-    EXPECT_EQ (texts(), juce::StringArray ({ "Sensitivity - High E", highE.toText() }));
+    EXPECT_EQ (texts(), juce::StringArray ("Sensitivity - High E", highE.toText()));
     EXPECT_EQ (tree.getLines()[0].justification, juce::Justification (juce::Justification::centred));
     EXPECT_EQ (tree.getLines()[1].area.getY(), 40);
 

@@ -82,7 +82,9 @@ TEST_F (LevelsComponentTest, LevelsLightTwoSegmentsPerStep)
         EXPECT_EQ (litSegments (c.string, &unlit), c.lit) << c.string << " " << c.level;
 
         if (c.lit < 30)
+        {
             EXPECT_NEAR (unlit, 51, 1) << "unlit segments at 0.2 while connected";
+        }
     }
 
     // A level that is not valid (the link went and came back) lights nothing.

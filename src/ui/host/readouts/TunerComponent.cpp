@@ -41,7 +41,9 @@ TunerComponent::~TunerComponent()
 
 void TunerComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    if (statusModel == nullptr || ! statusModel->isControllerAndReceiverConnected())
+    auto* status = context->getGuitarStatus();
+
+    if (status == nullptr || ! status->isControllerAndReceiverConnected())
         return;
 
     // The component's own flag: a readout hidden behind the levels starts nothing.
