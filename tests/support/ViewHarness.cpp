@@ -22,6 +22,15 @@
 #include "ui/library/rk4/RK4PedalBackgroundLookAndFeel.h"
 #include "ui/library/rk4/RK4PedalLookAndFeel.h"
 #include "ui/library/rk4/RK4SliderLabelLookAndFeel.h"
+#include "device/FootSwitchChannel.h"
+#include "device/GlobalSettings.h"
+#include "device/GuitarStatus.h"
+#include "device/GuitarNavigation.h"
+#include "device/HardwareParameters.h"
+#include "patches/Patch.h"
+#include "play/PlayModel.h"
+#include "ui/host/readouts/EncoderReadout.h"
+#include "ui/host/readouts/SetupComponent.h"
 
 namespace
 {
@@ -284,6 +293,142 @@ namespace
         {
             ViewHarness::pump (100);
             content->getEnabledBox().showPopup();
+    //==============================================================================
+    // The readouts, over the processor with the simulated controller reporting.
+
+    /** Receiver and controller identified with the firmware the program
+        carries (no update is offered): connection state 6.
+    */
+    void bringUpController (ViewHarness& harness)
+    {
+        harness.simulator.receiver.setIdentities ({ { 0, 2, 1, 88, 1, 0 }, { 16, 1, 2, 82, 1, 0 } });
+        harness.simulator.setActiveSensing (true);
+
+        auto* status = harness.getProcessor().getGuitarStatus();
+        for (int i = 0; i < 800 && status->getConnectionState() != GuitarStatus::linkUpWithController; ++i)
+            ViewHarness::pump (10);
+    }
+
+    /** Plays the guitar on the simulated controller: string levels rise and
+        fall, the tuner hears a note a little flat of in tune.
+    */
+    class SimulatedPlaying : public juce::Component,
+                             private juce::Timer
+    {
+    public:
+        SimulatedPlaying (HardwareSimulator& s, int tunerDeviation) : simulator (s), deviation (tunerDeviation)
+        {
+            timerCallback();
+            startTimer (60);
+        }
+
+    private:
+        void timerCallback() override
+        {
+            ++step;
+            for (int string = 0; string < 6; ++string)
+            {
+                const double phase = step * 0.25 + string * 1.1;
+                const int level = juce::jlimit (0, 15, (int) (8.5 + 7.0 * std::sin (phase)));
+                send (30, string * 16 + level);
+            }
+
+            if (deviation >= 0)
+            {
+                send (29, 67 + 9);     // an A
+                send (61, deviation);
+            }
+        }
+
+        void send (int controller, int value)
+        {
+            simulator.receiver.send (juce::MidiMessage::controllerEvent (8, controller, value));
+        }
+
+        HardwareSimulator& simulator;
+        int deviation, step = 0;
+    };
+
+    /** A current patch with a plug-in and a sustain hold, the hold pedal down,
+        the battery and the sensitivities reported: every part of the strip.
+    */
+    void fillStatus (ViewHarness& harness)
+    {
+        auto& processor = harness.getProcessor();
+
+        auto patch = std::make_unique<Patch>();
+        patch->setStateFileBaseName ("Strings");
+        juce::PluginDescription description;
+        description.name = "Strings";
+        description.pluginFormatName = "VST3";
+        patch->setSoundSlotPlugin (Patch::sound1Slot, &description);
+        patch->putHoldMode (0);
+        auto* added = patch.get();
+        auto& store = *PatchPersistence::getInstance();
+        if (store.addPatchIfNew (patch.release()))
+        {
+            store.getRk4List().putNames ("Strings", 0, false);
+            processor.getPlayModel()->reloadPatch (6, 0, added);
+        }
+
+        processor.getFootSwitchChannel()->setHoldPedal (127);
+
+        for (int string = 0; string < 6; ++string)
+        {
+            processor.getGlobalSettings()->setStringSensitivity (string, 6 + 2 * string);
+            ViewHarness::pump (60);
+        }
+
+        processor.getCommandChannel()->sendParameter (HardwareParameter::BATTERY_VOLTAGE, 94);
+        ViewHarness::pump (200);
+    }
+
+    /** The encoder readout, and the simulated playing while the controller is there. */
+    struct ReadoutPreview : juce::Component
+    {
+        ReadoutPreview (ViewHarness& harness, bool connected, bool tuner)
+            : readout (harness.getProcessor())
+        {
+            // A margin of the performance view's grey around the panel.
+            addAndMakeVisible (readout);
+            readout.setTopLeftPosition (30, 30);
+            setSize (readout.getWidth() + 60, readout.getHeight() + 60);
+
+            if (connected)
+            {
+                if (tuner)
+                    readout.getSwitch().setValue (EncoderReadout::tunerPosition, juce::sendNotificationSync);
+
+                playing = std::make_unique<SimulatedPlaying> (harness.simulator, tuner ? 63 : -1);
+            }
+        }
+
+        EncoderReadout readout;
+        std::unique_ptr<SimulatedPlaying> playing;
+    };
+
+    ViewHarness::Windows openEncoderReadout (ViewHarness& harness, bool connected, bool tuner)
+    {
+        if (connected)
+        {
+            bringUpController (harness);
+            fillStatus (harness);
+        }
+
+        auto* content = new ReadoutPreview (harness, connected, tuner);
+        auto* window = launchDialogWindow ("Encoder readout", juce::Colour (0xff303030), nullptr, content, true, 0, false);
+        window->setTopLeftPosition (60, 60);
+        auto* readout = &content->readout;
+
+        ViewHarness::pump (600);
+
+        if (connected && ! tuner)
+        {
+            // The pointer over the G string's row puts the selector beside its sensitivity.
+            auto& levels = readout->getLevels();
+            const auto p = levels.getRow (2).getCentre().withX (120).toFloat();
+            levels.mouseMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, {}, 1.0f,
+                                                0.0f, 0.0f, 0.0f, 0.0f, &levels, &levels, juce::Time(), p, juce::Time(), 0, false));
         }
 
         return { window };
@@ -362,6 +507,35 @@ namespace
         }
 
         return { dialog };
+    ViewHarness::Windows openMenuTree (ViewHarness& harness)
+    {
+        bringUpController (harness);
+        auto& processor = harness.getProcessor();
+        auto& navigation = *processor.getGuitarNavigation();
+
+        // In the guitar's menu: down to "Global Parameters", into it, down to "Bend Range".
+        navigation.enterMenuMode();
+        navigation.handleButton (2, GuitarNavigation::click);
+        navigation.handleButton (0, GuitarNavigation::click);
+        navigation.handleButton (2, GuitarNavigation::click);
+        navigation.handleButton (2, GuitarNavigation::click);
+
+        struct Padded : juce::Component
+        {
+            explicit Padded (juce::Component* c) : inner (c)
+            {
+                addAndMakeVisible (c);
+                c->setTopLeftPosition (30, 30);
+                setSize (c->getWidth() + 60, c->getHeight() + 60);
+            }
+
+            std::unique_ptr<juce::Component> inner;
+        };
+
+        auto* content = new Padded (new SetupComponent (processor.getGuitarStatus(), &navigation));
+        auto* window = launchDialogWindow ("Menu Tree", juce::Colour (0xff303030), nullptr, content, true, 6, false);
+        window->setTopLeftPosition (60, 60);
+        return { window };
     }
 }
 
@@ -406,6 +580,10 @@ std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
         { "rk4-looks-popup",          [] (ViewHarness&) { return openFootControllerLooks (true); } },
         { "calibrate-pedal-capture",  [] (ViewHarness& h) { return openPedalCalibration (h, false); } },
         { "calibrate-pedal-confirm",  [] (ViewHarness& h) { return openPedalCalibration (h, true); } },
+        { "readouts-levels",       [] (ViewHarness& h) { return openEncoderReadout (h, true, false); } },
+        { "readouts-tuner",        [] (ViewHarness& h) { return openEncoderReadout (h, true, true); } },
+        { "readouts-disconnected", [] (ViewHarness& h) { return openEncoderReadout (h, false, false); } },
+        { "menu-tree",             [] (ViewHarness& h) { return openMenuTree (h); } },
     };
 
     return table;

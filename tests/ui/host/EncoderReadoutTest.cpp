@@ -1,0 +1,308 @@
+// The encoder readout over the real processor: the Levels/Tuner switch and
+// the hardware's tuner display, the status strip's battery, MIDI light and
+// hold indicator, and the menu tree over the real navigation tree.
+#include "ReadoutTestFixture.h"
+
+#include "device/FootSwitchChannel.h"
+#include "device/GuitarNavigation.h"
+#include "patches/Patch.h"
+#include "patches/PatchPersistence.h"
+#include "ui/host/readouts/EncoderReadout.h"
+#include "ui/host/readouts/SetupComponent.h"
+
+class EncoderReadoutTest : public ReadoutTest
+{
+protected:
+    void TearDown() override
+    {
+        readout = nullptr;
+        ReadoutTest::TearDown();
+    }
+
+    void makeReadout()
+    {
+        readout = std::make_unique<EncoderReadout> (p());
+        readout->setVisible (true);
+    }
+
+    EncoderStatusComponent& strip()     { return readout->getStatusStrip(); }
+
+    /** The width of the battery's fill and its colour. */
+    std::pair<int, juce::Colour> batteryFill()
+    {
+        const auto shot = render (strip());
+        const auto colour = shot.getPixelAt (22, 15);
+        int width = 0;
+        while (shot.getPixelAt (22 + width, 15) == colour && colour.getAlpha() == 255)
+            ++width;
+        return { width, colour };
+    }
+
+    /** The fill of the hold indicator's light; transparent when none is drawn. */
+    juce::Colour holdLight()
+    {
+        return render (strip()).getPixelAt (strip().getWidth() - 90, 15);
+    }
+
+    /** Whether anything is drawn where the hold mode's name goes. */
+    bool holdTextShown()
+    {
+        const auto shot = render (strip());
+        const int left = strip().getWidth() - 25 - 36 - 36 - 70;
+        for (int y = 7; y < 22; ++y)
+            for (int x = left; x < left + 65; ++x)
+                if (shot.getPixelAt (x, y).getAlpha() > 0)
+                    return true;
+        return false;
+    }
+
+    /** A current patch with a plug-in in sound 1, as the play model holds it after a selection. */
+    Patch& makeCurrentPatch (bool withPlugin = true)
+    {
+        auto patch = std::make_unique<Patch>();
+        patch->setStateFileBaseName ("Looper");
+
+        if (withPlugin)
+        {
+            juce::PluginDescription description;
+            description.name = "Strings";
+            description.pluginFormatName = "VST3";
+            patch->setSoundSlotPlugin (Patch::sound1Slot, &description);
+        }
+
+        auto* added = patch.get();
+        auto& store = *PatchPersistence::getInstance();
+        EXPECT_TRUE (store.addPatchIfNew (patch.release()));
+        store.getRk4List().putNames ("Looper", 0, false);
+        EXPECT_TRUE (playModel().reloadPatch (6, 0, added));
+        EXPECT_EQ (playModel().getCurrentPatch(), added);
+        return *added;
+    }
+
+    void setHold (int value)
+    {
+        p().getFootSwitchChannel()->setHoldPedal (value);
+        pumpMessages (30);
+    }
+
+    std::unique_ptr<EncoderReadout> readout;
+};
+
+TEST_F (EncoderReadoutTest, TheSwitchSnapsToItsEndsAndFollowsTheHardwaresTunerDisplay)
+{
+    bringUpController();
+    makeReadout();
+    auto* showTuner = status().findValue ("showTuner");
+    auto& tunerSwitch = readout->getSwitch();
+
+    EXPECT_EQ (tunerSwitch.getValue(), 0.0);
+    EXPECT_TRUE (readout->getLevels().isVisible());
+    EXPECT_FALSE (readout->getTuner().isVisible());
+
+    struct Case { double moved; double snapped; bool tuner; };
+    const Case cases[] = { { 7.0, 10.0, true }, { 5.0, 0.0, false }, { 5.5, 10.0, true }, { 2.0, 0.0, false },
+                           { 10.0, 10.0, true }, { 0.0, 0.0, false } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.moved);
+        tunerSwitch.setValue (c.moved, juce::sendNotificationSync);
+        EXPECT_EQ (tunerSwitch.getValue(), c.snapped);
+        pumpMessages (30);
+
+        EXPECT_EQ (showTuner->getValue(), c.tuner ? 1 : 0);
+        EXPECT_EQ (readout->getTuner().isVisible(), c.tuner);
+        EXPECT_EQ (readout->getLevels().isVisible(), ! c.tuner);
+        EXPECT_EQ (tunerSwitch.getValue(), c.snapped);
+    }
+
+    // Holding the guitar's first button shows the hardware's tuner, holding
+    // the second hides it: the switch moves with it.
+    auto& navigation = *p().getGuitarNavigation();
+    navigation.handleButton (0, GuitarNavigation::hold);
+    pumpMessages (30);
+    EXPECT_EQ (tunerSwitch.getValue(), 10.0);
+    EXPECT_TRUE (readout->getTuner().isVisible());
+
+    // The tuner, now shown, follows the controller's reports.
+    report (29, 69);
+    report (61, 70);
+    EXPECT_TRUE (readout->getTuner().isTimerRunning());
+
+    navigation.handleButton (1, GuitarNavigation::hold);
+    pumpMessages (30);
+    EXPECT_EQ (tunerSwitch.getValue(), 0.0);
+    EXPECT_TRUE (readout->getLevels().isVisible());
+    EXPECT_FALSE (readout->getTuner().isVisible());
+}
+
+TEST_F (EncoderReadoutTest, TheBatteryBarShowsTheReportedCharge)
+{
+    bringUpController();
+    makeReadout();
+
+    const juce::Colour grey (0xff555555), green (0xff008000), red (0xffff0000);
+
+    // A charge that is not known (as after the link was lost) shows a full grey bar.
+    status().findValue ("battery")->invalidate();
+    EXPECT_EQ (batteryFill(), std::make_pair (26, grey));
+
+    // Voltage reports and the charge they stand for.
+    struct Case { int report, percent, width; juce::Colour colour; };
+    const Case cases[] = { { 75, 20, 5, red }, { 76, 21, 5, green }, { 127, 100, 26, green }, { 30, 0, 26, grey },
+                           { 91, 86, 22, green } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.report);
+        reply (HardwareParameter::BATTERY_VOLTAGE, c.report);
+        int percent = -1;
+        ASSERT_TRUE (status().getBattery (percent));
+        ASSERT_EQ (percent, c.percent);
+        EXPECT_EQ (batteryFill(), std::make_pair (c.width, c.colour));
+    }
+}
+
+TEST_F (EncoderReadoutTest, TheMidiLightFollowsTheControllersTraffic)
+{
+    bringUpController();
+    makeReadout();
+    const juce::Point<int> light (strip().getWidth() - 25 + 7, 15);
+
+    pumpUntil ([this] { return status().findValue ("midiTraffic")->getValue() == 0; }, 1000);
+    pumpMessages (20);
+    EXPECT_FALSE (strip().isMidiActive());
+    EXPECT_EQ (render (strip()).getPixelAt (light.x, light.y).getAlpha(), 0);
+
+    report (30, 0x13);      // any live report is traffic
+    ASSERT_TRUE (pumpUntil ([this] { return strip().isMidiActive(); }, 1000));
+    EXPECT_EQ (render (strip()).getPixelAt (light.x, light.y), juce::Colour (0xffff0000));
+
+    // The light goes out by itself 250 ms later.
+    EXPECT_TRUE (pumpUntil ([this] { return ! strip().isMidiActive(); }, 2000));
+}
+
+TEST_F (EncoderReadoutTest, TheHoldIndicatorFollowsThePatchsHoldModeAndThePedal)
+{
+    bringUpController();
+    auto& patch = makeCurrentPatch();
+    makeReadout();
+
+    const juce::Colour off (0xff000000), on (0xff008000), red (0xffff0000);
+
+    struct Case { int mode; bool engaged; juce::Colour light; bool text; };
+    const Case cases[] =
+    {
+        { 0, false, off, true }, { 0, true,  on,  true },     // sustain
+        { 1, true,  on,  true },
+        { 2, false, on,  true }, { 2, true,  off, true },     // separate plus lights while NOT held
+        { 3, true,  on,  true },
+        { 4, true,  on,  true },
+        { 5, true,  on,  false }, { 5, false, off, false },   // no name for mode 5
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.mode) + (c.engaged ? " held" : " released"));
+        patch.putHoldMode (c.mode);
+        setHold (c.engaged ? 127 : 0);
+        ASSERT_EQ (strip().isHoldEngaged(), c.engaged);
+
+        EXPECT_EQ (holdLight(), c.light);
+        EXPECT_EQ (holdTextShown(), c.text);
+        EXPECT_FALSE (strip().isTimerRunning (EncoderStatusComponent::holdBlinkTimer));
+    }
+
+    // Looping: the light shows the loop state the hardware reports (parameter 85:
+    // 10 recording, 12 playing back), refreshed every 200 ms while held.
+    patch.putHoldMode (6);
+    setHold (127);
+    EXPECT_TRUE (strip().isTimerRunning (EncoderStatusComponent::holdBlinkTimer));
+    EXPECT_EQ (strip().getTimerInterval (EncoderStatusComponent::holdBlinkTimer), 200);
+
+    struct Loop { int report; juce::Colour light; };
+    for (auto& l : { Loop { 10, on }, Loop { 12, red }, Loop { 0, off } })
+    {
+        simulator.receiver.reportParameter (85, l.report);
+        settle (2);
+        EXPECT_EQ (holdLight(), l.light) << l.report;
+    }
+
+    setHold (0);
+    EXPECT_FALSE (strip().isTimerRunning (EncoderStatusComponent::holdBlinkTimer));
+}
+
+TEST_F (EncoderReadoutTest, NoHoldIndicatorWithoutAPluginOrWithoutTheController)
+{
+    makeReadout();
+    bringUpController();
+    auto& patch = makeCurrentPatch (false);
+    patch.putHoldMode (0);
+    setHold (127);
+
+    EXPECT_EQ (holdLight().getAlpha(), 0);
+    EXPECT_FALSE (holdTextShown());
+
+    // The strip hears of the connection state and settles 500 ms later.
+    status().setHardwareOwner (false);
+    pumpMessages (30);
+    EXPECT_TRUE (strip().isTimerRunning (EncoderStatusComponent::connectionTimer));
+    EXPECT_TRUE (pumpUntil ([this] { return ! strip().isTimerRunning (EncoderStatusComponent::connectionTimer); }, 2000));
+
+    // In use elsewhere: a text instead of the battery.
+    const auto shot = render (strip());
+    EXPECT_EQ (shot.getPixelAt (22, 15).getAlpha(), 0);
+}
+
+TEST_F (EncoderReadoutTest, TheMenuTreeShowsTheNavigationsCurrentNode)
+{
+    auto& navigation = *p().getGuitarNavigation();
+    SetupComponent tree (&status(), &navigation);
+
+    const auto texts = [&]
+    {
+        juce::StringArray lines;
+        for (auto& line : tree.getLines())
+            lines.add (line.text);
+        return lines;
+    };
+
+    // The top menu: its entries, the selected one starred.
+    EXPECT_EQ (texts(), juce::StringArray ({ "Tuner*", "Global Parameters", "Patch Parameters", "Current Patch" }));
+    const auto lines = tree.getLines();
+    for (int i = 0; i < lines.size(); ++i)
+        EXPECT_EQ (lines[i].area, juce::Rectangle<int> (10, 10 + 30 * i, tree.getWidth(), tree.getHeight()));
+
+    navigation.enterMenuMode();
+    navigation.handleButton (2, GuitarNavigation::click);      // down to "Global Parameters"
+    EXPECT_EQ (texts(), juce::StringArray ({ "Tuner", "Global Parameters*", "Patch Parameters", "Current Patch" }));
+
+    navigation.handleButton (0, GuitarNavigation::click);      // into it
+    EXPECT_EQ (texts(), juce::StringArray ({ "Sensitivity*", "Tune Base", "Bend Range" }));
+
+    navigation.handleButton (0, GuitarNavigation::click);      // into "Sensitivity"
+    navigation.handleButton (0, GuitarNavigation::click);      // into "High E", whose only entry is a value
+
+    // A menu with a single value shows the value: its name and its text, centred.
+    auto& highE = settings().getGlobal (GlobalSettings::sensitivityHighE);
+    highE.setFromDevice (11, false);
+    ASSERT_TRUE (highE.toText().isNotEmpty());
+    EXPECT_EQ (texts(), juce::StringArray ("Sensitivity - High E", highE.toText()));
+    EXPECT_EQ (tree.getLines()[0].justification, juce::Justification (juce::Justification::centred));
+    EXPECT_EQ (tree.getLines()[1].area.getY(), 40);
+
+    // The tuner entry is a value of the status model with its own text.
+    navigation.handleButton (1, GuitarNavigation::click);
+    navigation.handleButton (1, GuitarNavigation::click);
+    navigation.handleButton (1, GuitarNavigation::click);
+    navigation.handleButton (1, GuitarNavigation::click);
+    navigation.handleButton (3, GuitarNavigation::click);      // back up to "Tuner"
+    navigation.handleButton (0, GuitarNavigation::click);
+    EXPECT_EQ (texts(), juce::StringArray ({ "Tuner", "Off" }));
+
+    // The navigation's change messages repaint the readout; without one it draws only the panel.
+    SetupComponent bare (&status(), nullptr);
+    EXPECT_TRUE (bare.getLines().isEmpty());
+    EXPECT_EQ (bare.getWidth(), 400);
+    EXPECT_EQ (bare.getHeight(), 337);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "engine/ProcessorWireFixture.h"
+#include "device/HardwareParameters.h"
+
+/** The readouts over the real processor, with the simulated receiver and
+    controller reporting through the block processing. The test brings the
+    connection up step by step, as the processor's state machine does, with
+    the firmware the program carries (so no update is offered).
+*/
+class ReadoutTest : public ProcessorWireFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProcessorWireFixture::SetUp();
+        p().stopTimer (KVAudioProcessor::connectionTimer);
+        p().stopTimer (KVAudioProcessor::firmwarePromptTimer);
+    }
+
+    /** Lets queued requests go out, their answers come back, and the change
+        messages reach the views.
+    */
+    void settle (int rounds = 6)
+    {
+        for (int i = 0; i < rounds; ++i)
+        {
+            pumpMessages (20);
+            block();
+        }
+
+        pumpMessages (20);
+    }
+
+    /** Receiver and controller identified: connection state 6. */
+    void bringUpController()
+    {
+        simulator.receiver.setIdentities ({ { 0, 2, 1, 88, 1, 0 }, { 16, 1, 2, 82, 1, 0 } });
+
+        for (int i = 0; i < 6 && status().getConnectionState() != GuitarStatus::linkUpWithController; ++i)
+        {
+            p().runConnectionStateMachine();
+            settle (12);
+        }
+
+        ASSERT_EQ (status().getConnectionState(), GuitarStatus::linkUpWithController);
+        simulator.receiver.clearReceived();
+    }
+
+    /** A live report of the controller on MIDI channel 8 (tuner, string levels). */
+    void report (int controller, int value)
+    {
+        send ({ 0xb7, controller, value });
+        block();
+        pumpMessages (20);
+    }
+
+    /** Paints the component (and its children) into a transparent picture. */
+    static juce::Image render (juce::Component& c)
+    {
+        juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+        juce::Graphics g (image);
+        c.paintEntireComponent (g, true);
+        return image;
+    }
+};
