@@ -9,7 +9,10 @@
 # simulated receiver. Last, each view of the view harness (views that the
 # program does not open from start-up), as view-<name>.png: the dialog frame
 # with its menu bar and standard buttons, closed and with a menu open, and
-# the audio device settings on the test device type.
+# the audio device settings on the test device type, the mixer faders on
+# their panels (one highlighted, one disabled) and the master fader strips
+# on the mixer of a real patch graph (one at 0 dB with its meter lit, one
+# muted with its fader disabled).
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
