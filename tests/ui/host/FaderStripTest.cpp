@@ -2,6 +2,7 @@
 
 #include "engine/EngineTestSupport.h"
 #include "device/FaderLaw.h"
+#include "engine/PatchGraphSlots.h"
 #include "support/RecordingPlayModel.h"
 #include "ui/host/look/MasterFaderLookAndFeel.h"
 #include "ui/host/strips/MasterFaderStripComponent.h"
@@ -99,7 +100,9 @@ TEST (StripMeter, SegmentColoursAndTheLitRule)
             n[colour == Colour (0xff008000) ? 0 : colour == Colour (0xffffff00) ? 1 : 2]++;
             // Colours rise from green through yellow to red, bottom first.
             if (i > 0)
+            {
                 EXPECT_GE (colour.getRed(), meter.getSegmentColour (i - 1).getRed());
+            }
         }
         EXPECT_EQ (n[0], c.green);
         EXPECT_EQ (n[1], c.yellow);
@@ -116,7 +119,9 @@ TEST (StripMeter, SegmentColoursAndTheLitRule)
         {
             lit += meter.isSegmentLit (i);
             if (i > 0 && meter.isSegmentLit (i))
+            {
                 EXPECT_TRUE (meter.isSegmentLit (i - 1));
+            }
         }
         EXPECT_EQ (lit, c.count) << c.level;
     }

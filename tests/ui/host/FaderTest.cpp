@@ -56,7 +56,7 @@ TEST (Fader, RangeStepsAndTheReturnToZeroDecibels)
     // An Alt click returns as a double click does.
     fader.setValue (0.2);
     fader.setSize (60, 200);
-    auto& source = juce::Desktop::getInstance().getMainMouseSource();
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
     const juce::MouseEvent altClick (source, { 30.0f, 100.0f }, juce::ModifierKeys (juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier),
                                      0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &fader, &fader, juce::Time::getCurrentTime(),
                                      { 30.0f, 100.0f }, juce::Time::getCurrentTime(), 1, false);
