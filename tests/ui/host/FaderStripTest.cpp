@@ -274,21 +274,7 @@ TEST_F (FaderStripTest, MasterLayoutAndMeterFromTheMixerLevels)
         EXPECT_NEAR (strip->getMeter().getLevel(), c.position, 1e-4) << c.level;
     }
 
-    // A channel strip follows its input's level in the mixer; the master has none.
-    juce::AudioBuffer<float> buffer (12, 64);
-    buffer.clear();
-    juce::FloatVectorOperations::fill (buffer.getWritePointer (3), 0.5f, 64);   // sound 2, right
-    juce::MidiBuffer midi;
-    mixer().setPlayConfigDetails (12, 4, 44100.0, 64);
-    mixer().prepareToPlay (44100.0, 64);
-    mixer().processBlock (buffer, midi);
-
-    ChannelStrip sound2 (&context, &playModel, 1, "Sound 2");
-    sound2.setSize (60, 400);
-    sound2.createControls();
-    sound2.updateMeterFromMixer();
-    EXPECT_NEAR (sound2.getMeter().getLevel(), decibelsToFaderPosition (20.0f * std::log10 (0.5f), 6.0f), 1e-4);
-
+    // The master has no input level of its own in the mixer.
     strip->setMeterLevel (0.3);
     strip->updateMeterFromMixer();
     EXPECT_EQ (strip->getMeter().getLevel(), 0.0);

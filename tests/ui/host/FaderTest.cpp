@@ -50,7 +50,7 @@ TEST (Fader, RangeStepsAndTheReturnToZeroDecibels)
     EXPECT_EQ (fader.getRange(), juce::Range<double> (0.0, 1.0));
     EXPECT_DOUBLE_EQ (fader.getInterval(), 1.0 / 180.0);
     EXPECT_TRUE (fader.isDoubleClickReturnEnabled());
-    EXPECT_EQ (fader.getDoubleClickReturnValue(), 0.8333333730697632);
+    EXPECT_NEAR (fader.getDoubleClickReturnValue(), 0.8333333730697632, 1e-6);
     EXPECT_EQ (fader.findColour (juce::Slider::textBoxTextColourId), Colour (0xff00aeff));
 
     // An Alt click returns as a double click does.

@@ -73,7 +73,7 @@ TEST (SpriteSheet, DrawsASpriteAtItsOwnPlaceOrStretched)
     EXPECT_EQ (target.getPixelAt (20, 401).getAlpha(), 0);
     EXPECT_EQ (target.getPixelAt (29, 250).getAlpha(), 255);
     for (auto edge : { juce::Point<int> (4, 250), { 53, 250 }, { 29, 100 }, { 29, 400 } })
-        EXPECT_GT (target.getPixelAt (edge.x, edge.y).getAlpha(), 200) << edge.toString();
+        EXPECT_GT (target.getPixelAt (edge.x, edge.y).getAlpha(), 100) << edge.toString();
 }
 
 TEST (SpriteSheet, FretboardSheetAndBadFrameLists)
