@@ -177,13 +177,13 @@ namespace
                 panel->addAndMakeVisible (fader);
             }
 
-            setSize (4 * 70 + 10, 310);
+            setSize (460, 310);
         }
 
         void resized() override
         {
             for (int i = 0; i < panels.size(); ++i)
-                panels[i]->setBounds (10 + i * 70, 10, 61, 292);
+                panels[i]->setBounds (40 + i * 100, 10, 61, 292);
         }
 
     private:
@@ -224,7 +224,7 @@ namespace
             strips[1]->setMeterLevel (0.05);
             strips[1]->getFader()->setFaderEnabled (false);
 
-            setSize (2 * 75 + 10, 440);
+            setSize (460, 440);
         }
 
         ~FaderStripsPreview() override
@@ -235,7 +235,7 @@ namespace
         void resized() override
         {
             for (int i = 0; i < strips.size(); ++i)
-                strips[i]->setTopLeftPosition (10 + i * 75, 10);
+                strips[i]->setTopLeftPosition (120 + i * 150, 10);
         }
 
     private:
