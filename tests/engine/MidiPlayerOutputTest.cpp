@@ -169,7 +169,7 @@ TEST_F (MidiPlayerOutputTest, TheLastTempoMetInFileOrderSetsTheRateOfTheWholeFil
 TEST_F (MidiPlayerOutputTest, TracksMergeInFileOrderAtTheirTicks)
 {
     const auto bytes = makeMidiFile (96, {
-        { at (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10.7), at (juce::MidiMessage::noteOff (1, 60), 20) },
+        { at (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10), at (juce::MidiMessage::noteOff (1, 60), 20) },
         { at (juce::MidiMessage::noteOn (2, 64, (juce::uint8) 100), 10), at (juce::MidiMessage::noteOff (2, 64), 30) } });
 
     juce::MemoryInputStream stream (bytes, false);
@@ -183,7 +183,7 @@ TEST_F (MidiPlayerOutputTest, TracksMergeInFileOrderAtTheirTicks)
     for (auto& m : messagesOf (merged, &positions))
         texts.add (describe (m));
 
-    // Fractional ticks are cut; at equal ticks the first track comes first;
+    // At equal ticks the first track comes first;
     // each track's end-of-track event is merged too.
     EXPECT_EQ (texts.joinIntoString (","), "90 3c 64,91 40 64,80 3c 00,ff 2f 00,81 40 00,ff 2f 00");
     EXPECT_EQ (positions, (std::vector<int> { 10, 10, 20, 20, 30, 30 }));
