@@ -438,7 +438,8 @@ TEST_F (BlockProcessingTest, TheMidiFilePlayersMessagesJoinTheNextBlockOneSample
     EXPECT_EQ (channelOne, (std::vector<Bytes> { { 0xe0, 0x00, 0x40 }, { 0xb0, 0x7b, 0x00 }, { 0xb0, 0x79, 0x00 } }));
     EXPECT_EQ (positions, (std::vector<int> { 1, 1, 1 }));
 
-    // Taken once: the next block has nothing of the player.
-    block();
-    EXPECT_TRUE (lastBlockOf (*probe).empty());
+    // Taken once: nothing of it is left for the next block.
+    juce::MidiBuffer rest;
+    p().getMidiPlayer().takeOutput (rest);
+    EXPECT_TRUE (rest.isEmpty());
 }
