@@ -29,10 +29,7 @@ namespace
             return listType == 0 ? juce::StringArray { "Warm Pad", "Bright Lead" } : juce::StringArray { "My Pad" };
         }
 
-        void refreshPluginList() override   { ++refreshes; }
-
         juce::StringArray asked;
-        int refreshes = 0;
     };
 
     class ScanContext : public SettingsContext
@@ -202,7 +199,7 @@ TEST_F (PluginScannerTest, AModuleThatCrashedAScanIsSkippedNextTimeAndFailedFile
     EXPECT_EQ (stored ("pluginScanComplete64"), "1");
     EXPECT_EQ (stored ("pluginScanContinue64"), "0");
     EXPECT_EQ (stored ("pluginList64_backup"), "<missing>");
-    EXPECT_EQ (playModel.refreshes, 1);
+    EXPECT_EQ (playModel.pluginListRefreshes.load(), 1);
     EXPECT_FALSE (playModel.pluginScanRunning_.load());
 
     // A new-only scan loads nothing known, blacklisted or crashed, and reports nothing.
