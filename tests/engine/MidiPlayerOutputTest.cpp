@@ -151,7 +151,7 @@ TEST_F (MidiPlayerOutputTest, TheLastTempoMetInFileOrderSetsTheRateOfTheWholeFil
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        juce::MemoryInputStream stream (makeMidiFile (c.timeFormat, c.tracks), false);
+        juce::MemoryInputStream stream (makeMidiFile (c.timeFormat, c.tracks), true);
         juce::MidiBuffer merged;
         double ticksPerSecond = 0.0;
 
