@@ -155,18 +155,18 @@ TEST_F (PatchUploadWireTest, AResetUploadsEverySlotResendsARefusedPatchAndSavesT
 
 TEST_F (PatchUploadWireTest, AnUploadThatCannotFinishEndsWithErrors)
 {
-    struct Case { const char* name; bool linkLoss; std::function<void (PatchUploadWireTest&)> fault; };
+    struct Case { const char* name; bool linkLoss; std::function<void()> fault; };
 
     const Case cases[] =
     {
         { "the last patch is never acknowledged", false,
-          [] (PatchUploadWireTest& t) { t.simulator.receiver.dropNextAcknowledgements (numSlots - 1, 100); } },
+          [this] { simulator.receiver.dropNextAcknowledgements (numSlots - 1, 100); } },
         { "the link goes mid-upload", true,
-          [] (PatchUploadWireTest& t)
+          [this]
           {
-              ASSERT_TRUE (t.runUntil ([&t] { return t.simulator.receiver.countUploads (20) > 0; }));
-              t.simulator.receiver.setSilent (true);
-              t.status().dropLink();
+              ASSERT_TRUE (runUntil ([this] { return simulator.receiver.countUploads (20) > 0; }));
+              simulator.receiver.setSilent (true);
+              status().dropLink();
           } },
     };
 
@@ -179,7 +179,7 @@ TEST_F (PatchUploadWireTest, AnUploadThatCannotFinishEndsWithErrors)
         simulator.receiver.clearReceived();
 
         playModel().sendHardwarePatches (&controller);
-        c.fault (*this);
+        c.fault();
 
         ASSERT_TRUE (runUntil ([this] { return controller.finished > 0; })) << trace();
         EXPECT_TRUE (view.has ("status: Upload done with errors.")) << trace();
@@ -190,7 +190,6 @@ TEST_F (PatchUploadWireTest, AnUploadThatCannotFinishEndsWithErrors)
 
         // The progress window goes after the error text has been seen.
         ASSERT_TRUE (runUntil ([this] { return view.has ("close"); }, 5000));
-    }
 
         if (! c.linkLoss)
         {
@@ -203,6 +202,7 @@ TEST_F (PatchUploadWireTest, AnUploadThatCannotFinishEndsWithErrors)
             pumpMessages (300);
             EXPECT_EQ (uploadsHeard (simulator.receiver, numSlots - 1), 0);
         }
+    }
 }
 
 TEST_F (PatchUploadWireTest, SingleSlotSendsGoToTheFirstSlotOfTheName)
