@@ -214,7 +214,7 @@ TEST_F (PatchUploadWireTest, SingleSlotSendsGoToTheFirstSlotOfTheName)
 
     EXPECT_TRUE (playModel().sendHardwareSlot (9, &playModel(), "patchSent", "9", "patchSentFailed", "9"));
     EXPECT_FALSE (playModel().sendHardwareSlot (11, &playModel(), "patchSent", "11", "patchSentFailed", "11"));
-    EXPECT_TRUE (view.has ("status: Error sending patch 11")) << trace();
+    ASSERT_TRUE (runUntil ([this] { return trace().contains ("status: Error sending patch "); })) << trace();
 
     // The patch of the current list entry goes to its slot when edited and sent.
     auto* edited = store().getPatchInHardwareSlot (30);

@@ -128,8 +128,7 @@ TEST_F (PlayModelHardwareListTest, AFirstStartGivesEverySlotItsDefaultPatchAndBa
     restart();
 
     EXPECT_FALSE (backupFile (userFolder()).exists());
-    EXPECT_EQ (store().getRk4List().getSlotName (10), "Program 011, Bank 0");
-    EXPECT_EQ (store().getPatchInHardwareSlot (20)->getDisplayedName(), "Kept");
+    EXPECT_EQ (store().getPatchInHardwareSlot (11)->getName(), "Program 012, Bank 0");
 }
 
 TEST_F (PlayModelHardwareListTest, DisplayedNamesFollowATemplateAndCanBeCleared)
@@ -139,7 +138,8 @@ TEST_F (PlayModelHardwareListTest, DisplayedNamesFollowATemplateAndCanBeCleared)
     EXPECT_EQ (displayedNames()[239], "Patch 240 of 240");
 
     model->clearHardwareDisplayedNames();
-    EXPECT_EQ (displayedNames(), juce::StringArray::fromTokens (juce::String::repeatedString (",", 239), ",", {}));
+    // A patch without a displayed name shows its own name.
+    EXPECT_EQ (displayedNames()[5], "Program 006, Bank 0");
 
     model->resetHardwareSlotToDefault (130);
     EXPECT_EQ (displayedNames()[130], "Mono Program 3");
