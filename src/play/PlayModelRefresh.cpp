@@ -42,6 +42,7 @@ void PlayModel::handleTimedRefresh()
     // Applying the queued patch changes comes with the patch-change queue's processing.
 
     checkPorts();
+    checkUploadLink();
     recoverLostTransfer();
 
     applyPendingCacheCount();
@@ -87,11 +88,11 @@ void PlayModel::recoverLostTransfer()
     if (context_ != nullptr)
         context_->closeProgress();
 
-    // A lost last slot or blank hardware calls for the reset to the default
-    // table and its upload (resetHardwarePatchesToFactoryDefaults), which comes
-    // with the patch upload; until then the download only ends here.
-    juce::ignoreUnused (blankHardware);
-    resetFetchingState();
+    // A lost last slot or blank hardware: the device gets the default table.
+    if (lastDownloadedPatch_ == lastSlot || blankHardware)
+        resetHardwarePatchesToFactoryDefaults (nullptr);
+    else
+        resetFetchingState();
 }
 
 void PlayModel::resetFetchingState()
@@ -122,7 +123,7 @@ void PlayModel::timerCallback (int timerId)
             break;
 
         case eUploadTimer:
-            // The upload step comes with the patch upload.
+            uploadStep();
             break;
 
         case eExtendedNameInitTimer:
@@ -220,6 +221,7 @@ void PlayModel::handleCommand (const juce::String& name, const juce::String& arg
 
     auto endUpload = [this]
     {
+        uploading_ = false;
         uploadListType_ = 2;
 
         if (auto* controller = std::exchange (uploadController_, nullptr))
@@ -266,6 +268,10 @@ void PlayModel::handleCommand (const juce::String& name, const juce::String& arg
 
         if (uploadController_ != nullptr)
             uploadController_->patchUploaded();
+
+        // The last patch's acknowledgement is what ends an upload; without it the upload ends here.
+        if (number == lastSlot && uploading_ && transferState_ != 1)
+            endUploadWithErrors();
     }
     else if (name == "patchNameSent")
     {
@@ -301,6 +307,15 @@ void PlayModel::handleCommand (const juce::String& name, const juce::String& arg
     }
     else if (name == "cancelPatchDownload" || name == "cancelPatchUpload")
     {
+        if (name == "cancelPatchUpload")
+        {
+            // A cancelled upload ends without telling its controller.
+            stopTimer (eUploadTimer);
+            uploading_ = false;
+            uploadListType_ = 2;
+            uploadController_ = nullptr;
+        }
+
         if (commandChannel_ != nullptr)
             commandChannel_->clearOutgoingQueue();
 
