@@ -148,7 +148,7 @@ int PatchPersistence::loadFactoryTemplates()
         return 0;
 
     int read = 0;
-    bool masterGrew = false;
+    bool masterGrew = false, factoryGrew = false;
 
     for (auto* child : factory->getChildIterator())
     {
@@ -185,6 +185,7 @@ int PatchPersistence::loadFactoryTemplates()
                 {
                     copy.release();
                     masterGrew = masterGrew || patches == &masterPatches;
+                    factoryGrew = factoryGrew || patches == &factoryPatches;
                 }
             }
         }
@@ -192,13 +193,12 @@ int PatchPersistence::loadFactoryTemplates()
         ++read;
     }
 
-    if (read > 0)
-    {
+    // Only a patch that came back changes the lists' names.
+    if (factoryGrew)
         rebuildRefList (factoryPatches, *factoryList, true);
 
-        if (masterGrew)
-            rebuildRefList (masterPatches, *masterList, true);
-    }
+    if (masterGrew)
+        rebuildRefList (masterPatches, *masterList, true);
 
     return read;
 }

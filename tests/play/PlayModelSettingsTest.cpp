@@ -73,7 +73,7 @@ protected:
     {
         juce::String report;
         model->buildSystemInfoReport (report);
-        return juce::StringArray::fromTokens (report, "\r\n", {});
+        return juce::StringArray::fromLines (report);
     }
 
     ManualClock clock { 1700000000000LL };

@@ -195,8 +195,8 @@ TEST_F (PlayModelStoreClientTest, AChangedPatchIsAnnouncedToEveryListThatHoldsIt
 
     struct Case { const char* patch; juce::Array<int> expected; };
     const Case cases[] = {
-        { "Factory1", { factoryB, userPatchesB, hardwareListB, masterB, patchB } },
-        { "Factory2", { factoryB, masterB, patchB } },
+        { "Factory1", { userPatchesB, hardwareListB, masterB, patchB } },
+        { "Factory2", { masterB, patchB } },
     };
 
     for (auto& c : cases)
