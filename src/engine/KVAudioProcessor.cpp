@@ -283,6 +283,11 @@ void KVAudioProcessor::startFirmwareUpdater()
         playModel->startFirmwareUpdater();
 }
 
+bool KVAudioProcessor::isFirmwareUpdateCheckingEnabled()
+{
+    return playModel == nullptr || playModel->isFirmwareCheckOn();
+}
+
 void KVAudioProcessor::setStatusText (const juce::String& text)
 {
     callController ([text] (KVUIController& c) { c.setStatusText (text); });

@@ -162,6 +162,7 @@ public:
 
     bool isFirmwareTransferBusy() override                  { return firmwareComm.isBusy(); }
     void startFirmwareUpdater() override;
+    bool isFirmwareUpdateCheckingEnabled() override;
 
     /** The firmware updater marks when an update ended, as if the receiver had just appeared. */
     void setRxUnknownSince (juce::int64 timeMs) noexcept    { rxUnknownSince = timeMs; }

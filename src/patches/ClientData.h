@@ -38,3 +38,13 @@ struct PatchSelection
     juce::int32 setIndex = -1;
     juce::int32 index = 0;
 };
+
+/** A client's current list as its views describe it: the list type, the
+    entry index in that list and the list's name (empty without a list).
+*/
+struct ClientState
+{
+    int listType = 0;
+    int index = 0;
+    juce::String listName;
+};

@@ -204,6 +204,18 @@ public:
     int countClientsWithName (const juce::String& name, IPatchPersistenceClient* client) const;
     int countClientsSharingName (IPatchPersistenceClient* client) const;
 
+    ClientState getClientState (IPatchPersistenceClient* client);
+
+    /** The client's song while its current list is a song; -1 otherwise. */
+    int getClientUserListIndex (IPatchPersistenceClient* client) const;
+
+    /** Replaces the name at the index of the client's current list (a song,
+        a library or a slotted list), moving the list's reference from the old
+        name to the new one, writes the list and tells every client. False for
+        a name the store does not hold or an index outside the list.
+    */
+    bool replaceClientListEntry (int index, const juce::String& name, IPatchPersistenceClient* client);
+
     /** The selection remembered from the previous run, as a client record. */
     ClientData getLastSelection() const;
 
@@ -318,6 +330,37 @@ public:
     */
     int putInFirstFreeSlot (int listType, const juce::String& name);
 
+    /** Puts each name into the first free slot of the slotted list of that
+        type and writes the list once; the number of names placed.
+    */
+    int assignSlots (int listType, const juce::StringArray& names);
+
+    /** Puts a copy of the patch into the master patches when its name is
+        new, and its name into the favourites' first free slot when they lack
+        it; true when either happened.
+    */
+    bool addToFavorites (Patch& patch);
+
+    /** The factory list's template patches, which are kept for their names
+        rather than their sounds.
+    */
+    static const juce::StringArray& getTemplatePatchNames();
+
+    /** The names in the hardware list's 240 slots, empty for an empty slot. */
+    void getHardwareSlotNames (juce::StringArray& names) const;
+
+    /** Reads the factory list's template patches ("No Sound", "Hardware
+        Synth", "Notation") again from the factory settings, so the factory
+        and master copies are what the factory file says; the number read.
+    */
+    int loadFactoryTemplates();
+
+    /** Marks every master patch with unsaved changes as saved, with a new
+        modification time, and then writes the master list; whether any had
+        changes.
+    */
+    bool saveChangedPatches();
+
     /** Puts the name into that slot of the favourites without writing them. */
     bool putInFavoritesSlot (const juce::String& name, int slot);
 
@@ -417,6 +460,7 @@ private:
     void forEachClientOnSong (const RefPatchList& song, const std::function<void (IPatchPersistenceClient&, ClientData&)>& call);
     SlottedRefPatchList* getSlottedList (int listType);
     RefPatchList* emptyOrCreateLibrary (const juce::String& name);
+    void moveClientsAfterRemovedList (int removedIndex, bool isLibrary);
 
     PersistentPatchList masterPatches, factoryPatches;
     std::unique_ptr<RefPatchList> masterList, factoryList, factoryHardwareList;

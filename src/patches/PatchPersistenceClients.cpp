@@ -6,8 +6,6 @@
 
 namespace
 {
-    const juce::StringArray templatePatchNames { "Hardware Synth", "Notation", "No Sound" };
-
     bool usesSetIndex (int type)    { return type == songListType || type == libraryListType; }
 
     /** The position of the k-th "patch" child, or null. */
@@ -21,6 +19,12 @@ namespace
 
         return nullptr;
     }
+}
+
+const juce::StringArray& PatchPersistence::getTemplatePatchNames()
+{
+    static const juce::StringArray names { "Hardware Synth", "Notation", "No Sound" };
+    return names;
 }
 
 //==============================================================================
@@ -229,7 +233,7 @@ void PatchPersistence::readLastSelection()
     auto& remembered = lastList == factoryListType ? lastFactory : lastSetIndex;
     auto* selected = nthPatch (*factory, remembered);
 
-    if (selected == nullptr || ! templatePatchNames.contains (selected->getStringAttribute ("name")))
+    if (selected == nullptr || ! PatchPersistence::getTemplatePatchNames().contains (selected->getStringAttribute ("name")))
         return;
 
     if (auto* libraries = readKey ("LibraryLists", parsedLibraries))
@@ -260,7 +264,7 @@ void PatchPersistence::readLastSelection()
         if (! child->getTagName().equalsIgnoreCase ("patch"))
             continue;
 
-        if (! templatePatchNames.contains (child->getStringAttribute ("name")))
+        if (! PatchPersistence::getTemplatePatchNames().contains (child->getStringAttribute ("name")))
         {
             remembered = position;
             return;

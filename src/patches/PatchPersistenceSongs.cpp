@@ -99,10 +99,33 @@ RefPatchList* PatchPersistence::createLibrary (const juce::String& name)
 void PatchPersistence::removeLibrary (const juce::String& name)
 {
     for (int i = libraryLists.size(); --i >= 0;)
+    {
         if (libraryLists.getUnchecked (i)->getListName() == name)
+        {
             libraryLists.remove (i);
+            moveClientsAfterRemovedList (i, true);
+        }
+    }
 
     saveLibraryLists();
+}
+
+void PatchPersistence::moveClientsAfterRemovedList (int removedIndex, bool isLibrary)
+{
+    // A client's set index names a library only while it is on one; else
+    // it names a song (getClientSong reads it whatever the list type).
+    juce::Array<IPatchPersistenceClient*> moved;
+
+    for (juce::HashMap<IPatchPersistenceClient*, ClientData>::Iterator it (clients); it.next();)
+        if ((it.getValue().listType == libraryListType) == isLibrary && it.getValue().setIndex > removedIndex)
+            moved.add (it.getKey());
+
+    for (auto* client : moved)
+    {
+        auto data = getClientData (client);
+        --data.setIndex;
+        storeClientData (client, data);
+    }
 }
 
 RefPatchList* PatchPersistence::emptyOrCreateLibrary (const juce::String& name)
@@ -156,6 +179,7 @@ bool PatchPersistence::removeUserList (int songIndex, IPatchPersistenceClient* c
 
     const auto songName = song->getListName();
     userLists.remove (songIndex);
+    moveClientsAfterRemovedList (songIndex, false);
 
     if (data.setIndex == songIndex)
         selectUserList (songIndex == 0 ? 0 : songIndex - 1, client);
@@ -306,7 +330,9 @@ void PatchPersistence::insertIntoSongAt (RefPatchList* song, const juce::String&
 
         if (position <= n)
         {
-            const bool inserted = song->insertAt (patchName, position);
+            // An empty song has no entry to insert before: the name is appended.
+            const bool inserted = n == 0 ? song->add (patchName, false) == 0
+                                         : song->insertAt (patchName, position);
             setCurrentList (songListType, client);
 
             if (n > 0)

@@ -39,6 +39,13 @@ PlayModel::PlayModel (KVContext* context, DetachedFromStore)
         if (context_ != nullptr)
             context_->setStatusText (text);
     };
+
+    comLog_.systemInfoReport = [this]
+    {
+        juce::String report;
+        buildSystemInfoReport (report);
+        return report;
+    };
 }
 
 PlayModel::PlayModel (KVContext* context)
@@ -135,9 +142,7 @@ void PlayModel::loadStoredLists()
     if (store == nullptr || ! store->hasAtMostOneClient())
         return;
 
-    // The first patch graph's mixer would give its fresh state here; until
-    // the program hosts plug-ins that is the mixer's default state.
-    store->loadFactoryPatches (PatchMixerState::getDefaultState());
+    loadFactoryPatchesWithMixer();
     store->loadMasterList();
     store->loadLibraryLists();
     const bool templateRemoved = store->removeNoSoundPatch();
@@ -298,11 +303,6 @@ void PlayModel::valueChanged (ZIntWithValid& value)
 }
 
 //==============================================================================
-void PlayModel::activeUpdate (bool)
-{
-    updateActivePatchClient();
-}
-
 void PlayModel::addUpdateListener (IPlayModelUpdates* listener)
 {
     updateListeners_.addIfNotAlreadyThere (listener);
@@ -313,20 +313,20 @@ void PlayModel::removeUpdateListener (IPlayModelUpdates* listener)
     updateListeners_.removeAllInstancesOf (listener);
 }
 
+// In registration order; a follower that unregisters while being told is
+// simply not found again.
 void PlayModel::updatePatchClients()
 {
-    for (int i = updateListeners_.size(); --i >= 0;)
+    for (int i = 0; i < updateListeners_.size(); ++i)
         if (auto* listener = updateListeners_[i])
             listener->currentPatchChanged();
 }
 
 void PlayModel::updateActivePatchClient()
 {
-    for (int i = updateListeners_.size(); --i >= 0;)
+    for (int i = 0; i < updateListeners_.size(); ++i)
         if (auto* listener = updateListeners_[i])
             listener->activeStateChanged();
-
-    activeBroadcaster.sendChangeMessage();
 }
 
 //==============================================================================

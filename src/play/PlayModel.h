@@ -7,6 +7,7 @@
 #include "device/KVCommandProcessor.h"
 #include "device/KVModel.h"
 #include "device/ZIntWithValid.h"
+#include "patches/ClientData.h"
 #include "patches/IPatchPersistenceClient.h"
 #include "play/CommunicationLog.h"
 
@@ -189,18 +190,19 @@ public:
     bool nackMsg (KVMessage* message) override;
 
     //==============================================================================
-    // The patch store's notifications.
+    // The patch store's notifications, turned into change messages on the
+    // broadcasters below (PlayModelStoreClient.cpp).
     void activeUpdate (bool isActiveClient) override;
-    void songCreated (const juce::String&) override     {}
-    void songRemoved (const juce::String&) override     {}
-    void songsChanged() override                        {}
-    void currentListChanged() override                  {}
-    void patchesAdded() override                        {}
-    void favoritesChanged() override                    {}
-    void hardwareListChanged() override                 {}
+    void songCreated (const juce::String& songName) override;
+    void songRemoved (const juce::String& songName) override;
+    void songsChanged() override;
+    void currentListChanged() override;
+    void patchesAdded() override;
+    void favoritesChanged() override;
+    void hardwareListChanged() override;
     void gotoListPatch (int patchIndex, int listType) override;
     void changePatch (int, int, bool) override          {}
-    void patchStored (Patch*) override                  {}
+    void patchStored (Patch* patch) override;
     void patchDeleted (const juce::String& patchName) override;
     void settingsChanged() override;
 
@@ -416,6 +418,188 @@ public:
         into that slot of the slotted list; whether the store placed it.
     */
     virtual bool assignPatchToSlot (int listType, const juce::String& patchName, int slot);
+
+    //==============================================================================
+    // The views' list operations: each acts for this play model's client in
+    // the patch store (PlayModelStoreClient.cpp). "Sole client" operations
+    // do nothing while another client shares the store.
+
+    juce::String getCurrentListDisplayName();
+
+    /** base + " #" + n for the first n from 1 that names no song. */
+    juce::String makeUniqueSongName (const juce::String& base);
+
+    /** A new song of that name; null for a built-in or existing name. */
+    RefPatchList* createSong (const juce::String& name);
+
+    /** Renames the song (when it exists) and tells every client. */
+    void updateSongList (int songIndex, const juce::String& name);
+
+    /** Appends the name to the client's song and makes the song current. */
+    void activateSong (const juce::String& patchName);
+
+    /** Inserts the name before that entry of the client's song (appends to an empty song). */
+    void setListEntryName (int index, const juce::String& patchName, bool flag);
+
+    /** Moves an entry of the client's song from one position to another;
+        the client's own position is left as it was.
+    */
+    void editUserListEntry (int from, int to, bool flag);
+
+    /** Moves an entry of the client's song; the client's position follows its entry. */
+    void moveListEntry (int from, int to);
+
+    /** The client's list entry at the index takes the name. */
+    bool setCurrentListEntry (const juce::String& patchName, int index);
+
+    /** Whether the client's entry at the index names a patch. */
+    bool selectPatchInCurrentList (int index);
+
+    /** 1 when the song was removed, else 0. */
+    int removeSong (int songIndex);
+
+    /** Removes the client's entry at the index; whether it named a patch. */
+    bool removeCurrentListEntry (int index);
+
+    void insertIntoSong (int songIndex, const juce::String& patchName, int index);
+    void appendToSong (int songIndex, const juce::String& patchName);
+    void addToCurrentSong (const juce::String& patchName);
+
+    /** Inserts into the client's song only before an existing entry and only a stored patch. */
+    void insertIntoCurrentSong (const juce::String& patchName, int index);
+
+    /** Non-zero for the names of the store's built-in lists. */
+    int getListFlags (const juce::String& listName);
+
+    /** The names of the lists that hold the stored patch of that name; false
+        (and a log line) when the store has no such patch.
+    */
+    bool getPatchUse (const juce::String& patchName, juce::StringArray& listNames);
+
+    bool addToFavorites (Patch* patch);
+
+    /** Takes ownership of the patch when it was added (true). */
+    bool addPatchIfNew (Patch* patch);
+
+    /** Copies the stored patch (or the current patch carrying that name)
+        under a copy name, returned in newName; whether a copy was added.
+    */
+    bool duplicatePatch (const juce::String& patchName, juce::String& newName);
+    juce::String makeCopyName (const juce::String& patchName);
+
+    /** Puts the names into free slots of that slotted list; the number placed. */
+    int assignSlots (int listType, const juce::StringArray& names);
+
+    /** The current patch's displayed name; false without a current patch. */
+    bool setCurrentPatchDisplayedName (const juce::String& text);
+
+    void mergeFactoryPatches();
+    void rebuildMasterRefList();
+    void saveMasterList();
+    bool saveChangedPatches();
+    bool removeNoSoundPatch();
+    void saveUserLists();
+    void loadFavorites();
+    void loadLibraries();
+    void loadSongs();
+    void loadMaster();
+    void loadHardwareList();
+    void loadFactoryPatchesWithMixer();
+
+    bool isSoleClient();
+    bool isActiveClient();
+
+    /** Shows entry 'flag' of the library; it becomes the current list only
+        while the selection is not locked.
+    */
+    void selectLibraryPatch (int libraryIndex, int flag = 0);
+    void selectUserList (int songIndex);
+    RefPatchList* findUserList (const juce::String& name);
+
+    int getClientListType();
+    int getClientValue();
+    int getClientPatchIndex (const juce::String& patchName);
+    Patch* getPatch (int index, int listType);
+    RefPatchList* getClientList();
+    RefPatchList* getList (int listType);
+    int getClientListNumber();
+    ClientState getClientState();
+    int getClientUserListIndex();
+    juce::OwnedArray<RefPatchList>* getSongs();
+    juce::OwnedArray<RefPatchList>* getLibraries();
+
+    /** Makes the hardware list current at its last slot (the edited patch)
+        when that slot holds a patch and the selection is not locked.
+    */
+    void selectLastHardwarePatch();
+
+    /** Factory-hardware row to factory-list index of the same name, and back. */
+    int toPrimaryListIndex (int index);
+    int toSecondaryListIndex (int index);
+
+    /** Change messages on the broadcasters of the lists that hold the patch,
+        then on the master-list and patch broadcasters.
+    */
+    void notifyListsOfPatch (Patch* patch);
+
+    /** Non-zero while a patch manager holds the selection. */
+    void setSelectionLocked (int mode) noexcept         { selectionLocked_ = mode; }
+    int getSelectionLocked() const noexcept             { return selectionLocked_; }
+
+    bool isFinalVolumeControlledByCc() const noexcept   { return finalVolumeByCc_; }
+    bool isOutputMutedWhenTunerActive() const noexcept  { return muteWhenTuner_; }
+
+    //==============================================================================
+    // Preferences, reports and debug actions (PlayModelSettings.cpp).
+
+    bool getAutoSendChanges();
+    bool getAutoUploadSyncChanges();
+    bool getAutoDownloadFromDevice();
+
+    /** Each flips its setting, stored as "True" or "False". */
+    void setAutoSendChanges();
+    void setAutoUploadSyncChanges();
+    void setAutoDownloadFromDevice();
+
+    void toggleFirmwareUpdateChecking();
+    bool isFirmwareCheckOn() const noexcept             { return firmwareCheckOn_; }
+
+    /** Both upload post-delays move by the step, within 0 and 1000 ms. */
+    void setPacketDelay (int step);
+    int getNamePacketDelay() const noexcept             { return namePacketDelay_; }
+    int getPatchPacketDelay() const noexcept            { return patchPacketDelay_; }
+
+    /** The system-information report, lines joined by CR LF. */
+    void buildSystemInfoReport (juce::String& report);
+
+    /** Asks first; then switches the receiver (0), the controller (16) or
+        the foot controller (3) into its bootloader and closes its channel.
+    */
+    void confirmSelectBootloader (int target);
+
+    /** The patch-change history to the clipboard and in a window. */
+    void showPatchChangeHistory();
+
+    /** Undoes the last patch change; with nothing to undo, the factory
+        template patches are read again and the "No Sound" patch is selected.
+    */
+    void undoPatchChange();
+    void redoPatchChange();
+
+    void sendAllNotesOff();
+    void showProgress (const juce::String& title, const juce::String& message,
+                       const juce::String& buttonText, const juce::String& commandName);
+    void closePatchManager();
+
+    /** The hardware's navigation mode; whether it is known (not 9). */
+    bool getNavigationMode (int& mode) const noexcept;
+
+    /** Keeps the hold-pedal value and hands it to the foot-switch channel. */
+    void setHoldPedal (int value);
+
+    bool toggleAutoTest() noexcept                      { autoTest_ = ! autoTest_; return autoTest_; }
+    bool isControllerAndReceiverConnected();
+    MidiPlayerOutput* getMidiPlayer() const noexcept    { return midiPlayer_; }
 
     //==============================================================================
     /** The master-list patch of that name, or null. */
@@ -832,6 +1016,11 @@ private:
     std::unique_ptr<PatchImporter> importer_;
     void endUploadWithErrors();
     void checkUploadLink();
+    // The store client's and the preferences' state.
+    void syncCurrentPatchUse (const juce::String& patchName);
+    void takeStoredValues (const juce::String& patchName);
+    int selectionLocked_ = 0;
+    bool firmwareCheckOn_ = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayModel)
 };

@@ -645,33 +645,6 @@ void PlayModel::gotoListPatch (int, int)
     selectLastHardwarePatch();
 }
 
-void PlayModel::selectLastHardwarePatch()
-{
-    if (persistence_ == nullptr || persistence_->getPatch (239, rk4ListType, getStoreClient()) == nullptr)
-        return;
-
-    persistence_->setCurrentList (rk4ListType, getStoreClient());
-    setCurrentPatch (239);
-}
-
-void PlayModel::notifyListsOfPatch (Patch* patch)
-{
-    if (patch == nullptr)
-        return;
-
-    if (patch->getReferenceCount ("Factory List") > 0)
-        factoryListBroadcaster.sendChangeMessage();
-
-    if (patch->getReferenceCount ("Favorites List") > 0)
-        userPatchesBroadcaster.sendChangeMessage();
-
-    if (patch->getReferenceCount ("RK-4 Patches") > 0)
-        hardwareListBroadcaster.sendChangeMessage();
-
-    masterListBroadcaster.sendChangeMessage();
-    patchBroadcaster.sendChangeMessage();
-}
-
 void PlayModel::patchDeleted (const juce::String& patchName)
 {
     removeFromCache (patchName);

@@ -343,20 +343,27 @@ TEST_F (PatchStoreSongEditTest, InsertingMovesTheClientsBehindTheNewEntry)
     }
 }
 
-TEST_F (PatchStoreSongEditTest, InsertingIntoAnEmptySongShowsTheCallerThePositionOnly)
+TEST_F (PatchStoreSongEditTest, InsertingIntoAnEmptySongAppendsAndShowsOnlyTheCaller)
 {
     set->clear();
     placeClients (0, 0, 0);
 
     store().insertIntoClientSong ("Factory6", 0, &caller);
-    EXPECT_EQ (set->size(), 0);
+    EXPECT_EQ (set->getNames(), juce::StringArray ({ "Factory6" }));
+    EXPECT_EQ (storedSong (0), juce::StringArray ({ "Factory6" }));
     EXPECT_EQ (caller.calls, juce::StringArray ({ "currentListChanged", "goto 0 3", "currentListChanged", "songsChanged" }));
     EXPECT_EQ (b.calls, juce::StringArray ({ "songsChanged" }));
 
-    // Naming the song by its index shows nobody anything.
+    // Naming the song by its index shows nobody anything; a name the store
+    // does not hold is not appended either.
+    set->clear();
     caller.calls.clear();
+    store().insertIntoSong (0, "Nobody", 0, &caller);
+    EXPECT_EQ (set->size(), 0);
     store().insertIntoSong (0, "Factory6", 0, &caller);
-    EXPECT_EQ (caller.calls, juce::StringArray ({ "currentListChanged", "currentListChanged", "songsChanged" }));
+    EXPECT_EQ (set->getNames(), juce::StringArray ({ "Factory6" }));
+    EXPECT_EQ (caller.calls, juce::StringArray ({ "currentListChanged", "currentListChanged", "songsChanged",
+                                                  "currentListChanged", "currentListChanged", "songsChanged" }));
 
     // Nor does a client on no song get anything but the notifications.
     RecordingStoreClient lost;
@@ -639,10 +646,16 @@ TEST_F (PatchStoreSongEditTest, RemovingASongMovesItsClientsToTheSongBefore)
                                              "songRemoved Third" }));
     EXPECT_EQ (caller.calls, juce::StringArray ({ "songRemoved Third" }));
 
-    // The first song gives way to the one that follows it.
+    // The first song gives way to the one that follows it; the clients on
+    // later songs move back with their songs.
     caller.calls.clear();
+    s.setClientData (&c, { libraryListType, 1, 0 });
     EXPECT_TRUE (s.removeUserList (0, &caller));
     EXPECT_EQ (s.getClientSong (&caller), other);
+    EXPECT_EQ (s.getClientSong (&elsewhere), other);
+    EXPECT_EQ (s.getClientData (&elsewhere).setPatchIndex, 1);
+    EXPECT_EQ (s.getClientSong (&b), other);
+    EXPECT_EQ (s.getClientSetIndex (&c), 1) << "a library's index is not a song's";
     EXPECT_EQ (caller.calls, juce::StringArray ({ "currentListChanged", "songsChanged", "currentListChanged", "goto 0 3",
                                                   "songRemoved Set" }));
 }
@@ -725,7 +738,14 @@ TEST_F (PatchStoreSongEditTest, LibrariesAreFilledReplacedAndRemovedByName)
 
     s.removeLibrary ("installed");                                  // compared exactly
     EXPECT_EQ (s.getLibraryLists().size(), 4);
+
+    // Clients on a later library move back with it; a song's index stays.
+    s.setClientData (&elsewhere, { libraryListType, 3, 0 });
+    s.setClientData (&b, { songListType, 1, 0 });
     s.removeLibrary ("Installed");
     EXPECT_EQ (storedListNames (stored ("LibraryLists")), juce::StringArray ({ "Factory Patches", "Last" }));
+    ASSERT_NE (s.getList (libraryListType, &elsewhere), nullptr);
+    EXPECT_EQ (s.getList (libraryListType, &elsewhere)->getListName(), "Last");
+    EXPECT_EQ (s.getClientSong (&b), other);
     EXPECT_EQ (s.findPatch ("Factory6")->getReferenceCount ("Installed"), 0);
 }
