@@ -326,12 +326,6 @@ public:
     /** The controller that hears the next mixer load (then forgotten). */
     void setUploadController (Controller* controller) noexcept  { uploadController_ = controller; }
 
-    /** Makes hardware patch 239 current when it exists and selection is not locked. */
-    void selectLastHardwarePatch();
-
-    /** Change messages to the lists that hold the patch and to the patch broadcaster. */
-    void notifyListsOfPatch (Patch* patch);
-
     //==============================================================================
     // The patch cache (PlayModelPatchCache.cpp).
 
@@ -772,9 +766,6 @@ public:
 
     /** Whether an upload of the hardware list is armed or under way. */
     bool isUploading() const noexcept                   { return uploading_; }
-
-    int getNamePacketDelay() const noexcept             { return namePacketDelay_; }
-    int getPatchPacketDelay() const noexcept            { return patchPacketDelay_; }
 
     /** Gives every hardware slot a patch, making default patches for empty
         slots; the settings are backed up first when slot 0 is among them.

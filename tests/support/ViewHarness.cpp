@@ -300,6 +300,86 @@ namespace
         {
             ViewHarness::pump (100);
             content->getEnabledBox().showPopup();
+        }
+
+        return { window };
+    }
+
+    /** The foot-controller processor of a processor started with the
+        simulated RK-4 plugged in, once it has found and read the controller.
+    */
+    RK4Processor& connectedFootController (ViewHarness& harness)
+    {
+        if (! harness.getProcessor().getRK4Processor()->isConnectedAndRunning())
+            harness.simulator.plugInRK4();
+
+        // The audio model's 20 ms path runs the blocks that read the controller.
+        auto& rk4 = *harness.useAudioModel().getProcessor()->getRK4Processor();
+
+        for (int i = 0; i < 500 && ! (rk4.isConnectedAndRunning() && rk4.getLatestRecord (3)[2] != 0xff); ++i)
+            ViewHarness::pump (10);
+
+        return rk4;
+    }
+
+    /** The pedal as the controller reports it in calibration mode: the high
+        seven bits, then the low seven, after which the wizard shows the value.
+    */
+    void movePedal (ViewHarness& harness, CalibratePedalComponent& wizard, int value)
+    {
+        harness.simulator.rk4Device.sendController (1, 3, (value >> 7) & 0x7f);
+        harness.simulator.rk4Device.sendController (1, 35, value & 0x7f);
+
+        auto shows = [&wizard, value]
+        {
+            for (auto* c : wizard.getChildren())
+                if (auto* label = dynamic_cast<juce::Label*> (c))
+                    return label->getText().endsWith ("Value: " + juce::String (value));
+            return false;
+        };
+
+        for (int i = 0; i < 300 && ! shows(); ++i)
+            ViewHarness::pump (10);
+    }
+
+    void clickMiddleButton (CalibratePedalComponent& wizard)
+    {
+        for (auto* c : wizard.getChildren())
+            if (auto* b = dynamic_cast<juce::Button*> (c); b != nullptr && b->getX() == 175)
+                b->triggerClick();
+
+        ViewHarness::pump (50);
+    }
+
+    /** The calibration wizard in its dialog, opened by the foot-controller
+        processor and fed by the simulated pedal: taking the minimum with a
+        reading shown, or at the question whether to save.
+    */
+    ViewHarness::Windows openPedalCalibration (ViewHarness& harness, bool toConfirm)
+    {
+        auto& rk4 = connectedFootController (harness);
+        rk4.openAdcCalibrationTool();
+
+        auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
+        auto* wizard = dialog != nullptr ? dynamic_cast<CalibratePedalComponent*> (dialog->getContentComponent()) : nullptr;
+
+        if (wizard == nullptr)
+            return {};
+
+        dialog->setTopLeftPosition (60, 60);
+        movePedal (harness, *wizard, 8191);
+
+        if (toConfirm)
+        {
+            movePedal (harness, *wizard, 130);
+            clickMiddleButton (*wizard);
+            movePedal (harness, *wizard, 16383);
+            clickMiddleButton (*wizard);
+        }
+
+        return { dialog };
+    }
+
     //==============================================================================
     // The readouts, over the processor with the simulated controller reporting.
 
@@ -441,79 +521,6 @@ namespace
         return { window };
     }
 
-    /** The foot-controller processor of a processor started with the
-        simulated RK-4 plugged in, once it has found and read the controller.
-    */
-    RK4Processor& connectedFootController (ViewHarness& harness)
-    {
-        if (! harness.getProcessor().getRK4Processor()->isConnectedAndRunning())
-            harness.simulator.plugInRK4();
-
-        // The audio model's 20 ms path runs the blocks that read the controller.
-        auto& rk4 = *harness.useAudioModel().getProcessor()->getRK4Processor();
-
-        for (int i = 0; i < 500 && ! (rk4.isConnectedAndRunning() && rk4.getLatestRecord (3)[2] != 0xff); ++i)
-            ViewHarness::pump (10);
-
-        return rk4;
-    }
-
-    /** The pedal as the controller reports it in calibration mode: the high
-        seven bits, then the low seven, after which the wizard shows the value.
-    */
-    void movePedal (ViewHarness& harness, CalibratePedalComponent& wizard, int value)
-    {
-        harness.simulator.rk4Device.sendController (1, 3, (value >> 7) & 0x7f);
-        harness.simulator.rk4Device.sendController (1, 35, value & 0x7f);
-
-        auto shows = [&wizard, value]
-        {
-            for (auto* c : wizard.getChildren())
-                if (auto* label = dynamic_cast<juce::Label*> (c))
-                    return label->getText().endsWith ("Value: " + juce::String (value));
-            return false;
-        };
-
-        for (int i = 0; i < 300 && ! shows(); ++i)
-            ViewHarness::pump (10);
-    }
-
-    void clickMiddleButton (CalibratePedalComponent& wizard)
-    {
-        for (auto* c : wizard.getChildren())
-            if (auto* b = dynamic_cast<juce::Button*> (c); b != nullptr && b->getX() == 175)
-                b->triggerClick();
-
-        ViewHarness::pump (50);
-    }
-
-    /** The calibration wizard in its dialog, opened by the foot-controller
-        processor and fed by the simulated pedal: taking the minimum with a
-        reading shown, or at the question whether to save.
-    */
-    ViewHarness::Windows openPedalCalibration (ViewHarness& harness, bool toConfirm)
-    {
-        auto& rk4 = connectedFootController (harness);
-        rk4.openAdcCalibrationTool();
-
-        auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
-        auto* wizard = dialog != nullptr ? dynamic_cast<CalibratePedalComponent*> (dialog->getContentComponent()) : nullptr;
-
-        if (wizard == nullptr)
-            return {};
-
-        dialog->setTopLeftPosition (60, 60);
-        movePedal (harness, *wizard, 8191);
-
-        if (toConfirm)
-        {
-            movePedal (harness, *wizard, 130);
-            clickMiddleButton (*wizard);
-            movePedal (harness, *wizard, 16383);
-            clickMiddleButton (*wizard);
-        }
-
-        return { dialog };
     ViewHarness::Windows openMenuTree (ViewHarness& harness)
     {
         bringUpController (harness);
