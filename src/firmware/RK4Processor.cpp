@@ -6,7 +6,9 @@
 #include "device/KVSysexMessage.h"
 #include "engine/KVContext.h"
 #include "patches/Patch.h"
+#include "ui/host/dialogs/DefaultDialogWindow.h"
 #include "ui/host/look/KVGlowyLookAndFeel.h"
+#include "ui/library/rk4/CalibratePedalComponent.h"
 #include "play/CommunicationLog.h"
 #include "play/PatchMessages.h"
 
@@ -60,12 +62,14 @@ RK4Processor::RK4Processor (KVContext* contextToUse)
 
 RK4Processor::~RK4Processor()
 {
+    // The calibration view calls back as it goes, and draws with this
+    // processor's look: its window goes now, while both are still here.
+    for (auto dialog : { closingCalibrationDialog, calibrationDialog })
+        delete dialog.getComponent();
+
     sendRk4DisplayText ({});
     stopTimer (pedalConfigurationTimer);
     stopTimer (bootloaderCheckTimer);
-
-    if (calibrationView != nullptr)
-        calibrationView->removeComponentListener (this);
 
     if (isOnlyInstance && channel->isConnected())
         channel->flushQueue();
@@ -73,11 +77,6 @@ RK4Processor::~RK4Processor()
     channel->deleteQueuedMessages();
     channel->setClient (nullptr);
     channel->close();
-
-    // The dialog owns the view and is deleted by the modal manager once dismissed.
-    if (auto* dialog = calibrationDialog.getComponent())
-        dialog->exitModalState (0);
-
     channel.reset();
     cancelPendingUpdate();
 }
@@ -96,6 +95,10 @@ void RK4Processor::handleAsyncUpdate()
     // The receiver holds the notes itself, so it hears the foot controller's
     // hold pedal too, at the head of the command channel's queue.
     const int hold = pendingHoldMessage.exchange (-1);
+
+    // The view is updated on the message thread, where it may also be deleted.
+    if (calibrationReadingPending.exchange (false) && calibrationView != nullptr)
+        calibrationView->triggerAsyncUpdate();
 
     if (hold >= 0 && context != nullptr)
         if (auto* commandChannel = context->getCommandChannel())
@@ -550,10 +553,8 @@ void RK4Processor::handleCalibrationController (int controller, int value)
     else if (controller == 35)
     {
         liveValue = (liveValue & 0xff80) + (value & 0x7f);
-
-        if (auto* view = calibrationView)
-            if (auto* updater = dynamic_cast<juce::AsyncUpdater*> (view))
-                updater->triggerAsyncUpdate();
+        calibrationReadingPending = true;
+        triggerAsyncUpdate();
     }
 }
 
@@ -743,28 +744,15 @@ void RK4Processor::openAdcCalibrationTool()
     if (calibrating)
         return;
 
-    std::unique_ptr<juce::Component> view;
-
-    if (createCalibrationView != nullptr)
-        view = createCalibrationView (*this, *lookAndFeel);
+    auto view = std::make_unique<CalibratePedalComponent> (*lookAndFeel, *this);
 
     sendCalibrationMode (true);
     calibrating = true;
     resetAdcCalibration();
 
-    if (view == nullptr)
-        return;
-
     calibrationView = view.get();
-    calibrationView->addComponentListener (this);
-
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "Calibrate Pedal";
-    options.dialogBackgroundColour = juce::Colour (0xff555555);
-    options.content.setOwned (view.release());
-    options.componentToCentreAround = nullptr;
-    options.useNativeTitleBar = false;
-    calibrationDialog = options.launchAsync();
+    calibrationDialog = launchDialogWindow ("Calibrate Pedal", juce::Colour (0xff555555), nullptr,
+                                            view.release(), true, 0, true);
 }
 
 void RK4Processor::saveCalibration()
@@ -781,37 +769,30 @@ void RK4Processor::cancelCalibration()
 
 void RK4Processor::closeCalibrationTool()
 {
-    if (! calibrating)
+    auto* dialog = calibrationDialog.getComponent();
+
+    if (dialog == nullptr)
         return;
 
-    if (calibrationView != nullptr)
-        calibrationView->removeComponentListener (this);
-
-    calibrationView = nullptr;
-
-    if (auto* dialog = calibrationDialog.getComponent())
-        dialog->exitModalState (0);
+    // The modal manager deletes the window, and with it the view, a moment later.
+    closingCalibrationDialog = dialog;
+    dialog->exitModalState (0);
 
     calibrationDialog = nullptr;
+    calibrationView = nullptr;
     sendCalibrationMode (false);
     calibrating = false;
 }
 
-void RK4Processor::calibrationToolClosed()
+void RK4Processor::calibrationToolClosed (CalibratePedalComponent& view)
 {
+    // Left once more for a view closed through closeCalibrationTool, but
+    // never under a calibration started since.
+    if (&view != calibrationView && calibrating)
+        return;
+
     calibrationView = nullptr;
     calibrationDialog = nullptr;
-
-    if (calibrating)
-    {
-        sendCalibrationMode (false);
-        calibrating = false;
-    }
-}
-
-void RK4Processor::componentBeingDeleted (juce::Component& component)
-{
-    // The dialog went away by itself (its close button): leave calibration mode.
-    if (&component == calibrationView)
-        calibrationToolClosed();
+    sendCalibrationMode (false);
+    calibrating = false;
 }

@@ -9,7 +9,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
-#include <functional>
+
+class CalibratePedalComponent;
 
 /** The program's side of the optional RK-4 foot controller.
 
@@ -26,8 +27,7 @@
     wherever the central processor processes its blocks.
 */
 class RK4Processor : public KVProcessor,
-                     public IKVChannelClient,
-                     private juce::ComponentListener
+                     public IKVChannelClient
 {
 public:
     explicit RK4Processor (KVContext* context);
@@ -111,22 +111,29 @@ public:
 
     //==============================================================================
     // Pedal calibration.
+    /** Puts the controller into calibration mode and shows the modal
+        "Calibrate Pedal" dialog; does nothing while it is open.
+    */
     void openAdcCalibrationTool();
     void resetAdcCalibration();
     void saveCalibration();
     void cancelCalibration();
+
+    /** Ends the dialog's modal state (its window then deletes the view) and
+        leaves calibration mode; nothing when no dialog is open.
+    */
     void closeCalibrationTool();
-    void calibrationToolClosed();
+
+    /** From the calibration view's destructor, however its dialog closed:
+        forgets the dialog and leaves calibration mode, unless another
+        calibration has started since this view's dialog was closed.
+    */
+    void calibrationToolClosed (CalibratePedalComponent& view);
 
     bool isCalibrationToolOpen() const noexcept     { return calibrating; }
     bool isCalibrationComplete() const noexcept     { return calibrationAtMinimum <= 0xffff && calibrationAtMaximum >= 0; }
     bool isCalibrationMaximumUnset() const noexcept { return calibrationAtMaximum < 0; }
     bool isCalibrationMinimumUnset() const noexcept { return calibrationAtMinimum > 0xffff; }
-
-    /** Makes the calibration view shown in the "Calibrate Pedal" dialog; the
-        views set it. Without it the calibration runs without a window.
-    */
-    std::function<std::unique_ptr<juce::Component> (RK4Processor&, juce::LookAndFeel&)> createCalibrationView;
 
     /** The view reads the live value and sets the two readings directly. */
     std::atomic<int> liveValue { -1 };
@@ -174,17 +181,18 @@ private:
     void postViewCommand (int command);
     void sendCalibrationMode (bool on);
     void deliverBlockNotices();
-    void componentBeingDeleted (juce::Component&) override;
 
     std::unique_ptr<RK4Channel> channel;
 
     std::array<RK4Messages::ControlRecord, numControls> firstRead, latest;
 
     std::atomic<bool> wenboltDetected_ { false };
-    juce::Component::SafePointer<juce::DialogWindow> calibrationDialog;
+    juce::Component::SafePointer<juce::Component> calibrationDialog;
+    /** A dialog closed by closeCalibrationTool until its window deletes it. */
+    juce::Component::SafePointer<juce::Component> closingCalibrationDialog;
     std::atomic<juce::Component*> configView { nullptr };
-    juce::Component* calibrationView = nullptr;
-    std::atomic<bool> calibrating { false };
+    CalibratePedalComponent* calibrationView = nullptr;   ///< message thread only
+    std::atomic<bool> calibrating { false }, calibrationReadingPending { false };
 
     std::atomic<bool> removed { false }, added { false }, portStatusChanged { false };
     bool configRequestPending = false, connectionError = false, notConnected = false, detected = false;

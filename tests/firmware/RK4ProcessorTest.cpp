@@ -401,8 +401,9 @@ TEST_F (RK4ProcessorTest, PedalCalibrationWritesTheReadings)
     EXPECT_TRUE (processor->isCalibrationComplete());
     EXPECT_TRUE (rk4Context.playModel.takeChanges().empty());
 
+    // Left when the dialog ends, and once more when its view goes.
     processor->saveCalibration();
-    ASSERT_TRUE (pumpUntil ([&] { return writesOf (0, 127, 0).size() == 2; }));
+    ASSERT_TRUE (pumpUntil ([&] { return writesOf (0, 127, 0).size() == 3; }));
 
     const auto maximum = writesOf (0, 1, 0), minimum = writesOf (0, 1, 2);
     ASSERT_EQ (maximum.size(), 1u);
@@ -412,6 +413,7 @@ TEST_F (RK4ProcessorTest, PedalCalibrationWritesTheReadings)
     EXPECT_EQ (maximum[0].command, 0x20);
     EXPECT_TRUE (maximum[0].checksumOk && minimum[0].checksumOk);
     EXPECT_EQ (writesOf (0, 127, 0)[1].data, Bytes ({ 0 }));
+    EXPECT_EQ (writesOf (0, 127, 0)[2].data, Bytes ({ 0 }));
     EXPECT_FALSE (processor->isCalibrationToolOpen());
 
     // Cancelled after a reset: nothing but calibration mode on and off.
@@ -419,22 +421,15 @@ TEST_F (RK4ProcessorTest, PedalCalibrationWritesTheReadings)
     processor->openAdcCalibrationTool();
     ASSERT_TRUE (pumpUntil ([&] { return writesOf (0, 127, 0).size() == 1; }));
     processor->cancelCalibration();
-    ASSERT_TRUE (pumpUntil ([&] { return writesOf (0, 127, 0).size() == 2; }));
+    ASSERT_TRUE (pumpUntil ([&] { return writesOf (0, 127, 0).size() == 3; }));
     pumpMessages (50);
-    EXPECT_EQ (simulator.rk4Device.getWrites().size(), 2u);
+    EXPECT_EQ (simulator.rk4Device.getWrites().size(), 3u);
 }
 
 TEST_F (RK4ProcessorTest, CalibrationDialogClosedByItselfLeavesCalibrationMode)
 {
     startDetected();
     simulator.rk4Device.clear();
-
-    processor->createCalibrationView = [] (RK4Processor&, juce::LookAndFeel&)
-    {
-        auto view = std::make_unique<juce::Component>();
-        view->setSize (200, 100);
-        return view;
-    };
 
     processor->openAdcCalibrationTool();
     ASSERT_TRUE (processor->isCalibrationToolOpen());

@@ -6,6 +6,7 @@
 #include "engine/AudioDeviceTypeSource.h"
 #include "engine/AudioModel.h"
 #include "engine/KVAudioProcessor.h"
+#include "firmware/RK4Processor.h"
 #include "patches/PatchPersistence.h"
 #include "ui/host/dialogs/DefaultDialogWindow.h"
 #include "ui/host/dialogs/KVDialog.h"
@@ -13,6 +14,14 @@
 #include "ui/host/look/KVDialogLookAndFeel.h"
 #include "ui/host/look/KVMenuBarLookAndFeel.h"
 #include "ui/host/settings/KVAudioDeviceSelectorComponent.h"
+#include "ui/library/rk4/CalibratePedalComponent.h"
+#include "ui/library/rk4/RK4CheckBoxLookAndFeel.h"
+#include "ui/library/rk4/RK4ComboBoxLookAndFeel.h"
+#include "ui/library/rk4/RK4LookAndFeel.h"
+#include "ui/library/rk4/RK4MaskLookAndFeel.h"
+#include "ui/library/rk4/RK4PedalBackgroundLookAndFeel.h"
+#include "ui/library/rk4/RK4PedalLookAndFeel.h"
+#include "ui/library/rk4/RK4SliderLabelLookAndFeel.h"
 
 namespace
 {
@@ -167,6 +176,195 @@ namespace
     }
 }
 
+namespace
+{
+    /** The foot-controller looks on sample controls: the bevelled panels,
+        the pedal over its own panel, a button, check boxes (one radio pair
+        and a tick box), an enabled and a disabled combo box and the pedal's
+        value bar.
+    */
+    class FootControllerLooksPreview : public juce::Component
+    {
+    public:
+        FootControllerLooksPreview()
+        {
+            panel.setLookAndFeel (&panelLook);
+            pedalBackground.setLookAndFeel (&pedalBackgroundLook);
+            pedal.setLookAndFeel (&pedalLook);
+            mask.setLookAndFeel (&maskLook);
+            mask.setText ("Mask");
+            button.setLookAndFeel (&panelLook);
+
+            for (auto* c : { (juce::Component*) &panel, (juce::Component*) &pedalBackground, (juce::Component*) &pedal,
+                             (juce::Component*) &mask, (juce::Component*) &button })
+                addAndMakeVisible (c);
+
+            for (auto* t : { &radioOn, &radioOff, &tick })
+            {
+                t->setLookAndFeel (&checkBoxLook);
+                t->setColour (juce::ToggleButton::textColourId, juce::Colours::white);
+                addAndMakeVisible (t);
+            }
+
+            radioOn.setRadioGroupId (1);
+            radioOff.setRadioGroupId (1);
+            radioOn.setToggleState (true, juce::dontSendNotification);
+            tick.setToggleState (true, juce::dontSendNotification);
+
+            for (auto* box : { &enabledBox, &disabledBox })
+            {
+                box->setLookAndFeel (&comboLook);
+                box->setColour (juce::ComboBox::textColourId, juce::Colours::white);
+                box->addItemList ({ "CC 7 Volume", "CC 11 Expression", "CC 64 Sustain" }, 1);
+                box->setSelectedId (2, juce::dontSendNotification);
+                addAndMakeVisible (box);
+            }
+
+            disabledBox.setEnabled (false);
+
+            barLook.barValue = 0.7f;
+            valueBar.setLookAndFeel (&barLook);
+            addAndMakeVisible (valueBar);
+
+            setSize (560, 300);
+        }
+
+        ~FootControllerLooksPreview() override
+        {
+            for (auto* c : getChildren())
+                c->setLookAndFeel (nullptr);
+        }
+
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (juce::Colour (0xff303030).withAlpha (0.6f));
+        }
+
+        void resized() override
+        {
+            panel.setBounds (16, 16, 300, 268);
+            button.setBounds (40, 40, 120, 28);
+            radioOn.setBounds (40, 84, 120, 24);
+            radioOff.setBounds (40, 110, 120, 24);
+            tick.setBounds (170, 84, 130, 24);
+            enabledBox.setBounds (40, 150, 250, 24);
+            disabledBox.setBounds (40, 184, 250, 24);
+            mask.setBounds (40, 220, 250, 50);
+
+            pedalBackground.setBounds (336, 16, 208, 268);
+            pedal.setBounds (372, 36, 136, 196);
+            valueBar.setBounds (372, 248, 136, 14);
+        }
+
+        juce::ComboBox& getEnabledBox()   { return enabledBox; }
+
+    private:
+        RK4LookAndFeel panelLook;
+        RK4PedalBackgroundLookAndFeel pedalBackgroundLook;
+        RK4PedalLookAndFeel pedalLook;
+        RK4MaskLookAndFeel maskLook;
+        RK4CheckBoxLookAndFeel checkBoxLook;
+        RK4ComboBoxLookAndFeel comboLook;
+        RK4SliderLabelLookAndFeel barLook;
+
+        juce::GroupComponent panel, pedalBackground, pedal, mask;
+        juce::TextButton button { "Calibrate Pedal" };
+        juce::ToggleButton radioOn { "Switch" }, radioOff { "Toggle" }, tick { "Patch Select" };
+        juce::ComboBox enabledBox, disabledBox;
+        juce::Label valueBar;
+    };
+
+    ViewHarness::Windows openFootControllerLooks (bool withPopupOpen)
+    {
+        auto* content = new FootControllerLooksPreview();
+        auto* window = launchDialogWindow ("Foot-controller looks", juce::Colour (0xff555555), nullptr, content, true, 0, false);
+        window->setTopLeftPosition (60, 60);
+
+        if (withPopupOpen)
+        {
+            ViewHarness::pump (100);
+            content->getEnabledBox().showPopup();
+        }
+
+        return { window };
+    }
+
+    /** The foot-controller processor of a processor started with the
+        simulated RK-4 plugged in, once it has found and read the controller.
+    */
+    RK4Processor& connectedFootController (ViewHarness& harness)
+    {
+        if (! harness.getProcessor().getRK4Processor()->isConnectedAndRunning())
+            harness.simulator.plugInRK4();
+
+        // The audio model's 20 ms path runs the blocks that read the controller.
+        auto& rk4 = *harness.useAudioModel().getProcessor()->getRK4Processor();
+
+        for (int i = 0; i < 500 && ! (rk4.isConnectedAndRunning() && rk4.getLatestRecord (3)[2] != 0xff); ++i)
+            ViewHarness::pump (10);
+
+        return rk4;
+    }
+
+    /** The pedal as the controller reports it in calibration mode: the high
+        seven bits, then the low seven, after which the wizard shows the value.
+    */
+    void movePedal (ViewHarness& harness, CalibratePedalComponent& wizard, int value)
+    {
+        harness.simulator.rk4Device.sendController (1, 3, (value >> 7) & 0x7f);
+        harness.simulator.rk4Device.sendController (1, 35, value & 0x7f);
+
+        auto shows = [&wizard, value]
+        {
+            for (auto* c : wizard.getChildren())
+                if (auto* label = dynamic_cast<juce::Label*> (c))
+                    return label->getText().endsWith ("Value: " + juce::String (value));
+            return false;
+        };
+
+        for (int i = 0; i < 300 && ! shows(); ++i)
+            ViewHarness::pump (10);
+    }
+
+    void clickMiddleButton (CalibratePedalComponent& wizard)
+    {
+        for (auto* c : wizard.getChildren())
+            if (auto* b = dynamic_cast<juce::Button*> (c); b != nullptr && b->getX() == 175)
+                b->triggerClick();
+
+        ViewHarness::pump (50);
+    }
+
+    /** The calibration wizard in its dialog, opened by the foot-controller
+        processor and fed by the simulated pedal: taking the minimum with a
+        reading shown, or at the question whether to save.
+    */
+    ViewHarness::Windows openPedalCalibration (ViewHarness& harness, bool toConfirm)
+    {
+        auto& rk4 = connectedFootController (harness);
+        rk4.openAdcCalibrationTool();
+
+        auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
+        auto* wizard = dialog != nullptr ? dynamic_cast<CalibratePedalComponent*> (dialog->getContentComponent()) : nullptr;
+
+        if (wizard == nullptr)
+            return {};
+
+        dialog->setTopLeftPosition (60, 60);
+        movePedal (harness, *wizard, 8191);
+
+        if (toConfirm)
+        {
+            movePedal (harness, *wizard, 130);
+            clickMiddleButton (*wizard);
+            movePedal (harness, *wizard, 16383);
+            clickMiddleButton (*wizard);
+        }
+
+        return { dialog };
+    }
+}
+
 KVAudioProcessor& ViewHarness::getProcessor()
 {
     return audioModel != nullptr ? *audioModel->getProcessor() : *processor;
@@ -204,6 +402,10 @@ std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
         { "dialog-frame-menu", [] (ViewHarness&) { return openDialogFrame (true); } },
         { "audio-settings",    [] (ViewHarness& h) { return openAudioSettings (h); } },
         { "message-box",       [] (ViewHarness& h) { return openMessageBox (h); } },
+        { "rk4-looks",                [] (ViewHarness&) { return openFootControllerLooks (false); } },
+        { "rk4-looks-popup",          [] (ViewHarness&) { return openFootControllerLooks (true); } },
+        { "calibrate-pedal-capture",  [] (ViewHarness& h) { return openPedalCalibration (h, false); } },
+        { "calibrate-pedal-confirm",  [] (ViewHarness& h) { return openPedalCalibration (h, true); } },
     };
 
     return table;

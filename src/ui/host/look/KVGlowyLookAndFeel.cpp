@@ -135,25 +135,11 @@ void KVGlowyLookAndFeel::drawButtonText (Graphics& g, TextButton& button, bool i
 
 void KVGlowyLookAndFeel::drawToggleButton (Graphics& g, ToggleButton& button, bool isMouseOver, bool isButtonDown)
 {
-    auto w = button.getWidth();
-    auto h = button.getHeight();
+    drawToggleButtonWith (*this, g, button, isMouseOver, isButtonDown);
+}
 
-    if (button.hasKeyboardFocus (true))
-    {
-        g.setColour (button.findColour (TextEditor::focusedOutlineColourId));
-        g.drawRect (0, 0, w, h);
-    }
-
-    auto fontSize = jmin (15.0f, (float) h * 0.75f);
-    auto tickWidth = fontSize * 1.1f;
-    auto boxY = ((float) h - tickWidth) * 0.5f;
-
-    if (button.getRadioGroupId() != 0)
-        drawRadioBox (g, button, 4.0f, boxY, tickWidth, tickWidth, button.getToggleState(), button.isEnabled());
-    else
-        drawTickBox (g, button, 4.0f, boxY, tickWidth, tickWidth, button.getToggleState(), button.isEnabled(),
-                     isMouseOver, isButtonDown);
-
+void KVGlowyLookAndFeel::drawToggleText (Graphics& g, ToggleButton& button, float fontSize, float tickWidth)
+{
     g.setColour (button.findColour (ToggleButton::textColourId));
     g.setFont (fontSize);
 
@@ -161,11 +147,17 @@ void KVGlowyLookAndFeel::drawToggleButton (Graphics& g, ToggleButton& button, bo
         g.setOpacity (0.5f);
 
     auto textX = (int) tickWidth + 5;
-    g.drawFittedText (button.getButtonText(), textX, 0, w - textX - 2, h, Justification::centredLeft, 10);
+    g.drawFittedText (button.getButtonText(), textX, 0, button.getWidth() - textX - 2, button.getHeight(),
+                      Justification::centredLeft, 10);
 }
 
 void KVGlowyLookAndFeel::drawRadioBox (Graphics& g, Component&, float x, float y, float w, float h,
                                        bool ticked, bool isEnabled)
+{
+    paintRadioBox (g, x, y, w, h, ticked, isEnabled);
+}
+
+void KVGlowyLookAndFeel::paintRadioBox (Graphics& g, float x, float y, float w, float h, bool ticked, bool isEnabled)
 {
     auto d = w * 0.8f;
     auto top = y + (h - d) * 0.5f;
@@ -182,6 +174,12 @@ void KVGlowyLookAndFeel::drawRadioBox (Graphics& g, Component&, float x, float y
 
 void KVGlowyLookAndFeel::drawTickBox (Graphics& g, Component&, float x, float y, float w, float h,
                                       bool ticked, bool isEnabled, bool, bool isButtonDown)
+{
+    paintTickBox (g, x, y, w, h, ticked, isEnabled, isButtonDown);
+}
+
+void KVGlowyLookAndFeel::paintTickBox (Graphics& g, float x, float y, float w, float h,
+                                       bool ticked, bool isEnabled, bool isButtonDown)
 {
     // Drawn in a 9 x 9 unit space, stroke widths included.
     auto toBox = AffineTransform::scale (w / 9.0f, h / 9.0f).translated (x, y);

@@ -70,6 +70,41 @@ public:
                        bool ticked, bool isEnabled);
 
     //==============================================================================
+    /** The toggle-button drawing, for looks that draw check boxes this way
+        without deriving from this class: the focus outline, the box through
+        the given look's own drawRadioBox or drawTickBox, and the text.
+    */
+    template <typename Look>
+    static void drawToggleButtonWith (Look& look, juce::Graphics& g, juce::ToggleButton& button,
+                                      bool isMouseOver, bool isButtonDown)
+    {
+        const auto h = button.getHeight();
+
+        if (button.hasKeyboardFocus (true))
+        {
+            g.setColour (button.findColour (juce::TextEditor::focusedOutlineColourId));
+            g.drawRect (0, 0, button.getWidth(), h);
+        }
+
+        const auto fontSize = juce::jmin (15.0f, (float) h * 0.75f);
+        const auto tickWidth = fontSize * 1.1f;
+        const auto boxY = ((float) h - tickWidth) * 0.5f;
+
+        if (button.getRadioGroupId() != 0)
+            look.drawRadioBox (g, button, 4.0f, boxY, tickWidth, tickWidth, button.getToggleState(), button.isEnabled());
+        else
+            look.drawTickBox (g, button, 4.0f, boxY, tickWidth, tickWidth, button.getToggleState(), button.isEnabled(),
+                              isMouseOver, isButtonDown);
+
+        drawToggleText (g, button, fontSize, tickWidth);
+    }
+
+    static void drawToggleText (juce::Graphics&, juce::ToggleButton&, float fontSize, float tickWidth);
+    static void paintRadioBox (juce::Graphics&, float x, float y, float w, float h, bool ticked, bool isEnabled);
+    static void paintTickBox (juce::Graphics&, float x, float y, float w, float h,
+                              bool ticked, bool isEnabled, bool isButtonDown);
+
+    //==============================================================================
     /** The value box of a slider: the wheel does nothing over it, and its
         editor takes only the characters of a number in the slider's range.
     */
