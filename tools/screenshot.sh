@@ -7,13 +7,8 @@
 # status (fetching, MIDI light and battery, low battery), and the output,
 # input, tuner (a little flat, in tune) and settings panels filled from the
 # simulated receiver. Last, each view of the view harness (views that the
-# program does not open from start-up), as view-<name>.png: the dialog frame
-# with its menu bar and standard buttons, closed and with a menu open, the
-# audio device settings on the test device type, the message box with two
-# log lines, half progress and its three buttons, the foot-controller looks on
-# sample controls (and with a combo box's popup open), and the pedal
-# calibration wizard fed by the simulated RK-4's pedal, taking the minimum
-# and at the question whether to save.
+# program does not open from start-up), as view-<name>.png; the table at the
+# end of tests/support/ViewHarness.cpp names them, each with what it shows.
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,6 +1,7 @@
 #include "KVContext.h"
 #include "patches/SoundSlotObj.h"
 #include "play/CommunicationLog.h"
+#include "ui/host/readouts/SpriteSheet.h"
 
 #include <juce_events/juce_events.h>
 
@@ -23,6 +24,14 @@ void KVContext::addAlertMessage (const juce::String& text)
 
     if (auto* comLog = getCommunicationLog())
         comLog->addIfOn (text);
+}
+
+SpriteSheet* KVContext::getSpriteSheet()
+{
+    if (spriteSheet == nullptr)
+        spriteSheet = SpriteSheet::fromEmbeddedFrames ("PerformanceFrames.xml");
+
+    return spriteSheet.get();
 }
 
 void KVContext::setPluginWindow (std::unique_ptr<SoundSlotObj> window)

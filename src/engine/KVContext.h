@@ -25,6 +25,7 @@ class CommunicationLog;
 class RK4Channel;
 class KVUIController;
 class SoundSlotObj;
+class SpriteSheet;
 
 /** Shows plain messages for models that have no view of their own. The user
     interface sets one on the context after start.
@@ -155,6 +156,12 @@ public:
     RK4Channel* getRk4Channel()                             { return getRK4Channel(); }
 
     //==============================================================================
+    /** The host views' packed pictures ("PerformanceFrames.xml"), filled on
+        first use and deleted with the context. Message thread only.
+    */
+    SpriteSheet* getSpriteSheet();
+
+    //==============================================================================
     /** The one open plug-in window; null when none is open. */
     SoundSlotObj* getPluginWindow() const noexcept          { return pluginWindow.get(); }
 
@@ -217,6 +224,7 @@ private:
     std::shared_ptr<std::atomic<bool>> alive;
 
     std::unique_ptr<SoundSlotObj> pluginWindow;
+    std::unique_ptr<SpriteSheet> spriteSheet;
 
     JUCE_DECLARE_NON_COPYABLE (KVContext)
 };

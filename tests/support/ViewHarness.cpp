@@ -22,6 +22,13 @@
 #include "ui/library/rk4/RK4PedalBackgroundLookAndFeel.h"
 #include "ui/library/rk4/RK4PedalLookAndFeel.h"
 #include "ui/library/rk4/RK4SliderLabelLookAndFeel.h"
+#include "engine/PatchGraph.h"
+#include "engine/PatchGraphSlots.h"
+#include "engine/PatchMixer.h"
+#include "RecordingPlayModel.h"
+#include "ui/host/strips/Fader.h"
+#include "ui/host/strips/MasterFaderStripComponent.h"
+#include "ui/host/strips/PanelComponent.h"
 
 namespace
 {
@@ -365,6 +372,109 @@ namespace
     }
 }
 
+namespace
+{
+    /** Panels with faders at several positions: a plain and a highlighted
+        panel, and a disabled fader beside them.
+    */
+    class FaderPanelsPreview : public juce::Component
+    {
+    public:
+        FaderPanelsPreview()
+        {
+            const double positions[] = { Fader::zeroDecibelPosition, 1.0, 0.5, 0.0 };
+
+            for (int i = 0; i < 4; ++i)
+            {
+                auto* panel = panels.add (new PanelComponent());
+                panel->setHighlighted (i == 1);
+                addAndMakeVisible (panel);
+
+                auto* fader = faders.add (new Fader (new KVFaderLookAndFeel()));
+                fader->setTextBoxStyle (juce::Slider::TextBoxAbove, true, 52, 20);
+                fader->setBoundsAndRange (2, 8, 57, 280);
+                fader->setValue (positions[i], juce::dontSendNotification);
+                fader->setFaderEnabled (i != 3);
+                panel->addAndMakeVisible (fader);
+            }
+
+            setSize (460, 310);
+        }
+
+        void resized() override
+        {
+            for (int i = 0; i < panels.size(); ++i)
+                panels[i]->setBounds (40 + i * 100, 10, 61, 292);
+        }
+
+    private:
+        juce::OwnedArray<PanelComponent> panels;   // each panel's fader goes first (declared after)
+        juce::OwnedArray<Fader> faders;
+    };
+
+    /** Master strips on the mixer of a real patch graph, which a play model
+        reports as the current patch's: one at 0 dB with its meter lit, one
+        muted at -12 dB with its fader disabled.
+    */
+    class FaderStripsPreview : public juce::Component
+    {
+    public:
+        explicit FaderStripsPreview (KVContext& context)
+            : graph (&context, slots)
+        {
+            playModel.currentPatch = &patch;
+            playModel.cacheIndex = 0;
+            playModel.hasGraph = true;
+            playModel.mixer = graph.getMixer();
+
+            for (int i = 0; i < 2; ++i)
+            {
+                auto* strip = strips.add (new MasterFaderStripComponent (&context, &playModel, i == 0 ? "Master" : "Muted"));
+                strip->setSize (65, 420);
+                strip->createControls();
+                addAndMakeVisible (strip);
+            }
+
+            strips[0]->setVolumeDecibels (0.0f);
+            strips[0]->updateFromMixer();
+            strips[0]->setMeterLevel (0.7);
+
+            strips[1]->setVolumeDecibels (-12.0f);
+            graph.getMixer()->setParameterValue (PatchMixer::masterMuteIndex, 1.0f);
+            strips[1]->updateFromMixer();
+            strips[1]->setMeterLevel (0.05);
+            strips[1]->getFader()->setFaderEnabled (false);
+
+            setSize (460, 440);
+        }
+
+        ~FaderStripsPreview() override
+        {
+            strips.clear();
+        }
+
+        void resized() override
+        {
+            for (int i = 0; i < strips.size(); ++i)
+                strips[i]->setTopLeftPosition (120 + i * 150, 10);
+        }
+
+    private:
+        PatchGraphSlots slots;
+        PatchGraph graph;
+        Patch patch;
+        RecordingPlayModel playModel;
+        juce::OwnedArray<MasterFaderStripComponent> strips;
+    };
+
+    ViewHarness::Windows openPreview (const juce::String& title, juce::Component* content)
+    {
+        auto* window = launchDialogWindow (title, juce::Colour (0xff303030), nullptr, content, true, 0, false);
+        window->setTopLeftPosition (60, 60);
+        return { window };
+    }
+}
+
 KVAudioProcessor& ViewHarness::getProcessor()
 {
     return audioModel != nullptr ? *audioModel->getProcessor() : *processor;
@@ -406,6 +516,8 @@ std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
         { "rk4-looks-popup",          [] (ViewHarness&) { return openFootControllerLooks (true); } },
         { "calibrate-pedal-capture",  [] (ViewHarness& h) { return openPedalCalibration (h, false); } },
         { "calibrate-pedal-confirm",  [] (ViewHarness& h) { return openPedalCalibration (h, true); } },
+        { "faders",            [] (ViewHarness&) { return openPreview ("Faders", new FaderPanelsPreview()); } },
+        { "fader-strips",      [] (ViewHarness& h) { return openPreview ("Fader strips", new FaderStripsPreview (h.getProcessor())); } },
     };
 
     return table;
