@@ -61,6 +61,7 @@ KVAudioProcessor::KVAudioProcessor (AudioModel* ownerModel)
 
     playModel->addUpdateListener (this);
     playModel->setFootSwitchChannel (&footSwitchChannel);
+    playModel->setMidiPlayer (&midiPlayer);
     playModel->patchBroadcaster.addChangeListener (this);
 
     if (! instanceLock.enter (0))

@@ -5,6 +5,7 @@
 #include "AppInstanceLock.h"
 #include "IKVControllerCommandListener.h"
 #include "KVContext.h"
+#include "MidiPlayerOutput.h"
 #include "app/AppSettings.h"
 #include "device/CommandChannel.h"
 #include "device/FootSwitchChannel.h"
@@ -257,6 +258,9 @@ public:
     /** The plug-in host's main graph, rendered once per block. */
     MainGraph* getMainGraph() const noexcept      { return mainGraph.get(); }
 
+    /** The MIDI-file player whose due messages join every block. */
+    MidiPlayerOutput& getMidiPlayer() noexcept    { return midiPlayer; }
+
     /** The patch read from the last restored processor state. */
     Patch& getPendingPatch() noexcept             { return pendingPatch; }
 
@@ -383,6 +387,7 @@ private:
     FootSwitchChannel footSwitchChannel;
     HardwareSynthChannel hardwareSynthChannel;
     FirmwareComm firmwareComm { &commandChannel, this };   // goes before the channel it uses
+    MidiPlayerOutput midiPlayer { "midi out" };
 
     std::atomic<bool> bendRangeReported { false };
     bool hardwareAllowed = true;

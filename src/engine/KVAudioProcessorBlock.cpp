@@ -82,7 +82,7 @@ void KVAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     if (playModel != nullptr && playModel->autoTest_)
         footSwitchChannel.runAutoTestStep();
 
-    // The MIDI-file player's output joins the block here once the program plays MIDI files.
+    midiPlayer.takeOutput (blockMidi);
 
     processMidi (hardwareInput);
     routeBlockMidi (blockMidi);

@@ -400,6 +400,11 @@ void PlayModel::refreshPluginList()
         persistence_->markPluginAvailability (*AppSettings::getInstance());
 }
 
+juce::StringArray PlayModel::getPatchNamesInList (const juce::String& pluginName, int listType)
+{
+    return persistence_ != nullptr ? persistence_->getPatchesUsingPlugin (pluginName, listType) : juce::StringArray();
+}
+
 juce::String PlayModel::getListDisplayName (int listType)
 {
     auto* store = PatchPersistence::getInstance();

@@ -272,6 +272,9 @@ public:
     */
     virtual void refreshPluginList();
 
+    /** The names of the patches of that list type whose sounds use the plug-in of that name. */
+    virtual juce::StringArray getPatchNamesInList (const juce::String& pluginName, int listType);
+
     /** The name under which a list type is shown; empty for another type. */
     virtual juce::String getListDisplayName (int listType);
 

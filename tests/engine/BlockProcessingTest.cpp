@@ -413,3 +413,33 @@ TEST_F (BlockProcessingTest, MalformedMessagesAreDroppedUnread)
     for (int s = 0; s < 6; ++s)
         EXPECT_EQ (stringNote (s), -1);
 }
+
+TEST_F (BlockProcessingTest, TheMidiFilePlayersMessagesJoinTheNextBlockOneSampleIn)
+{
+    auto* probe = attachProbe (*p().getMainGraph()->getSwitcher()->getPatchGraph (0), 0.0f);
+    p().prepareToPlay (44100.0, 64);
+
+    // A stop hands the reset messages of all sixteen channels to the player's output.
+    p().getMidiPlayer().stop();
+    block();
+
+    std::vector<Bytes> channelOne;
+    std::vector<int> positions;
+
+    for (auto& e : probe->events)
+    {
+        if (e.block == probe->blocksRendered.load() - 1 && (e.bytes[0] & 0x0f) == 0)
+        {
+            channelOne.push_back (Bytes (e.bytes, e.bytes + 3));
+            positions.push_back (e.position);
+        }
+    }
+
+    EXPECT_EQ (channelOne, (std::vector<Bytes> { { 0xe0, 0x00, 0x40 }, { 0xb0, 0x7b, 0x00 }, { 0xb0, 0x79, 0x00 } }));
+    EXPECT_EQ (positions, (std::vector<int> { 1, 1, 1 }));
+
+    // Taken once: nothing of it is left for the next block.
+    juce::MidiBuffer rest;
+    p().getMidiPlayer().takeOutput (rest);
+    EXPECT_TRUE (rest.isEmpty());
+}

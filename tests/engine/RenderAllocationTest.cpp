@@ -7,6 +7,7 @@
 #include "EngineTestSupport.h"
 #include "engine/PatchGraphSlots.h"
 #include "engine/ViHosterGraph.h"
+#include "engine/MidiPlayerOutput.h"
 
 #include <thread>
 
@@ -244,4 +245,57 @@ TEST_F (RenderAllocation, LoadedSlotsAllocateNothingOnTheRenderingThread)
     EXPECT_EQ (allocations.load(), 0);
     EXPECT_GT (soundingBlocks.load(), 100);
     EXPECT_EQ (switcher->getCurrentIndex(), 1);
+}
+
+TEST (RenderAllocationPlayer, TakingThePlayersMessagesAllocatesNothingWhilePlayingAndStopping)
+{
+    MidiPlayerOutput player;
+
+    // A dense block: 2000 notes over 200 ms of the real clock.
+    juce::MidiBuffer notes;
+
+    for (int i = 0; i < 2000; ++i)
+        notes.addEvent (juce::MidiMessage::noteOn (i % 16 + 1, i % 128, (juce::uint8) 100), i);
+
+    juce::MidiBuffer midi;
+    midi.ensureSize (65536);
+    std::atomic<bool> rendering { true };
+    std::atomic<int> allocations { -1 };
+    std::atomic<int> taken { 0 };
+
+    std::thread renderer ([&]
+    {
+        AllocationCount counter;
+        int count = 0;
+
+        while (rendering.load())
+        {
+            midi.clear();
+            player.takeOutput (midi);
+            count += midi.getNumEvents();
+            std::this_thread::yield();
+        }
+
+        midi.clear();
+        player.takeOutput (midi);
+        count += midi.getNumEvents();
+        allocations.store (counter.get());
+        taken.store (count);
+    });
+
+    player.startBackgroundThread();
+    player.sendBlockOfMessages (notes, (double) juce::Time::getMillisecondCounter(), 10000.0);
+    juce::Thread::sleep (100);
+    player.stop();   // the resets arrive while the renderer takes
+    player.startBackgroundThread();
+    player.sendBlockOfMessages (notes, (double) juce::Time::getMillisecondCounter(), 10000.0);
+
+    for (int i = 0; i < 200 && player.isThreadRunning(); ++i)
+        juce::Thread::sleep (5);
+
+    rendering.store (false);
+    renderer.join();
+
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_GT (taken.load(), 1000 + 48) << "the renderer really took the player's messages";
 }

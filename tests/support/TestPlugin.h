@@ -15,3 +15,11 @@ inline juce::File testVst2Module()
 {
     return juce::File (KV_TEST_VST2_MODULE);
 }
+
+/** A module that a VST2 scan takes for a plug-in and that aborts the process
+    that loads it.
+*/
+inline juce::File testCrashingModule()
+{
+    return juce::File (KV_TEST_CRASHER_MODULE);
+}
