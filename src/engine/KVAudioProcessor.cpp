@@ -255,6 +255,12 @@ bool KVAudioProcessor::getFootControllerFirmwareVersion (int& major, int& minor)
     return channel != nullptr;
 }
 
+void KVAudioProcessor::sendCurrentPatchToDevice()
+{
+    if (playModel != nullptr)
+        playModel->sendCurrentPatchToDevice();
+}
+
 bool KVAudioProcessor::isFirmwareCurrent()
 {
     if (playModel == nullptr || isFirmwareTransferRunning()

@@ -148,6 +148,7 @@ public:
     GlobalSettings* getGlobalSettings() override            { return globalSettings.get(); }
     CommandChannel* getCommandChannel() override            { return &commandChannel; }
     bool isFirmwareCurrent() override;
+    void sendCurrentPatchToDevice() override;
 
     /** The factory test's dialogs and measurements. */
     ProductionTestRun* getProductionTestRun() noexcept      { return productionTestRun.get(); }

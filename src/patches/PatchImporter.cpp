@@ -81,11 +81,6 @@ namespace
         juce::OwnedArray<juce::TextEditor> areas;
     };
 
-    juce::String nameUpToLastDot (const juce::File& file)
-    {
-        return file.getFileName().upToLastOccurrenceOf (".", false, false);
-    }
-
     /** The value of a key of a properties file in XML form, as the settings
         files keep it: an element inside its "VALUE", or XML text in "val".
     */
@@ -213,7 +208,7 @@ void PatchImporter::importPatches (int mode, const juce::File& file)
     if (libraryMode)
     {
         deleteExisting = false;
-        libraryName = nameUpToLastDot (sourceFile);
+        libraryName = libraryNameOf (sourceFile);
 
         if (! quietInstall && store.findLibrary (libraryName) != nullptr && askToReplaceLibrary() != 1)
             return;
@@ -297,24 +292,9 @@ void PatchImporter::importPatches (int mode, const juce::File& file)
     reset();
 }
 
-void PatchImporter::installFactoryLibraries()
+juce::String PatchImporter::libraryNameOf (const juce::File& file)
 {
-    auto* settings = context != nullptr ? context->getAppSettings() : nullptr;
-
-    if (settings == nullptr)
-        return;
-
-    auto files = juce::File (settings->getFactorySettingsFolder())
-                     .findChildFiles (juce::File::findFiles, false, "*.kvlib;*.patches");
-
-    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-    {
-        return a.getFileName() < b.getFileName();
-    });
-
-    for (auto& file : files)
-        if (PatchPersistence::getInstance()->findLibrary (nameUpToLastDot (file)) == nullptr)
-            importPatches (installLibraryQuietly, file);
+    return file.getFileName().upToLastOccurrenceOf (".", false, false);
 }
 
 //==============================================================================

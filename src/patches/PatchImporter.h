@@ -41,11 +41,10 @@ public:
     */
     void importPatches (int mode, const juce::File& file = {});
 
-    /** Installs quietly, in the order of their names, every patch and library
-        file of the factory settings folder whose library the store does not
-        have yet. The play model does this while it loads the factory patches.
+    /** The name of the library a file installs: its file name up to the last
+        ".", so "Jazz.v2.kvlib" gives "Jazz.v2".
     */
-    void installFactoryLibraries();
+    static juce::String libraryNameOf (const juce::File& file);
 
     void run() override;
 

@@ -277,7 +277,7 @@ public:
     //==============================================================================
     // Hardware patches as comma-separated text.
 
-    /** Writes one line per occupied hardware slot under a header line. An
+    /** Writes one line per hardware slot (empty for an empty slot) under a header line. An
         empty target asks the user for a file; false when none is chosen (the
         status keeps its text) or when the file cannot be written.
     */

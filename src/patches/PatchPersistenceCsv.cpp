@@ -122,8 +122,12 @@ bool PatchPersistence::exportHardwarePatchesCsv (juce::String& status, const juc
     {
         auto* patch = getPatchInHardwareSlot (slot);
 
+        // An empty slot keeps its line, so every later row stays in its own slot on import.
         if (patch == nullptr)
+        {
+            text << lineEnd;
             continue;
+        }
 
         // The cells are the property list's texts; make sure they are the patch's current values.
         patch->buildPropertyList();
@@ -179,7 +183,7 @@ bool PatchPersistence::applyCsvLines (juce::String& status, const juce::StringAr
 
     // Line 0 is the header; data line k belongs to hardware slot k - 1 whatever its first cell says.
     for (int k = 1; k < lines.size() && k <= hardwareSlotCount; ++k)
-        if (auto* patch = getPatchInHardwareSlot (k - 1))
+        if (auto* patch = getPatchInHardwareSlot (k - 1); patch != nullptr && lines[k].trim().isNotEmpty())
             patch->readCsvRow (splitCsvLine (lines[k]));
 
     saveMasterList (false);

@@ -13,6 +13,8 @@
 #include "firmware/FirmwareComm.h"
 #include "firmware/FirmwareUpdater.h"
 #include "patches/Patch.h"
+#include "patches/PatchExporter.h"
+#include "patches/PatchImporter.h"
 #include "patches/PatchMixerState.h"
 #include "patches/PatchPersistence.h"
 #include "patches/SlottedRefPatchList.h"
@@ -116,6 +118,9 @@ void PlayModel::initialise (PatchSwitcher* switcher, CommandChannel* channel, KV
             patch->buildPropertyList();
             patch->refreshPropertyValues();
         }
+
+    fillHardwareSlots();
+    loadFactoryPatches (false);
 
     if (context_ != nullptr)
         context_->setStatusText ("Initializing patch..");
@@ -375,6 +380,12 @@ bool PlayModel::reloadPatch (int listType, int slotIndex, Patch* patch)
         currentPatch_ = entry;
         updatePatchClients();
         startTimer (footControllerNameTimer, 10);
+    }
+
+    if (listType == rk4ListType)
+    {
+        const juce::String slotText (slotIndex);
+        sendHardwareSlot (slotIndex, this, "patchSent", slotText, "patchSentFailed", slotText);
     }
 
     return true;

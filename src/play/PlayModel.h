@@ -15,7 +15,7 @@
 #include <array>
 #include <atomic>
 
-namespace juce { class AudioProcessor; }
+namespace juce { class AudioProcessor; class UndoManager; }
 
 class CommandChannel;
 class FirmwareUpdater;
@@ -26,6 +26,8 @@ class IPlayModelUpdates;
 class KVContext;
 class MidiPlayerOutput;
 class Patch;
+class PatchExporter;
+class PatchImporter;
 class PatchPersistence;
 class PatchSwitcher;
 class RefPatchList;
@@ -390,6 +392,124 @@ public:
     };
 
     //==============================================================================
+    // Writing patches to the hardware (PlayModelUpload.cpp) and the hardware
+    // slot list with its files and libraries (PlayModelHardwareList.cpp).
+
+    /** Arms an upload of the whole hardware slot list; the upload step runs
+        300 ms later. The controller, which may be null, hears of each patch
+        and of the end.
+    */
+    void sendHardwarePatches (Controller* controller);
+
+    /** Queues every slot of the hardware list, each patch followed by its
+        name, while the channel holds its sending; run by the upload timer.
+    */
+    void uploadStep();
+
+    /** Sends the patch named in that hardware slot to the first slot holding
+        its name (the current patch itself when it carries that name, so
+        unsaved edits go out). False when nothing could be queued.
+    */
+    bool sendHardwareSlot (int slot, IKVAckClient* ackClient,
+                           const juce::String& successName, const juce::String& successArgument,
+                           const juce::String& failureName, const juce::String& failureArgument);
+
+    /** Queues the patch upload for the slot and then its name upload; whether
+        the channel took the patch.
+    */
+    bool sendPatch (int slot, Patch* patch, IKVAckClient* ackClient,
+                    const juce::String& successName, const juce::String& successArgument,
+                    const juce::String& failureName, const juce::String& failureArgument);
+
+    /** Queues the name upload of the patch for the slot (255: the selected patch). */
+    void sendPatchName (int slot, Patch* patch,
+                        const juce::String& successName, const juce::String& successArgument,
+                        const juce::String& failureName, const juce::String& failureArgument);
+
+    /** Copies a stored patch into a slot of a list; into the hardware list
+        only while controller and receiver are both known, and then sent.
+    */
+    bool copyPatchToSlot (const juce::String& name, int sourceListType, int targetListType,
+                          int slot, juce::UndoManager* undoManager);
+
+    /** Stores the patch and, for the hardware list, sends its slot. */
+    bool sendListPatchToDevice (Patch* patch, int listType);
+
+    /** Stores the current patch and, while the hardware list is shown, sends
+        its slot. Always false.
+    */
+    bool sendCurrentPatchToDevice();
+
+    /** Sends the stored values of hardware slot 239 when the device holds
+        other values there that the user did not choose to take over.
+    */
+    void sendEditedHardwarePatch();
+
+    /** Applies the built-in default table to the hardware slots and uploads them. */
+    void resetHardwarePatchesToFactoryDefaults (Controller* controller);
+
+    /** Sends the current patch's name as the name of the selected patch. */
+    void sendCurrentPatchName();
+
+    /** Writes a parameter of the controller (the controller debugger). */
+    void sendControllerCommand (int commandId, int value, IKVAckClient* ackClient);
+
+    /** Whether an upload of the hardware list is armed or under way. */
+    bool isUploading() const noexcept                   { return uploading_; }
+
+    int getNamePacketDelay() const noexcept             { return namePacketDelay_; }
+    int getPatchPacketDelay() const noexcept            { return patchPacketDelay_; }
+
+    /** Gives every hardware slot a patch, making default patches for empty
+        slots; the settings are backed up first when slot 0 is among them.
+    */
+    void fillHardwareSlots();
+
+    void resetHardwareSlotToDefault (int slot);
+    void clearHardwareDisplayedNames();
+
+    /** Every "[n]" of the template becomes the slot number counted from 1. */
+    bool applyDisplayedNameTemplate (const juce::String& nameTemplate);
+
+    /** "Poly Program n" for slots 0..127, "Mono Program n" for 128..239. */
+    static juce::String programNameText (int slot);
+
+    /** "Program 001, Bank 0": the name of a slot's default patch. */
+    static juce::String programSlotName (int slot);
+
+    /** Asks for a file and writes the hardware patches there, one line a slot. */
+    void exportPatches();
+
+    /** Asks for a file and reads it into the hardware patches; refused while
+        the controller and receiver are not both detected.
+    */
+    bool importPatchesFromCsv();
+
+    /** Puts a settings backup (the hardware list's one when the name is empty) in place of the settings. */
+    void restoreRk4PatchBackup (const juce::String& name);
+
+    void getHardwareSlotNames (juce::StringArray& names);
+    Patch* getHardwarePatch (int slot);
+    bool getHardwarePatchPropertyText (int slot, int propertyIndex, juce::String& text);
+    bool setHardwarePatchProperty (int slot, const juce::String& key, const juce::String& value,
+                                   const juce::String& soundSlotName = {});
+    bool applyPendingHardwarePatchChanges (int slot);
+
+    /** Installs the libraries of the factory and the user settings folders
+        and removes every library that neither holds nor is "Factory Patches".
+    */
+    void loadFactoryPatches (bool force);
+
+    /** Installs the folder's library files in natural order of their names
+        (each only when force is set or it is missing) and adds each
+        library's name to kept.
+    */
+    void installLibrariesFromFolder (const juce::File& folder, bool force, juce::StringArray& kept);
+
+    PatchImporter& getImporter();
+    PatchExporter& getExporter();
+
+    //==============================================================================
     // Fields the processor and the block processing read or write.
     std::array<juce::ChangeBroadcaster, 13> broadcasters;
     juce::ChangeBroadcaster& factoryListBroadcaster   = broadcasters[0];
@@ -554,6 +674,14 @@ private:
     std::atomic<int> rk4HoldValue_ { 0 };
 
     std::unique_ptr<FirmwareUpdater> firmwareUpdater_;
+
+    // Upload state: set from the upload step until the upload ends.
+    bool uploading_ = false;
+    int namePacketDelay_ = 0, patchPacketDelay_ = 0;
+    std::unique_ptr<PatchExporter> exporter_;
+    std::unique_ptr<PatchImporter> importer_;
+    void endUploadWithErrors();
+    void checkUploadLink();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayModel)
 };

@@ -38,6 +38,7 @@ void PlayModel::handleTimedRefresh()
     // Applying the queued patch changes comes with the patch-change queue's processing.
 
     checkPorts();
+    checkUploadLink();
     recoverLostTransfer();
 
     // A pending change of the number of patch caches comes with the patch cache.
@@ -83,11 +84,11 @@ void PlayModel::recoverLostTransfer()
     if (context_ != nullptr)
         context_->closeProgress();
 
-    // A lost last slot or blank hardware calls for the reset to the default
-    // table and its upload (resetHardwarePatchesToFactoryDefaults), which comes
-    // with the patch upload; until then the download only ends here.
-    juce::ignoreUnused (blankHardware);
-    resetFetchingState();
+    // A lost last slot or blank hardware: the device gets the default table.
+    if (lastDownloadedPatch_ == lastSlot || blankHardware)
+        resetHardwarePatchesToFactoryDefaults (nullptr);
+    else
+        resetFetchingState();
 }
 
 void PlayModel::resetFetchingState()
@@ -118,7 +119,7 @@ void PlayModel::timerCallback (int timerId)
             break;
 
         case eUploadTimer:
-            // The upload step comes with the patch upload.
+            uploadStep();
             break;
 
         case eExtendedNameInitTimer:
@@ -216,6 +217,7 @@ void PlayModel::handleCommand (const juce::String& name, const juce::String& arg
 
     auto endUpload = [this]
     {
+        uploading_ = false;
         uploadListType_ = 2;
 
         if (auto* controller = std::exchange (uploadController_, nullptr))
@@ -262,6 +264,10 @@ void PlayModel::handleCommand (const juce::String& name, const juce::String& arg
 
         if (uploadController_ != nullptr)
             uploadController_->patchUploaded();
+
+        // The last patch's acknowledgement is what ends an upload; without it the upload ends here.
+        if (number == lastSlot && uploading_ && transferState_ != 1)
+            endUploadWithErrors();
     }
     else if (name == "patchNameSent")
     {
@@ -297,6 +303,15 @@ void PlayModel::handleCommand (const juce::String& name, const juce::String& arg
     }
     else if (name == "cancelPatchDownload" || name == "cancelPatchUpload")
     {
+        if (name == "cancelPatchUpload")
+        {
+            // A cancelled upload ends without telling its controller.
+            stopTimer (eUploadTimer);
+            uploading_ = false;
+            uploadListType_ = 2;
+            uploadController_ = nullptr;
+        }
+
         if (commandChannel_ != nullptr)
             commandChannel_->clearOutgoingQueue();
 

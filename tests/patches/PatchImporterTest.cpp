@@ -334,14 +334,14 @@ TEST_F (PatchImporterTest, AnExistingLibraryIsReplacedOnlyWhenTheUserSaysSo)
     EXPECT_EQ (store().getLibraryLists().size(), 1);
 }
 
-TEST_F (PatchImporterTest, FactoryFolderFilesInstallQuietlyOnceEach)
+TEST_F (PatchImporterTest, QuietLibraryInstallsAskNothingAndNameTheLibraryUpToTheLastDot)
 {
     writePatchFile (factoryFolder().getChildFile ("My.Set.kvlib"), { { "One", {}, 0 } });
     writePatchFile (factoryFolder().getChildFile ("Alpha.patches"), { { "Two", {}, 0 } });
     writeFile (factoryFolder().getChildFile ("Broken.kvlib"), "QKV\x02", 4, {});
-    factoryFolder().getChildFile ("Readme.txt").replaceWithText ("not a library");
 
-    importer.installFactoryLibraries();
+    for (auto name : { "Alpha.patches", "Broken.kvlib", "My.Set.kvlib" })
+        importer.importPatches (PatchImporter::installLibraryQuietly, factoryFolder().getChildFile (name));
 
     juce::StringArray libraries;
 
@@ -358,12 +358,6 @@ TEST_F (PatchImporterTest, FactoryFolderFilesInstallQuietlyOnceEach)
 
     // Files of the factory folder are not copied anywhere.
     EXPECT_TRUE (userFolder().findChildFiles (juce::File::findFiles, false, "*.kvlib;*.patches").isEmpty());
-
-    // A library that is there already is not installed again.
-    const auto alphaName = store().findLibrary ("Alpha")->getName (0);
-    importer.installFactoryLibraries();
-    EXPECT_EQ (store().findLibrary ("Alpha")->getName (0), alphaName);
-    EXPECT_EQ (store().getLibraryLists().size(), 2);
 }
 
 TEST_F (PatchImporterTest, MissingPluginsAreListedAndStateFilesWaitForTheInstall)

@@ -169,7 +169,7 @@ TEST_F (PatchPersistenceCsvTest, ExportThenImportGivesTheSamePatches)
     EXPECT_EQ (keptByXml (snapshot (*reloaded)), keptByXml (before[100]));
 }
 
-TEST_F (PatchPersistenceCsvTest, ExportedFileHasAHeaderAndOneCrLfLinePerOccupiedSlot)
+TEST_F (PatchPersistenceCsvTest, ExportedFileHasAHeaderAndOneCrLfLinePerSlot)
 {
     for (int slot : { 0, 1, 5 })
         fillDistinct (*addHardwarePatch (slot), slot);
@@ -190,23 +190,29 @@ TEST_F (PatchPersistenceCsvTest, ExportedFileHasAHeaderAndOneCrLfLinePerOccupied
     EXPECT_TRUE (text.endsWith ("\r\n"));
     EXPECT_EQ (text.replace ("\r\n", "").indexOfAnyOf ("\r\n"), -1) << "every line ends in CR LF";
 
+    // Empty slots keep their (empty) lines, so each row stays at its slot's position.
     juce::StringArray lines;
-    lines.addTokens (text.dropLastCharacters (2), "\r\n", "");
-    lines.removeEmptyStrings();
-    ASSERT_EQ (lines.size(), 4);
+    lines.addTokens (text.dropLastCharacters (2).replace ("\r\n", "\n"), "\n", "");
+    ASSERT_EQ (lines.size(), 1 + PatchPersistence::hardwareSlotCount);
     EXPECT_EQ (lines[0], labels().joinIntoString (","));
 
-    const juce::StringArray numbers { "1", "2", "6" };
-
-    for (int i = 1; i < lines.size(); ++i)
+    for (int slot = 0; slot < PatchPersistence::hardwareSlotCount; ++slot)
     {
-        const auto cells = PatchPersistence::splitCsvLine (lines[i]);
-        EXPECT_EQ (cells.size(), 61) << lines[i];
-        EXPECT_EQ (cells[0], numbers[i - 1]);
+        const auto& line = lines[slot + 1];
+
+        if (slot != 0 && slot != 1 && slot != 5)
+        {
+            EXPECT_TRUE (line.isEmpty()) << "slot " << slot;
+            continue;
+        }
+
+        const auto cells = PatchPersistence::splitCsvLine (line);
+        EXPECT_EQ (cells.size(), 61) << line;
+        EXPECT_EQ (cells[0], juce::String (slot + 1));
     }
 
     EXPECT_EQ (PatchPersistence::splitCsvLine (lines[1])[1], "\"Lead, 0\"");
-    EXPECT_EQ (PatchPersistence::splitCsvLine (lines[3])[1], "\"\"");
+    EXPECT_EQ (PatchPersistence::splitCsvLine (lines[6])[1], "\"\"");
 }
 
 TEST_F (PatchPersistenceCsvTest, DataLinesGoToSlotsByPositionUpToTheLastSlot)
@@ -220,12 +226,17 @@ TEST_F (PatchPersistenceCsvTest, DataLinesGoToSlotsByPositionUpToTheLastSlot)
     for (int k = 1; k <= 300; ++k)
         lines.add ("999,\"Line " + juce::String (k) + "\",LOOP");
 
+    // An exported empty slot's line leaves its slot as it was.
+    lines.set (3, {});
+    const auto slot2Name = store().getPatchInHardwareSlot (2)->getDisplayedName();
+
     juce::String status ("untouched");
     ASSERT_TRUE (store().applyCsvLines (status, lines));
     EXPECT_EQ (status, "untouched");
 
     EXPECT_EQ (store().getPatchInHardwareSlot (0)->getDisplayedName(), "Line 1");
     EXPECT_EQ (store().getPatchInHardwareSlot (4)->getDisplayedName(), "Line 5");     // line 4 had no patch
+    EXPECT_EQ (store().getPatchInHardwareSlot (2)->getDisplayedName(), slot2Name);
     EXPECT_EQ (store().getPatchInHardwareSlot (239)->getDisplayedName(), "Line 240");
     EXPECT_EQ (store().getPatchInHardwareSlot (239)->getHoldMode(), 6);
 }

@@ -58,8 +58,8 @@ TEST_F (PlayModelTest, SetupLoadsTheStoredListsAndAnnouncesItself)
     EXPECT_EQ (store().getClientCount(), 1);
     EXPECT_TRUE (store().isActiveClient (&playModel));
     EXPECT_GT (store().getFactoryPatches().size(), 0) << "the factory patches are loaded";
-    EXPECT_EQ (store().getMasterPatches().size(), store().getFactoryPatches().size())
-        << "the factory patches are merged into an empty master list";
+    EXPECT_EQ (store().getMasterPatches().size(), store().getFactoryPatches().size() + PatchPersistence::hardwareSlotCount)
+        << "the factory patches are merged into an empty master list, beside a default patch for every hardware slot";
     EXPECT_EQ (playModel.getNumPatchCaches(), AppSettings::getInstance()->getCacheSize());
     EXPECT_EQ (context.texts, juce::StringArray ("Initializing patch.."));
     EXPECT_FALSE (playModel.isComLogOn());

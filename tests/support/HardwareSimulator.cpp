@@ -207,6 +207,81 @@ void SimulatedPeer::answerPatchRequest (int model, int number)
     send (juce::MidiMessage (reply.data(), (int) reply.size()));
 }
 
+void SimulatedPeer::refuseNextUploads (int number, int count)
+{
+    const juce::ScopedLock sl (lock);
+    refusedUploads[number] = count;
+}
+
+void SimulatedPeer::dropNextAcknowledgements (int number, int count)
+{
+    const juce::ScopedLock sl (lock);
+    droppedAcknowledgements[number] = count;
+}
+
+int SimulatedPeer::countUploads (int number) const
+{
+    const juce::ScopedLock sl (lock);
+    auto found = uploadCounts.find (number);
+    return found != uploadCounts.end() ? found->second : 0;
+}
+
+std::vector<juce::uint8> SimulatedPeer::getUploadedBody (int number) const
+{
+    const juce::ScopedLock sl (lock);
+    auto found = uploadedBodies.find (number);
+    return found != uploadedBodies.end() ? found->second : std::vector<juce::uint8>();
+}
+
+std::vector<int> SimulatedPeer::getUploadOrder() const
+{
+    const juce::ScopedLock sl (lock);
+    return uploadOrder;
+}
+
+void SimulatedPeer::takeUpload (const juce::uint8* bytes, int size)
+{
+    juce::ignoreUnused (size);
+    const int model = bytes[4];
+    const int number = bytes[6] * 128 + bytes[7];
+
+    // The sum of everything from the maker's first byte to the last body byte.
+    int sum = 0;
+
+    for (int i = 1; i <= 138; ++i)
+        sum += bytes[i];
+
+    const bool intact = bytes[139] == ((sum >> 7) & 0x7f) && bytes[140] == (sum & 0x7f);
+    bool taken = false, answered = true;
+
+    {
+        const juce::ScopedLock sl (lock);
+        ++uploadCounts[number];
+        uploadOrder.push_back (number);
+
+        if (auto& refusals = refusedUploads[number]; intact && refusals > 0)
+        {
+            --refusals;
+        }
+        else if (intact)
+        {
+            taken = true;
+            uploadedBodies[number].assign (bytes + 8, bytes + 139);
+            patchBodies[number] = uploadedBodies[number];
+
+            if (auto& drops = droppedAcknowledgements[number]; drops > 0)
+            {
+                --drops;
+                answered = false;
+            }
+        }
+    }
+
+    if (answered)
+        send (rawMessage ({ sysexStart, maker[0], maker[1], maker[2], model, taken ? 0x11 : 0x12,
+                            (number >> 7) & 0x7f, number & 0x7f, sysexEnd }));
+}
+
 void SimulatedPeer::setInterceptor (Interceptor newInterceptor)
 {
     const juce::ScopedLock sl (lock);
@@ -237,6 +312,11 @@ void SimulatedPeer::receive (const juce::MidiMessage& message)
     {
         if (size == 6 && bytes[1] == 0x7e && bytes[3] == 0x06 && bytes[4] == 0x01 && bytes[5] == sysexEnd)
             answerIdentityRequest (bytes[2]);
+
+        // Patch or name upload: F0 00 01 6E model 41 high low body checksum F7.
+        if (size == 142 && bytes[1] == maker[0] && bytes[2] == maker[1] && bytes[3] == maker[2]
+             && bytes[5] == 0x41 && bytes[141] == sysexEnd)
+            takeUpload (bytes, size);
 
         // Patch request: F0 00 01 6E model 01 high low F7.
         if (size == 9 && bytes[1] == maker[0] && bytes[2] == maker[1] && bytes[3] == maker[2]

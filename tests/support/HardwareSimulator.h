@@ -91,6 +91,28 @@ public:
     /** How many patch requests for that number arrived. */
     int countPatchRequests (int number) const;
 
+    //==============================================================================
+    // Patch and name uploads: F0 00 01 6E model 41 high low, a 131-byte body,
+    // the 14-bit sum of the 138 bytes after F0 (high part first), F7. A good
+    // upload is kept (later requests for the number are answered with it) and
+    // acknowledged with F0 00 01 6E model 11 high low F7; a damaged or refused
+    // one is answered with command 12 instead.
+
+    /** The next count uploads for that number are answered "checksum failed". */
+    void refuseNextUploads (int number, int count);
+
+    /** The next count uploads for that number are taken silently: the acknowledgement is lost. */
+    void dropNextAcknowledgements (int number, int count);
+
+    /** How many uploads for that number arrived, good or not. */
+    int countUploads (int number) const;
+
+    /** The body of the last good upload for that number; empty when none. */
+    std::vector<juce::uint8> getUploadedBody (int number) const;
+
+    /** The numbers of every upload in order of arrival, good or not. */
+    std::vector<int> getUploadOrder() const;
+
     /** Reports a parameter unasked, as the hardware does when it changes:
         B7 1F parameter, B7 3F value.
     */
@@ -129,6 +151,7 @@ public:
 private:
     void answerIdentityRequest (int requestedDevice);
     void answerPatchRequest (int model, int number);
+    void takeUpload (const juce::uint8* bytes, int size);
     void answerControllerPair (int statusByte, int highController, int lowController,
                                int parameter, int value, std::map<int, int>& store);
 
@@ -145,6 +168,9 @@ private:
     int checksumHigh = -1, checksumLow = -1;
     std::map<int, std::vector<juce::uint8>> patchBodies;
     std::map<int, int> corruptReplies, patchRequests;
+    std::map<int, int> refusedUploads, droppedAcknowledgements, uploadCounts;
+    std::map<int, std::vector<juce::uint8>> uploadedBodies;
+    std::vector<int> uploadOrder;
     Interceptor interceptor;
 };
 
