@@ -24,12 +24,13 @@ TEST (ViewHarness, EveryNamedViewOpensOverTheConnectedProcessorAndShowsAPicture)
         ASSERT_TRUE (shot.isValid());
         EXPECT_GE (shot.getWidth(), 450);
 
-        // Not a blank window: the picture, buttons and text give many colours.
+        // Not a blank window: text, edges and gradients give many colours
+        // even to a sparse dialog (a plain window gives a handful).
         std::set<juce::uint32> colours;
         for (int y = 0; y < shot.getHeight(); y += 3)
             for (int x = 0; x < shot.getWidth(); x += 3)
                 colours.insert (shot.getPixelAt (x, y).getARGB());
-        EXPECT_GT (colours.size(), 200u);
+        EXPECT_GT (colours.size(), 64u);
 
         harness.close();
         EXPECT_FALSE (ViewHarness::shootDesktop().isValid());

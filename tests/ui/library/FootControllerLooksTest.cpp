@@ -148,7 +148,11 @@ TEST (FootControllerLooks, ButtonIgnoresItsColourAndDarkensUnderTheMouse)
 
     const auto plain = draw (juce::Colours::red, false, false);
     EXPECT_TRUE (sameImages (plain, draw (juce::Colours::green, false, false)));
-    EXPECT_TRUE (sameImages (plain, draw (juce::Colours::red, false, true)));   // down without the mouse over it
+
+    // Held down without the mouse over it: the thicker outline, the same fill.
+    const auto downOnly = draw (juce::Colours::red, false, true);
+    EXPECT_FALSE (sameImages (plain, downOnly));
+    EXPECT_EQ (plain.getPixelAt (50, 15), downOnly.getPixelAt (50, 15));
 
     // The lozenge's middle is lit from its base colour: cc, then bb over it, aa pressed.
     const auto brightness = [] (const juce::Image& image) { return image.getPixelAt (50, 20).getBrightness(); };
