@@ -88,6 +88,11 @@ protected:
         model = processor->getPlayModel();
         switcher = processor->getMainGraph()->getSwitcher();
         processor->setListener (&view);
+
+        // The first start fills the hardware slots, and every selection notice
+        // of the store would then fall back to the last one; these tests select
+        // in songs and favourites.
+        store().getRk4List().clearSlot (239);
     }
 
     static PatchPersistence& store()    { return *PatchPersistence::getInstance(); }
@@ -438,15 +443,21 @@ TEST_F (PlayModelCurrentPatchTest, UnsavedSoundChangesSurviveASecondSwitchUntilA
     ASSERT_NE (patch, nullptr);
 
     // The user turns the synth up; the play model keeps that in the patch.
-    auto* plugin = slotsOf (0).getPluginInstance (Patch::sound1Slot);
+    ASSERT_NE (model->getCurrentPatchGraph(), nullptr);
+    auto* plugin = model->getCurrentPatchGraph()->getPluginInstance (Patch::sound1Slot);
     ASSERT_NE (plugin, nullptr);
     levelParameter (plugin)->setValue (0.9f);
     model->captureSlotState (Patch::sound1Slot);
+    ASSERT_TRUE (patch->isModified());
+
+    // ...and the hardware reports a new volume for sound 1, which marks its slot.
+    patch->getSlot (Patch::sound1Slot).setVolume (100);
     ASSERT_TRUE (patch->getSlot (Patch::sound1Slot).isModified());
 
     model->setCurrentPatch (0);
     EXPECT_EQ (model->getCurrentPatch(), patch);
-    EXPECT_TRUE (patch->getSlot (Patch::sound1Slot).isModified()) << "the same name keeps the patch as it is";
+    EXPECT_TRUE (patch->isModified()) << "the same name keeps the patch as it is";
+    EXPECT_NEAR (levelOf (*model->getCurrentPatchGraph(), Patch::sound1Slot), 0.9f, 1.0e-6f);
 
     Patch restored;
     restored.setStateFileBaseName ("Edited");
