@@ -22,10 +22,6 @@
 
 namespace
 {
-    // The patch list types that a bank select can reach.
-    constexpr int masterList = 1, userPatches = 2, currentSong = 3,
-                  userHardwarePatches = 5, currentLibrary = 7;
-
     std::atomic<int> instanceCounter { 0 };
 }
 
@@ -229,7 +225,7 @@ void PlayModel::setValue (ZIntWithValid& value, int newValue)
     if (&value != &patchNum_)
         return;
 
-    queueChange (selectEntry, 0, newValue);
+    queueChange (PatchChangeQueue::selectEntry, 0, newValue);
     triggerPatchChangeUpdate();
 }
 
@@ -332,17 +328,7 @@ void PlayModel::updateActivePatchClient()
 //==============================================================================
 void PlayModel::queueChange (int kind, int value, int extra)
 {
-    if (kind == selectList && value == 0)
-        return;
-
-    const juce::ScopedLock sl (patchChangeQueueLock_);
-    patchChangeQueue_.add ({ kind, value, extra });
-}
-
-juce::Array<PlayModel::PatchChangeQueueItem> PlayModel::getQueuedChanges() const
-{
-    const juce::ScopedLock sl (patchChangeQueueLock_);
-    return patchChangeQueue_;
+    patchChangeQueue_.add (kind, value, extra);
 }
 
 void PlayModel::triggerPatchChangeUpdate()
@@ -507,22 +493,8 @@ void PlayModel::Controller::queuePatchChange (int step)
     if (playModel == nullptr)
         return;
 
-    playModel->queueChange (stepPatch, 0, step);
+    playModel->queueChange (PatchChangeQueue::stepPatch, 0, step);
     playModel->triggerPatchChangeUpdate();
-}
-
-int PlayModel::Controller::listTypeForBank (int bankMsb) noexcept
-{
-    switch (bankMsb)
-    {
-        case 0:   return masterList;
-        case 1:   return userPatches;
-        case 2:   return currentLibrary;
-        case 3:
-        case 32:  return currentSong;
-        case 4:   return userHardwarePatches;
-        default:  return 0;
-    }
 }
 
 void PlayModel::Controller::queueProgramChange (int bankMsb, int bankLsb, int program, bool bankPending)
@@ -530,17 +502,19 @@ void PlayModel::Controller::queueProgramChange (int bankMsb, int bankLsb, int pr
     if (playModel == nullptr)
         return;
 
+    // With a bank select the MSB picks the list (and, for a song or a
+    // library, the LSB which one); the program then picks the entry.
     if (bankPending)
     {
-        const int listType = listTypeForBank (bankMsb);
-        playModel->queueChange (selectList, listType, 0);
+        const int code = PatchChangeQueue::codeForBank (bankMsb);
+        playModel->queueChange (PatchChangeQueue::selectList, code, 0);
 
-        if (listType == currentSong)
-            playModel->queueChange (selectSong, 0, bankLsb);
-        else if (listType == currentLibrary)
-            playModel->queueChange (selectLibrary, 0, bankLsb);
+        if (code == songListCode)
+            playModel->queueChange (PatchChangeQueue::selectSong, 0, bankLsb);
+        else if (code == libraryListCode)
+            playModel->queueChange (PatchChangeQueue::selectLibrary, 0, bankLsb);
     }
 
-    playModel->queueChange (selectPatch, 0, bankLsb * 128 + program);
+    playModel->queueChange (PatchChangeQueue::selectProgram, 0, bankLsb * 128 + program);
     playModel->triggerPatchChangeUpdate();
 }

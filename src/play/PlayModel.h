@@ -10,6 +10,7 @@
 #include "patches/ClientData.h"
 #include "patches/IPatchPersistenceClient.h"
 #include "play/CommunicationLog.h"
+#include "play/PatchChangeQueue.h"
 
 #include <juce_events/juce_events.h>
 
@@ -201,7 +202,7 @@ public:
     void favoritesChanged() override;
     void hardwareListChanged() override;
     void gotoListPatch (int patchIndex, int listType) override;
-    void changePatch (int, int, bool) override          {}
+    void changePatch (int patchIndex, int listType, bool recordForUndo) override;
     void patchStored (Patch* patch) override;
     void patchDeleted (const juce::String& patchName) override;
     void settingsChanged() override;
@@ -222,8 +223,31 @@ public:
 
     /** Appends a change to the patch-change queue under the queue's own lock;
         a kind-2 change with value 0 is dropped. It does not process the queue.
+        Safe on the audio thread.
     */
     virtual void queueChange (int kind, int value, int extra);
+
+    /** A step of +1 or -1 through the current list, unless a patch manager
+        holds the selection.
+    */
+    void selectNextPatch();
+    void selectPreviousPatch();
+
+    /** The store records the selection as an undoable patch change. */
+    void recordPatchChange (int index, int listType);
+
+    /** Applies the queued changes to the client's list and entry and switches
+        to the result; also the answer "go on" to the unsaved-changes question.
+    */
+    void processPatchChanges();
+
+    /** Gives the queued changes up and tells the views to show the unchanged
+        selection again; the answer "stay" to the unsaved-changes question.
+    */
+    void discardPatchChanges();
+
+    /** True from the moment a refresh takes up the queue until it is applied or discarded. */
+    bool isApplyingChanges() const noexcept             { return applyingChanges_; }
 
     /** Makes the refresh run soon on the message thread. */
     virtual void triggerPatchChangeUpdate();
@@ -649,24 +673,8 @@ public:
     bool saveComLogToFile()                             { return saveComLog ("log"); }
 
     //==============================================================================
-    /** Kinds of patch-change queue items. */
-    enum ChangeKind
-    {
-        stepPatch     = 1,   ///< extra: the number of places to step
-        selectList    = 2,   ///< value: the patch list code
-        selectEntry   = 3,   ///< extra: the absolute position in the current list
-        selectPatch   = 4,   ///< extra: the patch number within the list
-        selectSong    = 5,   ///< extra: the song number
-        selectLibrary = 6    ///< extra: the library number
-    };
-
-    struct PatchChangeQueueItem
-    {
-        int kind = 0, value = 0, extra = 0;
-    };
-
     /** A copy of the queued patch changes, oldest first. */
-    juce::Array<PatchChangeQueueItem> getQueuedChanges() const;
+    juce::Array<PatchChangeQueueItem> getQueuedChanges() const  { return patchChangeQueue_.getItems(); }
 
     /** Something that drives the play model (list views, the navigation tree,
         the foot-switch channel): told when an upload or a mixer load starts,
@@ -694,9 +702,6 @@ public:
             the patch number within the list is LSB * 128 + program.
         */
         void queueProgramChange (int bankMsb, int bankLsb, int program, bool bankPending);
-
-        /** The list type that a bank select MSB picks; 0 for none. */
-        static int listTypeForBank (int bankMsb) noexcept;
 
         PlayModel* playModel = nullptr;
     };
@@ -938,8 +943,8 @@ private:
     juce::CriticalSection transferLock_;
     int transferState_ = 0;
 
-    mutable juce::CriticalSection patchChangeQueueLock_;
-    juce::Array<PatchChangeQueueItem> patchChangeQueue_;
+    PatchChangeQueue patchChangeQueue_;
+    bool applyingChanges_ = false;
 
     int instanceNumber_ = 0;
     bool fetching_ = false, fetchIdle_ = true;
@@ -1012,6 +1017,12 @@ private:
     void takeStoredValues (const juce::String& patchName);
     int selectionLocked_ = 0;
     bool firmwareCheckOn_ = true;
+
+    // Applying the patch-change queue (PlayModelChangeQueue.cpp).
+    void takeUpQueuedChanges();
+    void askAboutUnsavedChanges();
+    void keepIndexInUserLists (int& index, int& userList, int listType);
+    int fitIndexToList (int index, int listType);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayModel)
 };

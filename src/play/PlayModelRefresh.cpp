@@ -39,7 +39,14 @@ void PlayModel::handleTimedRefresh()
     if (cacheRefreshRequested_.exchange (false))
         refreshCurrentPatchCache();
 
-    // Applying the queued patch changes comes with the patch-change queue's processing.
+    if (! applyingChanges_ && ! patchChangeQueue_.isEmpty())
+    {
+        takeUpQueuedChanges();
+
+        // Waiting for the answer about unsaved changes: the rest waits too.
+        if (applyingChanges_)
+            return;
+    }
 
     checkPorts();
     checkUploadLink();

@@ -88,7 +88,7 @@ namespace
 
         void queueChange (int kind, int, int extra) override
         {
-            if (kind == stepPatch)
+            if (kind == PatchChangeQueue::stepPatch)
                 steps.push_back (extra);
         }
 

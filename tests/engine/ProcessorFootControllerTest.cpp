@@ -116,9 +116,9 @@ TEST_F (ProcessorFootControllerTest, PedalAndSwitchesReachThePlayModelTheFootSwi
     simulator.rk4Device.sendController (1, 7, 90);     // a controller without a role here
     ASSERT_TRUE (blocksUntil ([&] { return playModel().getRk4HoldValue() == 127; }));
 
-    juce::Array<PlayModel::PatchChangeQueueItem> steps;
+    juce::Array<PatchChangeQueueItem> steps;
     for (auto& item : playModel().getQueuedChanges())
-        if (item.kind == PlayModel::stepPatch)
+        if (item.kind == PatchChangeQueue::stepPatch)
             steps.add (item);
     ASSERT_EQ (steps.size(), 2);
     EXPECT_EQ (steps[0].extra, 1);

@@ -129,7 +129,7 @@ TEST_F (PlayModelTest, SettingThePatchNumberOnlyQueuesAnAbsoluteChange)
     EXPECT_EQ (playModel.findValue ("patchNum")->getValue(), 2) << "the position moves only when the queue runs";
 
     // A list selection of list code 0 selects nothing and is dropped.
-    playModel.queueChange (PlayModel::selectList, 0, 0);
+    playModel.queueChange (PatchChangeQueue::selectList, 0, 0);
     EXPECT_EQ (playModel.getQueuedChanges().size(), 1);
 }
 
