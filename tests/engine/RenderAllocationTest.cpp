@@ -8,6 +8,7 @@
 #include "engine/PatchGraphSlots.h"
 #include "engine/ViHosterGraph.h"
 #include "engine/MidiPlayerOutput.h"
+#include "play/PatchChangeQueue.h"
 
 #include <thread>
 
@@ -298,4 +299,23 @@ TEST (RenderAllocationPlayer, TakingThePlayersMessagesAllocatesNothingWhilePlayi
 
     EXPECT_EQ (allocations.load(), 0);
     EXPECT_GT (taken.load(), 1000 + 48) << "the renderer really took the player's messages";
+}
+
+TEST (RealTimeAllocation, QueueingPatchChangesAllocatesNothing)
+{
+    // The foot-switch channel queues program changes from the block processing.
+    PatchChangeQueue queue;
+    int count = 0;
+
+    {
+        AllocationCount counter;
+
+        for (int i = 0; i < 3 * PatchChangeQueue::capacity; ++i)
+            queue.add (PatchChangeQueue::selectProgram, 0, i);
+
+        count = counter.get();
+    }
+
+    EXPECT_EQ (count, 0);
+    EXPECT_EQ (queue.getItems().size(), PatchChangeQueue::capacity);
 }

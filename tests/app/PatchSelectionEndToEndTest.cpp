@@ -1,0 +1,68 @@
+// The running program selects patches from the foot switches: a program
+// change with a bank select on the chosen foot-switch input goes through the
+// play model's change queue and the patch is loaded into the sounding graph;
+// the RK-4's next switch steps on from there.
+#include "support/WholeApplicationTest.h"
+
+#include "app/AppSettings.h"
+#include "device/GuitarStatus.h"
+#include "engine/KVAudioProcessor.h"
+#include "firmware/RK4Processor.h"
+#include "patches/Patch.h"
+#include "patches/PatchPersistence.h"
+#include "patches/RefPatchList.h"
+#include "play/PlayModel.h"
+
+class PatchSelectionEndToEndTest : public WholeApplicationTest
+{
+protected:
+    void SetUp() override
+    {
+        WholeApplicationTest::SetUp();
+        simulator.plugInRK4();
+        simulator.setActiveSensing (true);
+
+        // A pedal board of the user's own, chosen in the preferences earlier.
+        pedalBoard = devices.addInput ("USB Pedal Board");
+        AppSettings::getInstance()->setValue ("footSwitch", "USB Pedal Board");
+    }
+
+    std::shared_ptr<VirtualMidiDevices::Input> pedalBoard;
+};
+
+TEST_F (PatchSelectionEndToEndTest, AFootSwitchProgramChangeSelectsAndLoadsThePatch)
+{
+    startUp();
+    // Program changes count once this instance owns the hardware link.
+    ASSERT_TRUE (pumpUntil ([this] { return processor()->getGuitarStatus()->getConnectionState() == GuitarStatus::linkUpWithController
+                                             && processor()->getGuitarStatus()->isHardwareOwner()
+                                             && processor()->getRK4Processor() != nullptr
+                                             && processor()->getRK4Processor()->isConnectedAndRunning(); }, 10000));
+
+    auto* model = processor()->getPlayModel();
+    auto& store = *PatchPersistence::getInstance();
+    auto* client = model->getStoreClient();
+
+    // Bank 1 is the factory list; program 4 its fifth patch.
+    const auto wanted = store.getFactoryList().getName (4);
+    ASSERT_TRUE (wanted.isNotEmpty());
+    store.setClientData (client, { factoryListType, -1, 0 });
+
+    pedalBoard->inject (juce::MidiMessage::controllerEvent (1, 0, 1));
+    pedalBoard->inject (juce::MidiMessage::controllerEvent (1, 32, 0));
+    pedalBoard->inject (juce::MidiMessage::programChange (1, 4));
+
+    ASSERT_TRUE (pumpUntil ([&] { return model->getCurrentPatch() != nullptr
+                                          && model->getCurrentPatch()->getName() == wanted; }, 5000))
+        << "queued " << model->getQueuedChanges().size() << " applying " << model->isApplyingChanges()
+        << " type " << store.getClientListType (client) << " value " << store.getClientValue (client)
+        << " current " << (model->getCurrentPatch() ? model->getCurrentPatch()->getName() : juce::String ("none"))
+        << " modified " << (model->getCurrentPatch() ? model->getCurrentPatch()->isModified() : false);
+    EXPECT_EQ (store.getClientListType (client), factoryListType);
+    EXPECT_EQ (store.getClientValue (client), 4);
+    EXPECT_NE (model->getCurrentPatchGraph(), nullptr) << "loaded into a cache slot of the main graph";
+
+    // The next switch steps on from there.
+    simulator.rk4Device.sendController (1, 67, 127);
+    EXPECT_TRUE (pumpUntil ([&] { return store.getClientValue (client) == 5; }, 5000));
+}
