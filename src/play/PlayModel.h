@@ -228,7 +228,7 @@ public:
     virtual void queueChange (int kind, int value, int extra);
 
     /** A step of +1 or -1 through the current list, unless a patch manager
-        holds the selection.
+        holds the selection or an upload is running.
     */
     void selectNextPatch();
     void selectPreviousPatch();

@@ -20,7 +20,8 @@ namespace
 //==============================================================================
 void PlayModel::selectNextPatch()
 {
-    if (selectionLocked_ != 0)
+    // Not while a patch manager holds the selection, nor while patches go to the hardware.
+    if (selectionLocked_ != 0 || isUploading())
         return;
 
     queueChange (PatchChangeQueue::stepPatch, 0, 1);
@@ -29,7 +30,8 @@ void PlayModel::selectNextPatch()
 
 void PlayModel::selectPreviousPatch()
 {
-    if (selectionLocked_ != 0)
+    // Not while a patch manager holds the selection, nor while patches go to the hardware.
+    if (selectionLocked_ != 0 || isUploading())
         return;
 
     queueChange (PatchChangeQueue::stepPatch, 0, -1);
