@@ -617,6 +617,15 @@ void CommandChannel::forgetOutstandingRequest()
     stopTimer (replyTimer);
 }
 
+void CommandChannel::forgetAckClient (IKVAckClient* client)
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto* message : outgoingMessageQueue_)
+        if (message->ackClient == client)
+            message->ackClient = nullptr;
+}
+
 void CommandChannel::startReconnect (int periodMs)
 {
     if (! autoReconnect)

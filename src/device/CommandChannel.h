@@ -123,6 +123,13 @@ public:
     */
     void forgetOutstandingRequest();
 
+    /** The client is going away: queued messages it was to judge fall back
+        to their own reply rule, and it hears nothing more of them. Taken
+        under the queue's lock, so no answer is being judged by it on
+        return.
+    */
+    void forgetAckClient (IKVAckClient* client);
+
     //==============================================================================
     /** While off, the channel does not reopen its ports by itself (reconnect
         timer, link broadcasts): a device being switched into its bootloader

@@ -1,5 +1,6 @@
 #include "support/ReceiverLinkTest.h"
 
+#include <atomic>
 #include <thread>
 
 namespace
@@ -434,4 +435,30 @@ TEST_F (CommandChannelTest, ShortMessageGoesFirstButBehindAnAnsweredRequest)
     ASSERT_TRUE (pumpUntilWireHas (3));
     pumpMessages (500);
     EXPECT_EQ (wire(), Wire ({ block ({ 0xb7, 0x1f, 5 }), block ({ 0xb7, 0x3f, 3 }), block ({ 0xb0, 66, 0 }) }));
+}
+
+TEST_F (CommandChannelTest, AForgottenAckClientHearsNothingMoreOfItsWrite)
+{
+    // A client that takes any answer, as a debugger does.
+    struct TakesAnything : IKVAckClient
+    {
+        bool ackMsg (const juce::MidiMessage&, int, KVMessage*) override   { ++calls; return true; }
+        bool nackMsg (KVMessage*) override                                 { ++calls; return true; }
+        std::atomic<int> calls { 0 };
+    } client;
+
+    connectWithLink();
+    simulator.receiver.setWriteAnswer (SimulatedPeer::WriteAnswer::ignore);
+
+    ASSERT_TRUE (channel->sendParameter (3, 9, &client));
+    ASSERT_TRUE (pumpUntil ([&] { return countWrites (wire(), 3) == 1; }));
+    channel->forgetAckClient (&client);
+
+    // Judged by its own rule now: another parameter's report is no answer,
+    // and the write fails after its retries without the client hearing of it.
+    simulator.receiver.reportParameter (4, 9);
+    const int failuresBefore = processor.getFailures().size();
+    ASSERT_TRUE (pumpUntil ([&] { return processor.getFailures().size() > failuresBefore; }));
+    EXPECT_EQ (countWrites (wire(), 3), 6);
+    EXPECT_EQ (client.calls, 0);
 }

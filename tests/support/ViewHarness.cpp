@@ -38,6 +38,8 @@
 #include "ui/host/strips/Fader.h"
 #include "ui/host/strips/MasterFaderStripComponent.h"
 #include "ui/host/strips/PanelComponent.h"
+#include "ui/host/dialogs/KVControllerDebuggerComponent.h"
+#include "device/GuitarStatus.h"
 
 namespace
 {
@@ -656,6 +658,60 @@ namespace
     }
 }
 
+namespace
+{
+    /** The controller debugger in its dialog, as the performance view opens
+        it, with the test audio device running the processor's blocks: 5 sent
+        for INIT_MODE and the controller's answer shown.
+    */
+    ViewHarness::Windows openControllerDebugger (ViewHarness& harness)
+    {
+        auto& model = harness.useAudioModel();
+        auto& processor = *model.getProcessor();
+        auto* device = dynamic_cast<TestAudioDevice*> (model.getDeviceManager().getCurrentAudioDevice());
+        harness.simulator.setActiveSensing (true);
+
+        // The test device delivers blocks only when asked to.
+        auto pumpAndRender = [device]
+        {
+            ViewHarness::pump (10);
+
+            if (device != nullptr)
+                device->render (1);
+        };
+
+        for (int i = 0; i < 300 && ! processor.getGuitarStatus()->isLinkUp(); ++i)
+            pumpAndRender();
+
+        auto* debugger = new KVControllerDebuggerComponent (&processor);
+        auto* window = launchDialogWindow ("Controller Debugger", juce::Colour (0xff555555), nullptr, debugger, true, 12, true);
+        window->setResizable (true, true);
+        window->setTopLeftPosition (60, 60);
+        ViewHarness::pump (50);
+
+        for (auto* c : debugger->getChildren())
+        {
+            if (auto* editor = dynamic_cast<juce::TextEditor*> (c))
+                editor->setText ("5");
+            else if (auto* button = dynamic_cast<juce::Button*> (c); button != nullptr && button->getButtonText() == "Send")
+                button->triggerClick();
+        }
+
+        auto* log = [debugger]() -> AlertLogListBox*
+        {
+            for (auto* c : debugger->getChildren())
+                if (auto* l = dynamic_cast<AlertLogListBox*> (c))
+                    return l;
+            return nullptr;
+        }();
+
+        for (int i = 0; i < 300 && log != nullptr && ! log->getLines().contains ("Got reponse: 5"); ++i)
+            pumpAndRender();
+
+        return { window };
+    }
+}
+
 KVAudioProcessor& ViewHarness::getProcessor()
 {
     return audioModel != nullptr ? *audioModel->getProcessor() : *processor;
@@ -703,6 +759,7 @@ std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
         { "menu-tree",             [] (ViewHarness& h) { return openMenuTree (h); } },
         { "faders",            [] (ViewHarness&) { return openPreview ("Faders", new FaderPanelsPreview()); } },
         { "fader-strips",      [] (ViewHarness& h) { return openPreview ("Fader strips", new FaderStripsPreview (h.getProcessor())); } },
+        { "controller-debugger", [] (ViewHarness& h) { return openControllerDebugger (h); } },
     };
 
     return table;
