@@ -60,14 +60,6 @@ namespace
 
         PatchMixer& mixer()     { return *graph->getMixer(); }
 
-        /** The value that the current patch's stored mixer state holds for a parameter. */
-        float storedValue (int index)
-        {
-            PatchMixer reader;
-            reader.setStateInformation (patch.getMixerState().getData(), (int) patch.getMixerState().getSize());
-            return reader.getParameterValue (index);
-        }
-
         std::unique_ptr<MasterFaderStripComponent> makeMaster()
         {
             auto strip = std::make_unique<MasterFaderStripComponent> (&context, &playModel, "Master");
@@ -157,13 +149,15 @@ TEST_F (FaderStripTest, MixerGainsSetTheFaderAndFaderMovesWriteGains)
     strip->updateFromMixer();
     EXPECT_EQ (fader.getTextFromValue (fader.getValue()), infinity);
 
-    // Moving the fader writes the gain of its decibels and stores it in the patch.
+    // Moving the fader writes the gain of its decibels, and the play model
+    // keeps the mixer's new state in the patch.
     struct Move { double position; float gain; };
     for (auto m : { Move { 1.0, 1.9952623f }, Move { Fader::zeroDecibelPosition, 1.0f }, Move { 0.5, 0.25118864f }, Move { 0.0, 0.0f } })
     {
+        const int captures = playModel.mixerCaptures;
         fader.setValue (m.position, juce::sendNotificationSync);
         EXPECT_NEAR (mixer().getParameterValue (0), m.gain, 1e-5f) << m.position;
-        EXPECT_NEAR (storedValue (0), m.gain, 1e-5f) << m.position;
+        EXPECT_EQ (playModel.mixerCaptures, captures + 1) << m.position;
     }
 
     strip->setVolumeDecibels (-100.0f);
@@ -201,7 +195,6 @@ TEST_F (FaderStripTest, EachChannelDrivesItsOwnParameters)
         {
             const float expected = i == c.volume ? 1.9952623f : i == c.mute ? 1.0f : PatchMixer::getDefaultParameterValue (i);
             EXPECT_NEAR (mixer().getParameterValue (i), expected, 1e-5f) << i;
-            EXPECT_NEAR (storedValue (i), expected, 1e-5f) << i;
         }
 
         // Unmuting writes 0; the mixer's own mute shows on the button.

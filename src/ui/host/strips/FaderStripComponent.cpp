@@ -114,14 +114,10 @@ void FaderStripComponent::setVolumeDecibels (float decibels)
 
 void FaderStripComponent::storeMixerState()
 {
-    auto* mixer = getMixer();
-
-    if (mixer == nullptr)
-        return;
-
-    MemoryBlock state;
-    mixer->getStateInformation (state);
-    playModel->getCurrentPatch()->applyMixerState (state);
+    // The play model keeps the mixer's state in the current patch and tells
+    // the lists that show it.
+    if (playModel != nullptr)
+        playModel->capturePatchMixerState();
 }
 
 void FaderStripComponent::setMeterLevel (double linearLevel)
