@@ -9,7 +9,9 @@
 # simulated receiver. Last, each view of the view harness (views that the
 # program does not open from start-up), as view-<name>.png; the table at the
 # end of tests/support/ViewHarness.cpp names them, each with what it shows
-# (the controller debugger after a send and the controller's answer).
+# (the controller debugger after a send and the controller's answer;
+# view-rk4-configuration.png: the RK-4 configuration view connected to the
+# simulated RK-4, its boxes filled from the RK-4's report).
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."

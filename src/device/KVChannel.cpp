@@ -22,7 +22,9 @@ KVChannel::KVChannel (KVContext* contextToUse, NotificationHost* hostToUse)
       input (hostToUse, "MIDIIN3 (Quillon RK-4)"),
       output (hostToUse, "MIDIOUT3 (Quillon RK-4)")
 {
-    controllerValues.fill (-1);
+    for (auto& value : controllerValues)
+        value = -1;
+
     selectedOutput = &output;
 }
 

@@ -102,7 +102,10 @@ public:
     int bootloaderMajor = -1, bootloaderMinor = -1;
     int firmwareMajor = -1, firmwareMinor = -1;
     int hardwareMajor = -1, hardwareMinor = -1;
-    std::array<int, 128> controllerValues;
+    /** The last value of each controller the device sent, -1 until one arrives:
+        written by the block processing, read by views on the message thread.
+    */
+    std::array<std::atomic<int>, 128> controllerValues;
 
 protected:
     void handleAsyncUpdate() override;

@@ -96,6 +96,12 @@ void RK4Processor::handleAsyncUpdate()
     // hold pedal too, at the head of the command channel's queue.
     const int hold = pendingHoldMessage.exchange (-1);
 
+    // In their numeric order, which keeps "state changed" before "parameters arrived".
+    if (const int commands = pendingViewCommands.exchange (0))
+        for (int command = 0; command < 8; ++command)
+            if ((commands & (1 << command)) != 0)
+                postViewCommand (command);
+
     // The view is updated on the message thread, where it may also be deleted.
     if (calibrationReadingPending.exchange (false) && calibrationView != nullptr)
         calibrationView->triggerAsyncUpdate();
@@ -717,11 +723,34 @@ const RK4Messages::ControlRecord& RK4Processor::getLatestRecord (int position) c
 void RK4Processor::detachView (juce::Component* view) noexcept
 {
     auto* expected = view;
-    configView.compare_exchange_strong (expected, nullptr);
+
+    if (configView.compare_exchange_strong (expected, nullptr))
+        configWindow = nullptr;
+}
+
+void RK4Processor::setConfigurationWindow (juce::Component* window, juce::Component* view) noexcept
+{
+    configWindow = window;
+    configView = view;
+}
+
+int RK4Processor::getControllerValue (int number) const noexcept
+{
+    return juce::isPositiveAndBelow (number, 128) ? channel->controllerValues[(size_t) number].load() : -1;
 }
 
 void RK4Processor::postViewCommand (int command)
 {
+    // The view lives and dies on the message thread: posting to it from the
+    // block processing could race its deletion (and posting allocates), so
+    // there the command waits for this processor's asynchronous update.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        pendingViewCommands.fetch_or (1 << command);
+        triggerAsyncUpdate();
+        return;
+    }
+
     if (auto* view = configView.load())
         view->postCommandMessage (command);
 }

@@ -143,7 +143,19 @@ public:
     //==============================================================================
     /** The configuration view receives command messages while attached. */
     void attachView (juce::Component* view) noexcept   { configView = view; }
+
+    /** Forgets the view and its window, when that view is the one attached. */
     void detachView (juce::Component* view) noexcept;
+
+    /** The opener of the configuration view hands over its window and the
+        view; nullptrs forget both. Message thread only.
+    */
+    void setConfigurationWindow (juce::Component* window, juce::Component* view) noexcept;
+    juce::Component* getConfigurationWindow() const noexcept   { return configWindow.getComponent(); }
+    juce::Component* getConfigurationView() const noexcept     { return configView.load(); }
+
+    /** The last value the controller sent for a controller number, -1 until one arrives or when out of range. */
+    int getControllerValue (int number) const noexcept;
     void refreshView()                                 { postViewCommand (stateChanged); }
 
     /** The record first read from the controller and the latest one, by position in controls. */
@@ -191,6 +203,9 @@ private:
     /** A dialog closed by closeCalibrationTool until its window deletes it. */
     juce::Component::SafePointer<juce::Component> closingCalibrationDialog;
     std::atomic<juce::Component*> configView { nullptr };
+    juce::Component::SafePointer<juce::Component> configWindow;   ///< message thread only
+    /** View commands raised off the message thread, one bit each, posted from there. */
+    std::atomic<int> pendingViewCommands { 0 };
     CalibratePedalComponent* calibrationView = nullptr;   ///< message thread only
     std::atomic<bool> calibrating { false }, calibrationReadingPending { false };
 

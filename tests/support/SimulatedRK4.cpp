@@ -1,6 +1,8 @@
 #include "SimulatedRK4.h"
 #include "HardwareSimulator.h"
 
+#include "app/KVClock.h"
+
 namespace
 {
     bool hasHeader (const juce::uint8* b, int size, int model)
@@ -54,7 +56,7 @@ void SimulatedRK4::receive (const juce::MidiMessage& message)
     // Parameter write: F0 00 01 6E 03 10|20 group parameter index data... checksum F7.
     if (hasHeader (b, size, 3) && (b[5] == 0x10 || b[5] == 0x20) && size >= 10)
     {
-        Write write { b[5], b[6], b[7], b[8], Bytes (b + 9, b + size - 2), false };
+        Write write { b[5], b[6], b[7], b[8], Bytes (b + 9, b + size - 2), false, KVClock::counter() };
         int sum = 0;
 
         for (int i = 6; i < size - 1; ++i)

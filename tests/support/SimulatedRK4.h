@@ -27,6 +27,7 @@ public:
         int command, group, parameter, index;
         Bytes data;
         bool checksumOk;
+        juce::uint32 arrivedAt = 0;   ///< the replaceable clock's counter when it arrived
     };
 
     /** One display text as it arrived. */

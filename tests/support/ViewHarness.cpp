@@ -15,6 +15,7 @@
 #include "ui/host/look/KVMenuBarLookAndFeel.h"
 #include "ui/host/settings/KVAudioDeviceSelectorComponent.h"
 #include "ui/library/rk4/CalibratePedalComponent.h"
+#include "ui/library/rk4/RK4ConfigurationComponent.h"
 #include "ui/library/rk4/RK4CheckBoxLookAndFeel.h"
 #include "ui/library/rk4/RK4ComboBoxLookAndFeel.h"
 #include "ui/library/rk4/RK4LookAndFeel.h"
@@ -310,16 +311,32 @@ namespace
     /** The foot-controller processor of a processor started with the
         simulated RK-4 plugged in, once it has found and read the controller.
     */
+    /** Pumps the message loop while the test audio device plays blocks, as a
+        sound card would: the blocks read what the controllers sent.
+    */
+    void pumpWithAudio (ViewHarness& harness, int milliseconds)
+    {
+        auto* device = dynamic_cast<TestAudioDevice*> (harness.useAudioModel().getDeviceManager().getCurrentAudioDevice());
+
+        for (int elapsed = 0; elapsed < milliseconds; elapsed += 10)
+        {
+            ViewHarness::pump (10);
+
+            if (device != nullptr)
+                device->render (1);
+        }
+    }
+
     RK4Processor& connectedFootController (ViewHarness& harness)
     {
         if (! harness.getProcessor().getRK4Processor()->isConnectedAndRunning())
             harness.simulator.plugInRK4();
 
-        // The audio model's 20 ms path runs the blocks that read the controller.
+        // The audio model's blocks read the controller.
         auto& rk4 = *harness.useAudioModel().getProcessor()->getRK4Processor();
 
         for (int i = 0; i < 500 && ! (rk4.isConnectedAndRunning() && rk4.getLatestRecord (3)[2] != 0xff); ++i)
-            ViewHarness::pump (10);
+            pumpWithAudio (harness, 10);
 
         return rk4;
     }
@@ -341,7 +358,7 @@ namespace
         };
 
         for (int i = 0; i < 300 && ! shows(); ++i)
-            ViewHarness::pump (10);
+            pumpWithAudio (harness, 10);
     }
 
     void clickMiddleButton (CalibratePedalComponent& wizard)
@@ -553,6 +570,27 @@ namespace
         window->setTopLeftPosition (60, 60);
         return { window };
     }
+
+    /** The configuration view as the performance view opens it (a non-modal
+        "RK-4 Configuration" dialog that the foot-controller processor knows),
+        its boxes filled from the simulated RK-4's report and its pedal half way.
+    */
+    ViewHarness::Windows openFootControllerConfiguration (ViewHarness& harness)
+    {
+        auto& rk4 = connectedFootController (harness);
+        auto* view = new RK4ConfigurationComponent (harness.useAudioModel().getProcessor());
+        auto* window = launchDialogWindow ("RK-4 Configuration", juce::Colour (0xff555555), nullptr, view, true, 9, false);
+        rk4.setConfigurationWindow (window, view);
+        window->setResizable (true, false);
+        window->setTopLeftPosition (20, 20);
+
+        for (int i = 0; i < 100 && view->getStatusLine().getText().isEmpty(); ++i)
+            pumpWithAudio (harness, 10);
+
+        harness.simulator.rk4Device.sendController (1, 7, 64);
+        pumpWithAudio (harness, 300);
+        return { window };
+    }
 }
 
 namespace
@@ -757,6 +795,7 @@ std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
         { "readouts-tuner",        [] (ViewHarness& h) { return openEncoderReadout (h, true, true); } },
         { "readouts-disconnected", [] (ViewHarness& h) { return openEncoderReadout (h, false, false); } },
         { "menu-tree",             [] (ViewHarness& h) { return openMenuTree (h); } },
+        { "rk4-configuration",        [] (ViewHarness& h) { return openFootControllerConfiguration (h); } },
         { "faders",            [] (ViewHarness&) { return openPreview ("Faders", new FaderPanelsPreview()); } },
         { "fader-strips",      [] (ViewHarness& h) { return openPreview ("Fader strips", new FaderStripsPreview (h.getProcessor())); } },
         { "controller-debugger", [] (ViewHarness& h) { return openControllerDebugger (h); } },
