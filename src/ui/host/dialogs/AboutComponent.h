@@ -138,7 +138,7 @@ public:
     void textEditorTextChanged (juce::TextEditor&) override;
 
     /** How long it waits for the settings' broadcast. */
-    static constexpr int answerWaitMs = 5000 + 1500;
+    static constexpr int answerWaitMs = 5000 + 2500;
 
     juce::TextEditor& getChannelEditor() noexcept     { return channelEditor; }
     juce::TextButton& getSetButton() noexcept         { return setButton; }
