@@ -11,7 +11,9 @@
 # end of tests/support/ViewHarness.cpp names them, each with what it shows
 # (the controller debugger after a send and the controller's answer;
 # view-rk4-configuration.png: the RK-4 configuration view connected to the
-# simulated RK-4, its boxes filled from the RK-4's report).
+# simulated RK-4, its boxes filled from the RK-4's report;
+# the about box connected in service mode, and its radio channel
+# dialog).
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -8,6 +8,9 @@ namespace
     /** Buttons return their index + 1, so 0 means closed another way. */
     void setUpWindow (juce::AlertWindow& window, const UserPresenter::Question& question)
     {
+        if (question.lookAndFeel != nullptr)
+            window.setLookAndFeel (question.lookAndFeel.get());
+
         for (int i = 0; i < question.buttons.size(); ++i)
         {
             auto key = i == question.returnButton ? juce::KeyPress (juce::KeyPress::returnKey)
@@ -102,8 +105,10 @@ namespace
             auto* window = new juce::AlertWindow (question.title, question.message, question.icon, question.associatedComponent);
             setUpWindow (*window, question);
 
-            window->enterModalState (true, juce::ModalCallbackFunction::create ([callback] (int result)
+            // The callback holds the look until the window that uses it is deleted.
+            window->enterModalState (true, juce::ModalCallbackFunction::create ([callback, look = question.lookAndFeel] (int result)
             {
+                juce::ignoreUnused (look);
                 deliver (callback, result - 1);
             }), true);
 

@@ -25,6 +25,9 @@ public:
         // Optional look of the window: a transparent colour keeps the default.
         juce::Colour outlineColour {}, backgroundColour {}, textColour {};
 
+        // Optional look-and-feel of the window, kept alive while it is shown.
+        std::shared_ptr<juce::LookAndFeel> lookAndFeel = nullptr;
+
         // Optional component shown below the buttons; the asker owns it.
         juce::Component* extraComponent = nullptr;
 

@@ -332,6 +332,7 @@ bool CommandChannel::sendTopItemInQueue()
 
     auto* head = outgoingMessageQueue_.getFirst();
     head->send (selectedOutput->getOutput());
+    ++(head->sendCount > 1 ? statistics.retries : statistics.total);
 
     if (host != nullptr)
         host->logMessage (head, "outgoing >");
@@ -427,6 +428,7 @@ void CommandChannel::expireQueuedMessage()
                     commandClient->postNotification (head->command.failureName, head->command.failureArgument);
 
                 std::unique_ptr<KVMessage> failed (outgoingMessageQueue_.removeAndReturn (0));
+                ++statistics.failed;
 
                 if (commandClient != nullptr)
                     commandClient->messageFailed (failed.get());
@@ -543,6 +545,12 @@ void CommandChannel::close()
         commandClient->connectionStateChanged (isConnected());
 
     inputChannel.closeInputs();
+}
+
+CommandChannel::MessageStatistics CommandChannel::getMessageStatistics() const
+{
+    const juce::ScopedLock sl (lock);
+    return statistics;
 }
 
 bool CommandChannel::isOutputOpen()

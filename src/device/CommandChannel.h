@@ -104,6 +104,13 @@ public:
     bool isHalcyonReceiver() const;
     bool isBrambleOrSparrowReceiver() const;
 
+    /** Counts since the channel was made, read together under the channel's
+        lock: queued messages sent (first sends), resends, and messages given
+        up after their last retry.
+    */
+    struct MessageStatistics { int total = 0, retries = 0, failed = 0; };
+    MessageStatistics getMessageStatistics() const;
+
     //==============================================================================
     bool open() override;
     void close() override;
@@ -190,6 +197,7 @@ private:
     juce::OwnedArray<KVMessage> outgoingMessageQueue_;
     mutable juce::CriticalSection lock;
     int rememberedValue = -1;
+    MessageStatistics statistics;
     std::atomic<int> pendingIdentityDevice { -1 };
     bool suspended = false;
     bool postPausing = false;

@@ -666,6 +666,14 @@ bool GlobalSettings::getSerialNumber (int mode, juce::uint32& out)
 bool GlobalSettings::getPtSerialNumber (juce::uint32& out)   { return getSerialNumber (modePT, out); }
 bool GlobalSettings::getLmSerialNumber (juce::uint32& out)   { return getSerialNumber (modeLM, out); }
 
+juce::String GlobalSettings::formatSerialNumber (juce::uint32 lm, juce::uint32 pt)
+{
+    return juce::String::formatted ("%c-%03d-%c-%03d-%02d",
+                                    (char) ((pt >> 24) & 0x7f), (int) (lm / 1000),
+                                    (char) ((pt >> 16) & 0x7f), (int) (lm % 1000),
+                                    (int) (pt & 0x7f));
+}
+
 bool GlobalSettings::startSerialNumberMode (int mode)
 {
     const juce::ScopedLock sl (serialLock);

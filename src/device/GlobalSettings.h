@@ -153,6 +153,16 @@ public:
     // Serial numbers.
     bool getPtSerialNumber (juce::uint32& out);
     bool getLmSerialNumber (juce::uint32& out);
+
+    /** The controller's serial number as printed on it, "K-012-L-345-07":
+        the letters are PT's two highest bytes, the numbers LM's thousands,
+        LM's remainder and PT's lowest byte.
+    */
+    static juce::String formatSerialNumber (juce::uint32 lm, juce::uint32 pt);
+
+    /** The controller's radio channel (parameter 40) and the receiver's (41). */
+    RemoteDevInt& getControllerRadioChannel() noexcept          { return program; }
+    RemoteDevInt& getReceiverRadioChannel() noexcept            { return bankLsb; }
     bool startSerialNumberMode (int mode);
     void finishSerialNumberMode (bool removeHead);
     void queueSerialNumberModes();

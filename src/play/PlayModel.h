@@ -639,6 +639,11 @@ public:
     bool startFirmwareUpdater();
     FirmwareUpdater* getFirmwareUpdater() const noexcept    { return firmwareUpdater_.get(); }
 
+    /** The computer, the program and the hardware as support needs them, one
+        line each, joined by CR LF.
+    */
+    juce::String buildSystemInfoReport();
+
     /** The global settings forget what the hardware reported, and the
         processor is asked to initialise the controller again.
     */

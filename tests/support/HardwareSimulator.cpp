@@ -1,5 +1,7 @@
 #include "HardwareSimulator.h"
 
+#include <atomic>
+
 namespace
 {
     constexpr juce::uint8 sysexStart = 0xf0, sysexEnd = 0xf7, activeSensing = 0xfe;
@@ -398,6 +400,21 @@ void SimulatedPeer::setParameterAnswer (int parameter, std::function<int (int)> 
 {
     const juce::ScopedLock sl (lock);
     parameterAnswers[parameter] = std::move (answer);
+}
+
+void SimulatedPeer::answerSerialNumbers (juce::uint32 lmNumber, juce::uint32 ptNumber)
+{
+    auto mode = std::make_shared<std::atomic<int>> (0);
+    setParameterAnswer (91, [mode] (int written) { *mode = written; return written; });
+
+    for (int d = 0; d < 8; ++d)
+    {
+        setParameterAnswer (92 + d, [mode, d, lmNumber, ptNumber] (int)
+        {
+            const auto number = mode->load() == 1 ? lmNumber : ptNumber;
+            return (int) (number >> (28 - 4 * d)) & 0x0f;
+        });
+    }
 }
 
 void SimulatedPeer::answerControllerPair (int statusByte, int highController, int lowController,

@@ -68,6 +68,13 @@ public:
     */
     void setParameterAnswer (int parameter, std::function<int (int writtenValue)> answer);
 
+    /** Answers the serial-number reading as the controller does: a write of
+        the mode (parameter 91: 1 LM, 2 PT) is reported back, and the writes
+        of parameters 92..99 with that number's eight 4-bit digits, highest
+        first.
+    */
+    void answerSerialNumbers (juce::uint32 lmNumber, juce::uint32 ptNumber);
+
     /** The stored patches checksum. Asked for it (a write of parameter 107),
         the peer reports parameter 106 with the high byte, then 107 with the
         low byte. Until this is called, 107 is answered like any parameter.

@@ -3,11 +3,14 @@
 #include "TestAudioDeviceType.h"
 
 #include "device/CommandChannel.h"
+#include "device/GlobalSettings.h"
+#include "device/GuitarStatus.h"
 #include "engine/AudioDeviceTypeSource.h"
 #include "engine/AudioModel.h"
 #include "engine/KVAudioProcessor.h"
 #include "firmware/RK4Processor.h"
 #include "patches/PatchPersistence.h"
+#include "ui/host/dialogs/AboutComponent.h"
 #include "ui/host/dialogs/DefaultDialogWindow.h"
 #include "ui/host/dialogs/KVDialog.h"
 #include "ui/host/dialogs/KVTextButton.h"
@@ -748,6 +751,63 @@ namespace
 
         return { window };
     }
+
+    /** The about box in service mode over the connected hardware: the
+        controller and receiver identified and their serial numbers read from
+        the simulator, the RK-4 found, the last firmware event and a transfer
+        half way. With the channel dialog opened by the box's own button.
+    */
+    ViewHarness::Windows openAbout (ViewHarness& harness, bool withChannelDialog)
+    {
+        harness.simulator.receiver.answerSerialNumbers (12345, 0x4b4c0007);
+        harness.simulator.plugInRK4();
+        harness.simulator.setActiveSensing (true);
+
+        auto& processor = harness.getProcessor();
+        auto* status = processor.getGuitarStatus();
+        auto* settings = processor.getGlobalSettings();
+
+        auto ready = [settings, status, &processor]
+        {
+            juce::uint32 lm = 0, pt = 0;
+            return status->isControllerAndReceiverConnected() && settings->getLmSerialNumber (lm)
+                    && settings->getPtSerialNumber (pt) && processor.getRK4Channel()->firmwareMajor > 0;
+        };
+
+        // The hardware's answers reach the models through the block
+        // processing. The serial number is read again once the link is
+        // complete, so it counts only when it stays read for a while.
+        juce::AudioBuffer<float> audio (2, 64);
+
+        for (int i = 0, readyFor = 0; i < 1500 && readyFor < 100; ++i)
+        {
+            harness.devices.waitUntilDelivered();
+            juce::MidiBuffer midi;
+            processor.processBlock (audio, midi, false);
+            ViewHarness::pump (10);
+            readyFor = ready() ? readyFor + 1 : 0;
+        }
+
+        harness.presenter.ctrlHeld = true;
+        auto* about = new AboutComponent (&processor);
+        harness.presenter.ctrlHeld = false;
+
+        about->statusChanged (18, 30);
+        about->progressChanged (0.456);
+        ViewHarness::pump (50);
+
+        auto* window = launchDialogWindow ("About Korvelline Utility Host", juce::Colour (0xff555555), nullptr,
+                                           about, true, 0, false);
+        window->setTopLeftPosition (60, 60);
+
+        if (withChannelDialog)
+        {
+            about->getChannelButton().triggerClick();
+            ViewHarness::pump (100);
+        }
+
+        return { window };
+    }
 }
 
 KVAudioProcessor& ViewHarness::getProcessor()
@@ -799,6 +859,8 @@ std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
         { "faders",            [] (ViewHarness&) { return openPreview ("Faders", new FaderPanelsPreview()); } },
         { "fader-strips",      [] (ViewHarness& h) { return openPreview ("Fader strips", new FaderStripsPreview (h.getProcessor())); } },
         { "controller-debugger", [] (ViewHarness& h) { return openControllerDebugger (h); } },
+        { "about-service",     [] (ViewHarness& h) { return openAbout (h, false); } },
+        { "about-channel",     [] (ViewHarness& h) { return openAbout (h, true); } },
     };
 
     return table;

@@ -61,10 +61,7 @@ namespace
 //==============================================================================
 juce::String PanelSettings::serialNumberText (juce::uint32 pt, juce::uint32 lm)
 {
-    return juce::String::formatted ("%c-%03d-%c-%03d-%02d",
-                                    (char) ((pt >> 24) & 0x7f), (int) (lm / 1000),
-                                    (char) ((pt >> 16) & 0x7f), (int) (lm % 1000),
-                                    (int) (pt & 0x7f));
+    return GlobalSettings::formatSerialNumber (lm, pt);
 }
 
 juce::URL PanelSettings::webPage (const juce::String& address)
