@@ -8,7 +8,9 @@
 # input, tuner (a little flat, in tune) and settings panels filled from the
 # simulated receiver. Last, each view of the view harness (views that the
 # program does not open from start-up), as view-<name>.png; the table at the
-# end of tests/support/ViewHarness.cpp names them, each with what it shows.
+# end of tests/support/ViewHarness.cpp names them, each with what it shows
+# (among them the patch sync, difference and properties views over hardware
+# patches that differ from the simulated device's copies).
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
