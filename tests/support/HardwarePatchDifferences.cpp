@@ -46,6 +46,20 @@ namespace HardwarePatchDifferences
         simulator.receiver.setPatchBody (slot + 256, SimulatedPeer::makeNameBody (deviceName, device.getBendRangeForPatch()));
     }
 
+    void changeElevenValues (Patch& device)
+    {
+        device.setPropertyFromText ("bendRangeForPatch", "7", {});
+        device.setPropertyFromText ("holdMode", "1", {});
+        device.setPropertyFromText ("arpeggioLength", "20", {});
+        device.setPropertyFromText ("pickSensitivity", "6", {});
+
+        for (auto* section : { "holdSound", "sound1", "sound2", "sound3", "sound4" })
+            device.setPropertyFromText ("programNumber", "33", section);
+
+        device.setPropertyFromText ("volume", "90", "sound1");
+        device.setPropertyFromText ("volume", "91", "sound2");
+    }
+
     bool readBack (KVAudioProcessor& processor, const juce::Array<int>& slots, std::function<void()> step)
     {
         auto& store = *PatchPersistence::getInstance();

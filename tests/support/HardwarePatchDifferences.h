@@ -23,6 +23,13 @@ namespace HardwarePatchDifferences
     void offerDeviceVersion (HardwareSimulator& simulator, int slot, const juce::String& deviceName,
                              std::function<void (Patch&)> edit);
 
+    /** Changes eleven values of a patch: the bend range, hold mode,
+        arpeggio length, pick sensitivity, the program of all five sounds and
+        the volume of sounds 1 and 2. Under another name on the device, its
+        version differs from the stored one in twelve properties.
+    */
+    void changeElevenValues (Patch& device);
+
     /** Asks the play model for the slots' patches and names, running step
         (one block of the processor, or the message loop) until every reply
         has arrived, then lets each slot's patch collect its differences.

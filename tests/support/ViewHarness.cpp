@@ -528,17 +528,7 @@ namespace
         }
 
         HardwarePatchDifferences::storeInHardwareSlot ("Mine", 238);
-        HardwarePatchDifferences::offerDeviceVersion (harness.simulator, 238, "Solo", [] (Patch& device)
-        {
-            device.setPropertyFromText ("bendRangeForPatch", "7", {});
-            device.setPropertyFromText ("holdMode", "1", {});
-            device.setPropertyFromText ("pickSensitivity", "6", {});
-
-            for (auto* section : { "holdSound", "sound1", "sound2", "sound3", "sound4" })
-                device.setPropertyFromText ("programNumber", "33", section);
-
-            device.setPropertyFromText ("volume", "90", "sound1");
-        });
+        HardwarePatchDifferences::offerDeviceVersion (harness.simulator, 238, "Solo", HardwarePatchDifferences::changeElevenValues);
 
         return HardwarePatchDifferences::readBack (processor, slots, step);
     }

@@ -202,11 +202,7 @@ TEST_F (PatchDiffComponentTest, PickedColourPaintsTheChosenCellsWithItsAlpha)
 
 TEST_F (PatchDiffComponentTest, OkAsksTheOwnerToClose)
 {
-    for (auto* child : view->getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Ok")
-            button->triggerClick();
-
-    pumpMessages (20);
+    clickOk (*view);
     EXPECT_EQ (opener.commands, juce::StringArray ({ "closePatchDiffComponent" }));
 }
 

@@ -147,11 +147,8 @@ TEST_F (PatchSyncComponentTest, DoubleClickOpensTheDifferenceViewAndOkClosesAndD
 
     juce::Component::SafePointer<juce::Component> secondView (view->getOpenDiffView());
 
-    for (auto* child : view->getOpenDiffView()->getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Ok")
-            button->triggerClick();
-
-    pumpMessages (80);
+    clickOk (*view->getOpenDiffView());
+    pumpMessages (50);
     EXPECT_EQ (view->getOpenDiffView(), nullptr);
     EXPECT_EQ (view->getOpenDiffWindow(), nullptr);
     EXPECT_EQ (secondView, nullptr);
@@ -190,11 +187,7 @@ TEST_F (PatchSyncComponentTest, SaveItemsOnlyTellThatSavingComesLater)
 
 TEST_F (PatchSyncComponentTest, OkAsksTheOwnerToClose)
 {
-    for (auto* child : view->getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Ok")
-            button->triggerClick();
-
-    pumpMessages (20);
+    clickOk (*view);
     EXPECT_EQ (opener.commands, juce::StringArray ({ "closePatchSyncComponent" }));
 }
 

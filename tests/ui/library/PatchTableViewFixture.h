@@ -29,28 +29,14 @@ protected:
         opener.setContext (processor.get());
     }
 
-    /** A stored patch and a device version of it that differs in twelve
-        properties: the name, bend range, hold mode, arpeggio length, pick
-        sensitivity, the program of all five sounds and the volume of sounds
-        1 and 2.
+    /** A stored patch "Mine" and a device version "Solo" of it that differs
+        in twelve properties (the name and changeElevenValues).
     */
     Patch* storeTwelveDifferences (int slot)
     {
         auto* patch = HardwarePatchDifferences::storeInHardwareSlot ("Mine", slot);
 
-        HardwarePatchDifferences::offerDeviceVersion (simulator, slot, "Solo", [] (Patch& device)
-        {
-            device.setPropertyFromText ("bendRangeForPatch", "7", {});
-            device.setPropertyFromText ("holdMode", "1", {});
-            device.setPropertyFromText ("arpeggioLength", "20", {});
-            device.setPropertyFromText ("pickSensitivity", "6", {});
-
-            for (auto* section : { "holdSound", "sound1", "sound2", "sound3", "sound4" })
-                device.setPropertyFromText ("programNumber", "33", section);
-
-            device.setPropertyFromText ("volume", "90", "sound1");
-            device.setPropertyFromText ("volume", "91", "sound2");
-        });
+        HardwarePatchDifferences::offerDeviceVersion (simulator, slot, "Solo", HardwarePatchDifferences::changeElevenValues);
 
         return patch;
     }
@@ -106,6 +92,16 @@ protected:
         const auto now = juce::Time::getCurrentTime();
         return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                  &view, &view, now, {}, now, 1, false);
+    }
+
+    /** Clicks the view's "Ok" button and lets the click arrive. */
+    static void clickOk (juce::Component& view)
+    {
+        for (auto* child : view.getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Ok")
+                button->triggerClick();
+
+        pumpMessages (30);
     }
 
     static juce::KeyPress ctrl (char key)

@@ -4,7 +4,6 @@
 #include "PatchTableFrame.h"
 #include "patches/Patch.h"
 #include "play/PlayModel.h"
-#include "ui/host/look/KVFonts.h"
 #include "ui/library/KVCommandClient.h"
 
 PatchDiffComponent::PatchDiffComponent (KVCommandClient* ownerToUse, Patch* patchToShow)
@@ -57,18 +56,13 @@ PatchDiffComponent::~PatchDiffComponent()
         selector->removeChangeListener (this);
 
     okButton->removeListener (this);
-    menuBar->setModel (nullptr);
-    menuBar->setLookAndFeel (nullptr);
-    table.setLookAndFeel (nullptr);
-    table.setModel (nullptr);
-    group->setLookAndFeel (nullptr);
+    PatchTableFrame::detach (*menuBar, table, *group);
 }
 
 //==============================================================================
 void PatchDiffComponent::paint (juce::Graphics& g)
 {
-    g.setFont (makeRegularFont (16.0f));
-    g.setColour (juce::Colour (0xffd3d3d3));
+    PatchTableFrame::selectViewFont (g);
 }
 
 bool PatchDiffComponent::keyPressed (const juce::KeyPress& key)

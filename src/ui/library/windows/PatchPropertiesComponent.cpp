@@ -5,7 +5,6 @@
 #include "patches/PatchPersistence.h"
 #include "patches/PatchPropertyTable.h"
 #include "play/PlayModel.h"
-#include "ui/host/look/KVFonts.h"
 #include "ui/library/KVCommandClient.h"
 
 PatchPropertiesComponent::PatchPropertiesComponent (PlayModel* playModelToUse, KVCommandClient* ownerToUse,
@@ -50,18 +49,13 @@ PatchPropertiesComponent::~PatchPropertiesComponent()
     if (listenedPlayModel != nullptr)
         listenedPlayModel->currentPatchBroadcaster.removeChangeListener (this);
 
-    menuBar->setModel (nullptr);
-    menuBar->setLookAndFeel (nullptr);
-    table.setLookAndFeel (nullptr);
-    table.setModel (nullptr);
-    group->setLookAndFeel (nullptr);
+    PatchTableFrame::detach (*menuBar, table, *group);
 }
 
 //==============================================================================
 void PatchPropertiesComponent::paint (juce::Graphics& g)
 {
-    g.setFont (makeRegularFont (16.0f));
-    g.setColour (juce::Colour (0xffd3d3d3));
+    PatchTableFrame::selectViewFont (g);
 }
 
 bool PatchPropertiesComponent::keyPressed (const juce::KeyPress& key)

@@ -8,7 +8,6 @@
 #include "patches/PatchPersistence.h"
 #include "play/PlayModel.h"
 #include "ui/host/dialogs/DefaultDialogWindow.h"
-#include "ui/host/look/KVFonts.h"
 
 PatchSyncComponent::PatchSyncComponent (KVCommandClient* ownerToUse, juce::UndoManager* undoManagerToUse)
     : undoManager (undoManagerToUse), owner (ownerToUse)
@@ -63,18 +62,13 @@ PatchSyncComponent::~PatchSyncComponent()
         playModel->currentPatchBroadcaster.removeChangeListener (this);
 
     okButton->removeListener (this);
-    menuBar->setModel (nullptr);
-    menuBar->setLookAndFeel (nullptr);
-    table.setLookAndFeel (nullptr);
-    table.setModel (nullptr);
-    group->setLookAndFeel (nullptr);
+    PatchTableFrame::detach (*menuBar, table, *group);
 }
 
 //==============================================================================
 void PatchSyncComponent::paint (juce::Graphics& g)
 {
-    g.setFont (makeRegularFont (16.0f));
-    g.setColour (juce::Colour (0xffd3d3d3));
+    PatchTableFrame::selectViewFont (g);
 }
 
 bool PatchSyncComponent::keyPressed (const juce::KeyPress& key)

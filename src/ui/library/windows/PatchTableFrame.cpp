@@ -2,6 +2,7 @@
 
 #include "Glare.h"
 #include "engine/KVContext.h"
+#include "ui/host/look/KVFonts.h"
 
 namespace PatchTableFrame
 {
@@ -111,6 +112,21 @@ namespace PatchTableFrame
         g.setColour (juce::Colour (0xff777777));
         g.drawLine ((float) (width - 1), 0.0f, (float) (width - 1), (float) (height - 1));
         g.drawLine (0.0f, (float) (height - 1), (float) (width - 1), (float) (height - 1));
+    }
+
+    void detach (juce::MenuBarComponent& menuBar, juce::TableListBox& table, juce::GroupComponent& group)
+    {
+        menuBar.setModel (nullptr);
+        menuBar.setLookAndFeel (nullptr);
+        table.setLookAndFeel (nullptr);
+        table.setModel (nullptr);
+        group.setLookAndFeel (nullptr);
+    }
+
+    void selectViewFont (juce::Graphics& g)
+    {
+        g.setFont (makeRegularFont (16.0f));
+        g.setColour (juce::Colour (0xffd3d3d3));
     }
 
     bool handleUndoKey (const juce::KeyPress& key, juce::UndoManager* undoManager)

@@ -55,6 +55,14 @@ namespace PatchTableFrame
     void paintCell (juce::Graphics&, const juce::Font& font, const juce::String& text,
                     int width, int height, bool useEllipsis);
 
+    /** Lets go of the looks and the table's model before the view's members go. */
+    void detach (juce::MenuBarComponent&, juce::TableListBox&, juce::GroupComponent&);
+
+    /** The view paints nothing of its own; it leaves the regular typeface at
+        height 16 and light grey selected for what draws on it.
+    */
+    void selectViewFont (juce::Graphics&);
+
     /** Ctrl+Z undoes and Ctrl+Y redoes on the manager (when it has
         something to redo); true for those keys, false for every other.
     */
