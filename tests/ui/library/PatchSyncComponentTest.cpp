@@ -166,6 +166,18 @@ TEST_F (PatchSyncComponentTest, ClosingTheSyncViewClosesItsOpenDifferenceWindow)
     pumpMessages (30);
 }
 
+TEST_F (PatchSyncComponentTest, StepsOutliveTheViewInTheOpenersUndoManager)
+{
+    view->menuItemSelected (4, 0);
+    auto* last = view->getRowPatch (4);
+    view = nullptr;
+
+    ASSERT_TRUE (undoManager.undo());
+    EXPECT_FALSE (last->getSyncChoice());
+    ASSERT_TRUE (undoManager.redo());
+    EXPECT_TRUE (last->getSyncChoice());
+}
+
 TEST_F (PatchSyncComponentTest, SaveItemsOnlyTellThatSavingComesLater)
 {
     ScriptedPresenter presenter;

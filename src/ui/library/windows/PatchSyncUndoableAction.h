@@ -22,6 +22,9 @@ public:
     bool perform() override;
     bool undo() override;
 
+    /** The row of the view the choice was made in (its step is named after it). */
+    int getRow() const noexcept                 { return row; }
+
 private:
     Patch* findPatch() const;
     bool apply (bool keepNew);
