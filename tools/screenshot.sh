@@ -13,7 +13,8 @@
 # view-rk4-configuration.png: the RK-4 configuration view connected to the
 # simulated RK-4, its boxes filled from the RK-4's report;
 # the about box connected in service mode, and its radio channel
-# dialog).
+# dialog; the patch sync, difference and properties views over hardware
+# patches that differ from the simulated device's copies).
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."

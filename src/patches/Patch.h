@@ -133,6 +133,12 @@ public:
     KVUndoManager& getUndoManager() noexcept                    { return *undoManager; }
 
     bool getViewFlag() const noexcept                           { return viewFlag; }
+
+    /** Which copy the sync view keeps for this patch's slot: false the one
+        saved on the computer, true the one read from the device.
+    */
+    bool getSyncChoice() const noexcept                         { return syncChoice; }
+    void setSyncChoice (bool keepDeviceCopy) noexcept           { syncChoice = keepDeviceCopy; }
     void setViewFlag (bool flag) noexcept                       { viewFlag = flag; }
 
     void setSuppressCopyReplay (bool shouldSuppress) noexcept   { suppressCopyReplay = shouldSuppress; }
@@ -535,6 +541,7 @@ private:
 
     std::unique_ptr<KVUndoManager> undoManager;
     bool viewFlag = false;
+    bool syncChoice = false;
     int slotNumber = -1;
     juce::OwnedArray<PatchPropertyEntry> propertyList;
     bool suppressCopyReplay = false;

@@ -374,6 +374,7 @@ bool PlayModel::reloadPatch (int listType, int slotIndex, Patch* patch)
     {
         currentPatch_ = entry;
         updatePatchClients();
+        currentPatchBroadcaster.sendChangeMessage();
         startTimer (footControllerNameTimer, 10);
     }
 

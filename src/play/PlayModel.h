@@ -843,6 +843,14 @@ public:
     juce::ChangeBroadcaster& uploadStartedBroadcaster = broadcasters[11];
     juce::ChangeBroadcaster& uploadFinishedBroadcaster = broadcasters[12];
 
+    /** Signalled when the current patch changes or is loaded again; the
+        patch table views repaint on it.
+    */
+    juce::ChangeBroadcaster currentPatchBroadcaster;
+
+    /** The patch store this play model is a client of; null before construction ends. */
+    PatchPersistence* getPatchStore() const noexcept    { return persistence_; }
+
     /** The hardware's navigation mode from reports of parameter 85. */
     std::atomic<int> navigationMode_ { 9 };
 

@@ -44,6 +44,12 @@
 #include "ui/host/strips/PanelComponent.h"
 #include "ui/host/dialogs/KVControllerDebuggerComponent.h"
 #include "device/GuitarStatus.h"
+#include "HardwarePatchDifferences.h"
+#include "patches/Patch.h"
+#include "ui/library/KVCommandClient.h"
+#include "ui/library/windows/PatchDiffComponent.h"
+#include "ui/library/windows/PatchPropertiesComponent.h"
+#include "ui/library/windows/PatchSyncComponent.h"
 
 namespace
 {
@@ -808,6 +814,128 @@ namespace
 
         return { window };
     }
+
+    /** Hardware slots whose stored patches differ from the simulated
+        device's, read back through the play model: four renamed on the
+        device and slot 238 with twelve differing properties. Made once per
+        harness. The replies are read by blocks run here, under the
+        processor's callback lock as the audio model's idle blocks are.
+    */
+    bool prepareDifferingSlots (ViewHarness& harness)
+    {
+        auto& processor = harness.getProcessor();
+        const juce::Array<int> slots { 5, 17, 42, 120, 238 };
+
+        auto step = [&harness, &processor]
+        {
+            harness.devices.waitUntilDelivered();
+            juce::AudioBuffer<float> buffer (2, 64);
+            juce::MidiBuffer midi;
+
+            {
+                const juce::ScopedLock sl (processor.getCallbackLock());
+                processor.processBlock (buffer, midi, false);
+            }
+
+            ViewHarness::pump (5);
+        };
+
+        // The controller's link carries the patch replies.
+        harness.simulator.setActiveSensing (true);
+
+        for (int i = 0; i < 300 && ! processor.getGuitarStatus()->isLinkActive(); ++i)
+            step();
+
+        if (auto* done = PatchPersistence::getInstance()->getPatchInHardwareSlot (238))
+            if (! done->getEditState().hasNoPendingChanges())
+                return true;
+
+        const char* names[] = { "Clean Lead", "Pad Strings", "Organ Split", "Brass Stab" };
+
+        for (int i = 0; i < 4; ++i)
+        {
+            HardwarePatchDifferences::storeInHardwareSlot (names[i], slots[i]);
+            HardwarePatchDifferences::offerDeviceVersion (harness.simulator, slots[i], juce::String (names[i]) + " 2", nullptr);
+        }
+
+        HardwarePatchDifferences::storeInHardwareSlot ("Mine", 238);
+        HardwarePatchDifferences::offerDeviceVersion (harness.simulator, 238, "Solo", HardwarePatchDifferences::changeElevenValues);
+
+        return HardwarePatchDifferences::readBack (processor, slots, step);
+    }
+
+    /** The opener of a patch table view: hands the views the processor's
+        context, lends the sync view its undo manager and keeps the view,
+        which its window does not own.
+    */
+    class TableViewOwner : public juce::Component,
+                           public KVCommandClient
+    {
+    public:
+        explicit TableViewOwner (KVContext& context)        { setContext (&context); }
+
+        void handleCommand (juce::String, juce::String) override {}
+
+        juce::UndoManager undoManager;
+        std::unique_ptr<juce::Component> view;
+    };
+
+    ViewHarness::Windows showTableView (TableViewOwner* owner, const juce::String& title)
+    {
+        auto* window = launchDialogWindow (title, juce::Colour (0xff555555), nullptr, owner->view.get(), false, 0, false);
+        window->setResizable (true, true);
+        window->setTopLeftPosition (60, 60);
+        return { window, owner };
+    }
+
+    /** The sync view with its choices: slot 6 kept from the computer, the
+        others from the device, slot 239 with one property kept from the
+        computer; the second row selected. With diff, the difference view of
+        slot 239 opened by a double click, two rows chosen "Previous".
+    */
+    ViewHarness::Windows openPatchSync (ViewHarness& harness, bool diff)
+    {
+        if (! prepareDifferingSlots (harness))
+            return {};
+
+        auto* owner = new TableViewOwner (harness.getProcessor());
+        auto* sync = new PatchSyncComponent (owner, &owner->undoManager);
+        owner->view.reset (sync);
+
+        sync->menuItemSelected (4, 0);
+        sync->chooseRow (0, false);
+        sync->getRowPatch (4)->getEditState().getPendingChange (2)->selected = false;
+        sync->getTable().selectRow (1);
+
+        auto windows = showTableView (owner, "RK-4 Patch Sync");
+
+        if (diff)
+        {
+            sync->openDiffView (4);
+
+            if (auto* diffView = sync->getOpenDiffView())
+            {
+                diffView->chooseRow (1, false);
+                diffView->chooseRow (5, false);
+            }
+        }
+
+        return windows;
+    }
+
+    /** The properties of slot 239's patch after the device's values were taken over. */
+    ViewHarness::Windows openPatchProperties (ViewHarness& harness)
+    {
+        if (! prepareDifferingSlots (harness))
+            return {};
+
+        auto* patch = PatchPersistence::getInstance()->getPatchInHardwareSlot (238);
+        patch->getEditState().applyPendingPropertyChanges();
+
+        auto* owner = new TableViewOwner (harness.getProcessor());
+        owner->view = std::make_unique<PatchPropertiesComponent> (harness.getProcessor().getPlayModel(), owner, patch);
+        return showTableView (owner, "RK-4 Patch Properties");
+    }
 }
 
 KVAudioProcessor& ViewHarness::getProcessor()
@@ -861,6 +989,9 @@ std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
         { "controller-debugger", [] (ViewHarness& h) { return openControllerDebugger (h); } },
         { "about-service",     [] (ViewHarness& h) { return openAbout (h, false); } },
         { "about-channel",     [] (ViewHarness& h) { return openAbout (h, true); } },
+        { "patch-sync",        [] (ViewHarness& h) { return openPatchSync (h, false); } },
+        { "patch-diff",        [] (ViewHarness& h) { return openPatchSync (h, true); } },
+        { "patch-properties",  [] (ViewHarness& h) { return openPatchProperties (h); } },
     };
 
     return table;

@@ -214,6 +214,12 @@ void KVGlowyLookAndFeel::paintTickBox (Graphics& g, float x, float y, float w, f
 void KVGlowyLookAndFeel::drawScrollbarButton (Graphics& g, ScrollBar&, int width, int height,
                                               int buttonDirection, bool, bool isMouseOver, bool isButtonDown)
 {
+    paintScrollbarButton (g, width, height, buttonDirection, isMouseOver, isButtonDown);
+}
+
+void KVGlowyLookAndFeel::paintScrollbarButton (Graphics& g, int width, int height, int buttonDirection,
+                                               bool isMouseOver, bool isButtonDown)
+{
     auto w = (float) width;
     auto h = (float) height;
 

@@ -33,6 +33,11 @@ public:
     void drawScrollbarButton (juce::Graphics&, juce::ScrollBar&, int width, int height,
                               int buttonDirection, bool isScrollbarVertical,
                               bool isMouseOver, bool isButtonDown) override;
+
+    /** The scroll bar arrow button in this look, for looks of other bases that share it. */
+    static void paintScrollbarButton (juce::Graphics&, int width, int height, int buttonDirection,
+                                      bool isMouseOver, bool isButtonDown);
+
     void playAlertSound() override;
 
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
