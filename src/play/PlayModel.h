@@ -843,8 +843,9 @@ public:
     juce::ChangeBroadcaster& uploadStartedBroadcaster = broadcasters[11];
     juce::ChangeBroadcaster& uploadFinishedBroadcaster = broadcasters[12];
 
-    /** Signalled when the current patch changes or is loaded again; the
-        patch table views repaint on it.
+    /** Signalled when the current patch changes, is loaded again or
+        restored, and when queued patch changes are given up; the patch table
+        views repaint on it.
     */
     juce::ChangeBroadcaster currentPatchBroadcaster;
 

@@ -201,6 +201,7 @@ void PlayModel::discardPatchChanges()
     userListsBroadcaster.sendChangeMessage();
     patchBroadcaster.sendChangeMessage();
     hardwareListBroadcaster.sendChangeMessage();
+    currentPatchBroadcaster.sendChangeMessage();
 
     patchChangeQueue_.discard();
     applyingChanges_ = false;

@@ -155,6 +155,7 @@ void PlayModel::loadPatchEntry (int index)
         sendListTypeChange();
         updatePatchClients();
         patchBroadcaster.sendChangeMessage();
+        currentPatchBroadcaster.sendChangeMessage();
         activateCurrentPatch();
     }
     else
@@ -314,6 +315,7 @@ bool PlayModel::restoreCurrentPatch (Patch* patch)
     gotoListPatch (position, listType);
     currentListBroadcaster.sendChangeMessage();
     restoringPatch_ = nullptr;
+    currentPatchBroadcaster.sendChangeMessage();
 
     if (guitarStatus_ != nullptr)
         guitarStatus_->setMonitoringSuspended (false);

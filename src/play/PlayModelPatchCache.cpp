@@ -231,6 +231,9 @@ bool PlayModel::refreshPatchInMixer (Patch* patch, bool reRead)
         loadPatchIntoMixer (patch, cacheIndex);
 
     patchBroadcaster.sendChangeMessage();
+
+    if (patch == currentPatch_)
+        currentPatchBroadcaster.sendChangeMessage();
     sendListTypeChange();
     return true;
 }
