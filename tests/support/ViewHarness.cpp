@@ -436,38 +436,32 @@ namespace
         int deviation, step = 0;
     };
 
-    /** A current patch with a plug-in and a sustain hold, the hold pedal down,
-        the battery and the sensitivities reported: every part of the strip.
+    /** The hold pedal down on the patch the hardware selected (a hardware
+        synth in sound 1, a sustain hold), the battery and the sensitivities
+        reported: every part of the strip.
     */
     void fillStatus (ViewHarness& harness)
     {
         auto& processor = harness.getProcessor();
+        auto* playModel = processor.getPlayModel();
+        auto* status = processor.getGuitarStatus();
 
-        auto patch = std::make_unique<Patch>();
-        patch->setStateFileBaseName ("Strings");
-        juce::PluginDescription description;
-        description.name = "Strings";
-        description.pluginFormatName = "VST3";
-        patch->setSoundSlotPlugin (Patch::sound1Slot, &description);
-        patch->putHoldMode (0);
-        auto* added = patch.get();
-        auto& store = *PatchPersistence::getInstance();
-        if (store.addPatchIfNew (patch.release()))
-        {
-            store.getRk4List().putNames ("Strings", 0, false);
-            processor.getPlayModel()->reloadPatch (6, 0, added);
-        }
+        // The connection's own exchange (settings, the current patch) goes first.
+        for (int i = 0; i < 800 && playModel->getCurrentPatch() == nullptr; ++i)
+            ViewHarness::pump (10);
+
+        if (auto* patch = playModel->getCurrentPatch())
+            patch->putHoldMode (0);
 
         processor.getFootSwitchChannel()->setHoldPedal (127);
 
         for (int string = 0; string < 6; ++string)
-        {
             processor.getGlobalSettings()->setStringSensitivity (string, 6 + 2 * string);
-            ViewHarness::pump (60);
-        }
 
         processor.getCommandChannel()->sendParameter (HardwareParameter::BATTERY_VOLTAGE, 94);
-        ViewHarness::pump (200);
+
+        for (int i = 0, percent = 0; i < 800 && ! status->getBattery (percent); ++i)
+            ViewHarness::pump (10);
     }
 
     /** The encoder readout, and the simulated playing while the controller is there. */
