@@ -383,11 +383,32 @@ namespace
     //==============================================================================
     // The readouts, over the processor with the simulated controller reporting.
 
+    /** The processor's block processing every 20 ms, as the audio model runs
+        it without an audio device: it reads what the simulator sends.
+    */
+    class BlockRunner : private juce::Timer
+    {
+    public:
+        explicit BlockRunner (KVAudioProcessor& p) : processor (p)   { startTimer (20); }
+        ~BlockRunner() override                                       { stopTimer(); }
+
+    private:
+        void timerCallback() override
+        {
+            juce::AudioBuffer<float> buffer (2, 64);
+            juce::MidiBuffer midi;
+            processor.processBlock (buffer, midi, false);
+        }
+
+        KVAudioProcessor& processor;
+    };
+
     /** Receiver and controller identified with the firmware the program
         carries (no update is offered): connection state 6.
     */
     void bringUpController (ViewHarness& harness)
     {
+        BlockRunner blocks (harness.getProcessor());
         harness.simulator.receiver.setIdentities ({ { 0, 2, 1, 88, 1, 0 }, { 16, 1, 2, 82, 1, 0 } });
         harness.simulator.setActiveSensing (true);
 
@@ -443,6 +464,7 @@ namespace
     void fillStatus (ViewHarness& harness)
     {
         auto& processor = harness.getProcessor();
+        BlockRunner blocks (processor);
         auto* playModel = processor.getPlayModel();
         auto* status = processor.getGuitarStatus();
 
@@ -468,7 +490,7 @@ namespace
     struct ReadoutPreview : juce::Component
     {
         ReadoutPreview (ViewHarness& harness, bool connected, bool tuner)
-            : readout (harness.getProcessor())
+            : blocks (harness.getProcessor()), readout (harness.getProcessor())
         {
             // A margin of the performance view's grey around the panel.
             addAndMakeVisible (readout);
@@ -484,6 +506,7 @@ namespace
             }
         }
 
+        BlockRunner blocks;
         EncoderReadout readout;
         std::unique_ptr<SimulatedPlaying> playing;
     };
