@@ -379,10 +379,10 @@ void SimulatedPeer::receive (const juce::MidiMessage& message)
             }
         }
     }
-    else if (bytes[0] == 0xb0)
+    else if (bytes[0] == 0xb0 && (bytes[1] == 0x1c || bytes[1] == 0x3c))
     {
         if (bytes[1] == 0x1c)       { const juce::ScopedLock sl (lock); pendingDeviceParameter = bytes[2]; }
-        else if (bytes[1] == 0x3c)
+        else
         {
             int parameter;
             {
@@ -393,6 +393,11 @@ void SimulatedPeer::receive (const juce::MidiMessage& message)
             if (parameter >= 0)
                 answerControllerPair (0xb0, 0x1c, 0x3c, parameter, bytes[2], deviceParameters);
         }
+    }
+    else if ((bytes[0] & 0xf0) == 0xb0)
+    {
+        // Any other controller (the forwarded hold pedal) is taken and echoed unchanged.
+        send (rawMessage ({ bytes[0], bytes[1], bytes[2] }));
     }
 }
 

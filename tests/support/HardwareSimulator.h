@@ -58,7 +58,11 @@ public:
     void setSilent (bool shouldBeSilent);
     bool isSilent() const;
 
-    /** Called with every message the program wrote to the peer's port. */
+    /** Called with every message the program wrote to the peer's port. A
+        controller message that is not part of a parameter pair (such as the
+        hold pedal the program forwards) is echoed back unchanged, which is
+        how the hardware acknowledges it.
+    */
     void receive (const juce::MidiMessage& message);
 
     /** For writes of this parameter (channel 8 pairs) the peer reports the

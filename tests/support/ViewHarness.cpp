@@ -411,11 +411,32 @@ namespace
     //==============================================================================
     // The readouts, over the processor with the simulated controller reporting.
 
+    /** The processor's block processing every 20 ms, as the audio model runs
+        it without an audio device: it reads what the simulator sends.
+    */
+    class BlockRunner : private juce::Timer
+    {
+    public:
+        explicit BlockRunner (KVAudioProcessor& p) : processor (p)   { startTimer (20); }
+        ~BlockRunner() override                                       { stopTimer(); }
+
+    private:
+        void timerCallback() override
+        {
+            juce::AudioBuffer<float> buffer (2, 64);
+            juce::MidiBuffer midi;
+            processor.processBlock (buffer, midi, false);
+        }
+
+        KVAudioProcessor& processor;
+    };
+
     /** Receiver and controller identified with the firmware the program
         carries (no update is offered): connection state 6.
     */
     void bringUpController (ViewHarness& harness)
     {
+        BlockRunner blocks (harness.getProcessor());
         harness.simulator.receiver.setIdentities ({ { 0, 2, 1, 88, 1, 0 }, { 16, 1, 2, 82, 1, 0 } });
         harness.simulator.setActiveSensing (true);
 
@@ -464,45 +485,40 @@ namespace
         int deviation, step = 0;
     };
 
-    /** A current patch with a plug-in and a sustain hold, the hold pedal down,
-        the battery and the sensitivities reported: every part of the strip.
+    /** The hold pedal down on the patch the hardware selected (a hardware
+        synth in sound 1, a sustain hold), the battery and the sensitivities
+        reported: every part of the strip.
     */
     void fillStatus (ViewHarness& harness)
     {
         auto& processor = harness.getProcessor();
+        BlockRunner blocks (processor);
+        auto* playModel = processor.getPlayModel();
+        auto* status = processor.getGuitarStatus();
 
-        auto patch = std::make_unique<Patch>();
-        patch->setStateFileBaseName ("Strings");
-        juce::PluginDescription description;
-        description.name = "Strings";
-        description.pluginFormatName = "VST3";
-        patch->setSoundSlotPlugin (Patch::sound1Slot, &description);
-        patch->putHoldMode (0);
-        auto* added = patch.get();
-        auto& store = *PatchPersistence::getInstance();
-        if (store.addPatchIfNew (patch.release()))
-        {
-            store.getRk4List().putNames ("Strings", 0, false);
-            processor.getPlayModel()->reloadPatch (6, 0, added);
-        }
+        // The connection's own exchange (settings, the current patch) goes first.
+        for (int i = 0; i < 800 && playModel->getCurrentPatch() == nullptr; ++i)
+            ViewHarness::pump (10);
+
+        if (auto* patch = playModel->getCurrentPatch())
+            patch->putHoldMode (0);
 
         processor.getFootSwitchChannel()->setHoldPedal (127);
 
         for (int string = 0; string < 6; ++string)
-        {
             processor.getGlobalSettings()->setStringSensitivity (string, 6 + 2 * string);
-            ViewHarness::pump (60);
-        }
 
         processor.getCommandChannel()->sendParameter (HardwareParameter::BATTERY_VOLTAGE, 94);
-        ViewHarness::pump (200);
+
+        for (int i = 0, percent = 0; i < 800 && ! status->getBattery (percent); ++i)
+            ViewHarness::pump (10);
     }
 
     /** The encoder readout, and the simulated playing while the controller is there. */
     struct ReadoutPreview : juce::Component
     {
         ReadoutPreview (ViewHarness& harness, bool connected, bool tuner)
-            : readout (harness.getProcessor())
+            : blocks (harness.getProcessor()), readout (harness.getProcessor())
         {
             // A margin of the performance view's grey around the panel.
             addAndMakeVisible (readout);
@@ -518,6 +534,7 @@ namespace
             }
         }
 
+        BlockRunner blocks;
         EncoderReadout readout;
         std::unique_ptr<SimulatedPlaying> playing;
     };

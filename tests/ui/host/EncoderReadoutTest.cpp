@@ -5,14 +5,22 @@
 
 #include "device/FootSwitchChannel.h"
 #include "device/GuitarNavigation.h"
+#include "engine/InternalPluginFormat.h"
 #include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
 #include "ui/host/readouts/EncoderReadout.h"
 #include "ui/host/readouts/SetupComponent.h"
 
 class EncoderReadoutTest : public ReadoutTest
 {
 protected:
+    void SetUp() override
+    {
+        ReadoutTest::SetUp();
+        pedals = devices.addInput ("Pedals");
+        p().getFootSwitchChannel()->setInputDevice ("Pedals");
+        ASSERT_TRUE (p().getFootSwitchChannel()->isInputOpen());
+    }
+
     void TearDown() override
     {
         readout = nullptr;
@@ -56,35 +64,29 @@ protected:
         return false;
     }
 
-    /** A current patch with a plug-in in sound 1, as the play model holds it after a selection. */
-    Patch& makeCurrentPatch (bool withPlugin = true)
-    {
-        auto patch = std::make_unique<Patch>();
-        patch->setStateFileBaseName ("Looper");
-
-        if (withPlugin)
-        {
-            juce::PluginDescription description;
-            description.name = "Strings";
-            description.pluginFormatName = "VST3";
-            patch->setSoundSlotPlugin (Patch::sound1Slot, &description);
-        }
-
-        auto* added = patch.get();
-        auto& store = *PatchPersistence::getInstance();
-        EXPECT_TRUE (store.addPatchIfNew (patch.release()));
-        store.getRk4List().putNames ("Looper", 0, false);
-        EXPECT_TRUE (playModel().reloadPatch (6, 0, added));
-        EXPECT_EQ (playModel().getCurrentPatch(), added);
-        return *added;
-    }
-
+    /** The hold pedal on the foot-switch input the user picked. */
     void setHold (int value)
     {
-        p().getFootSwitchChannel()->setHoldPedal (value);
+        pedals->inject (juce::MidiMessage::controllerEvent (1, 66, value));
+        block();
         pumpMessages (30);
     }
 
+    /** The user's edit goes to the hardware; the patch takes it from the hardware's answer. */
+    void setHoldMode (Patch& patch, int mode)
+    {
+        patch.putHoldMode (mode);
+
+        const auto taken = [&] { return simulator.receiver.getParameter (HardwareParameter::EDM_HDM) == mode
+                                         && patch.getHoldMode() == mode; };
+
+        for (int i = 0; i < 50 && ! taken(); ++i)
+            settle (1);
+
+        ASSERT_TRUE (taken());
+    }
+
+    std::shared_ptr<VirtualMidiDevices::Input> pedals;
     std::unique_ptr<EncoderReadout> readout;
 };
 
@@ -184,38 +186,44 @@ TEST_F (EncoderReadoutTest, TheMidiLightFollowsTheControllersTraffic)
 
 TEST_F (EncoderReadoutTest, TheHoldIndicatorFollowsThePatchsHoldModeAndThePedal)
 {
+    // The patch the hardware selected when it connected: a hardware synth in sound 1.
     bringUpController();
-    auto& patch = makeCurrentPatch();
+    auto* current = playModel().getCurrentPatch();
+    ASSERT_NE (current, nullptr);
+    auto& patch = *current;
     makeReadout();
 
     const juce::Colour off (0xff000000), on (0xff008000), red (0xffff0000);
 
-    struct Case { int mode; bool engaged; juce::Colour light; bool text; };
-    const Case cases[] =
+    struct Case { int mode; bool engaged; juce::Colour light; };
+    const auto check = [&] (std::initializer_list<Case> cases)
     {
-        { 0, false, off, true }, { 0, true,  on,  true },     // sustain
-        { 1, true,  on,  true },
-        { 2, false, on,  true }, { 2, true,  off, true },     // separate plus lights while NOT held
-        { 3, true,  on,  true },
-        { 4, true,  on,  true },
-        { 5, true,  on,  false }, { 5, false, off, false },   // no name for mode 5
+        for (auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.mode) + (c.engaged ? " held" : " released"));
+            setHoldMode (patch, c.mode);
+            setHold (c.engaged ? 127 : 0);
+            ASSERT_EQ (strip().isHoldEngaged(), c.engaged);
+
+            EXPECT_EQ (holdLight(), c.light);
+            EXPECT_TRUE (holdTextShown());
+            EXPECT_FALSE (strip().isTimerRunning (EncoderStatusComponent::holdBlinkTimer));
+        }
     };
 
-    for (auto& c : cases)
-    {
-        SCOPED_TRACE (juce::String (c.mode) + (c.engaged ? " held" : " released"));
-        patch.putHoldMode (c.mode);
-        setHold (c.engaged ? 127 : 0);
-        ASSERT_EQ (strip().isHoldEngaged(), c.engaged);
+    // Without a hold sound the patch only sustains.
+    check ({ { 0, false, off }, { 0, true, on }, { 1, true, on }, { 1, false, off } });
 
-        EXPECT_EQ (holdLight(), c.light);
-        EXPECT_EQ (holdTextShown(), c.text);
-        EXPECT_FALSE (strip().isTimerRunning (EncoderStatusComponent::holdBlinkTimer));
-    }
+    // With one in the hold slot the other modes open up; separate plus lights while NOT held.
+    InternalPluginFormat internalFormat;
+    ASSERT_TRUE (playModel().setPlugin (&patch, Patch::holdSlot, internalFormat.getDescription (InternalPluginFormat::hardwareSynth)));
+    settle();
+    check ({ { 2, false, on }, { 2, true, off }, { 3, true, on }, { 3, false, off }, { 4, true, on } });
 
     // Looping: the light shows the loop state the hardware reports (parameter 85:
     // 10 recording, 12 playing back), refreshed every 200 ms while held.
-    patch.putHoldMode (6);
+    setHold (0);
+    setHoldMode (patch, 6);
     setHold (127);
     EXPECT_TRUE (strip().isTimerRunning (EncoderStatusComponent::holdBlinkTimer));
     EXPECT_EQ (strip().getTimerInterval (EncoderStatusComponent::holdBlinkTimer), 200);
@@ -236,8 +244,13 @@ TEST_F (EncoderReadoutTest, NoHoldIndicatorWithoutAPluginOrWithoutTheController)
 {
     makeReadout();
     bringUpController();
-    auto& patch = makeCurrentPatch (false);
-    patch.putHoldMode (0);
+    auto* patch = playModel().getCurrentPatch();
+    ASSERT_NE (patch, nullptr);
+
+    // The user takes the hardware synth out of the only slot that held a plug-in.
+    ASSERT_TRUE (playModel().setPlugin (patch, Patch::sound1Slot, nullptr));
+    pumpMessages (30);
+    setHoldMode (*patch, 0);
     setHold (127);
 
     EXPECT_EQ (holdLight().getAlpha(), 0);

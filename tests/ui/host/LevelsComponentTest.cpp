@@ -87,10 +87,9 @@ TEST_F (LevelsComponentTest, LevelsLightTwoSegmentsPerStep)
         }
     }
 
-    // A level that is not valid (the link went and came back) lights nothing.
+    // A level that is not valid (the link went) lights nothing.
     report (30, 0 * 16 + 15);
-    status().setControllerLinkActive (false);
-    pumpMessages (20);
+    silenceTheHardware();
     EXPECT_EQ (litSegments (0), 0);
 }
 

@@ -44,7 +44,34 @@ protected:
         }
 
         ASSERT_EQ (status().getConnectionState(), GuitarStatus::linkUpWithController);
+        settleUntilQuiet();
         simulator.receiver.clearReceived();
+    }
+
+    /** A new connection makes the program read the hardware's settings and
+        select its current patch, one request at a time. Until the hardware
+        hears nothing more, a test's own request would wait behind them and
+        its report share a block with their answers.
+    */
+    void settleUntilQuiet()
+    {
+        for (int round = 0, quietRounds = 0; round < 500 && quietRounds < 3; ++round)
+        {
+            const auto heardBefore = simulator.receiver.getReceived().size();
+            settle (1);
+            quietRounds = simulator.receiver.getReceived().size() == heardBefore ? quietRounds + 1 : 0;
+        }
+    }
+
+    /** The hardware falls silent: a second later the link watchdog drops
+        the link and forgets what the controller reported.
+    */
+    void silenceTheHardware()
+    {
+        simulator.receiver.setSilent (true);
+        clock.advance (1500);
+        ASSERT_TRUE (pumpUntil ([this] { return ! status().isLinkActive(); }, 3000));
+        pumpMessages (20);
     }
 
     /** A live report of the controller on MIDI channel 8 (tuner, string levels). */

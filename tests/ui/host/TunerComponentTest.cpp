@@ -94,8 +94,8 @@ TEST_F (TunerComponentTest, TheNeedleGlidesToTheDeviationAndTheArrowsShowTheSide
     struct Case { int deviationReport; float target; Arrow left, right; };
     const Case cases[] =
     {
-        { 64,  0.0f,        Arrow::green, Arrow::green },   // in tune
         { 0,   -50.0f,      Arrow::none,  Arrow::none },    // far flat: beyond the arrows
+        { 64,  0.0f,        Arrow::green, Arrow::green },   // in tune
         { 61,  -2.34375f,   Arrow::plain, Arrow::none },
         { 67,  2.34375f,    Arrow::none,  Arrow::plain },
         { 127, 49.21875f,   Arrow::none,  Arrow::none },
@@ -103,6 +103,7 @@ TEST_F (TunerComponentTest, TheNeedleGlidesToTheDeviationAndTheArrowsShowTheSide
 
     report (29, 69);    // the controller hears a D
     ASSERT_TRUE (status().isTunerNoteValid());
+    glide();            // each case starts from a needle at rest
 
     for (auto& c : cases)
     {
@@ -130,20 +131,42 @@ TEST_F (TunerComponentTest, TheNeedleGlidesToTheDeviationAndTheArrowsShowTheSide
 
 TEST_F (TunerComponentTest, ALostNoteClearsTheArrowsAtOnceAndTheNeedleGoesToRest)
 {
+    // Above the needle's tip only the number and the note name are drawn on the dial.
+    const auto sameAboveTheNeedle = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < 56; ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+
+    TunerComponent silent (p());
+    silent.setSize (tuner->getWidth(), tuner->getHeight());
+    const auto bareDial = render (silent);
+
     report (29, 69);
     report (61, 64);
     glide();
-    ASSERT_EQ (arrowAt (render (*tuner), leftArrow), Arrow::green);
+    const auto inTune = render (*tuner);
+    ASSERT_EQ (arrowAt (inTune, leftArrow), Arrow::green);
+    ASSERT_FALSE (sameAboveTheNeedle (inTune, bareDial)) << "the number and the note name show";
 
     report (29, 66);    // no note heard
     ASSERT_FALSE (status().isTunerNoteValid());
 
+    // The texts and the arrows go at once; the needle has taken its first
+    // step from 0 towards its rest and glides on from there.
     const auto shot = render (*tuner);
     EXPECT_EQ (arrowAt (shot, leftArrow), Arrow::none);
     EXPECT_EQ (arrowAt (shot, rightArrow), Arrow::none);
-    EXPECT_NEAR (tuner->getNeedle(), 0.0f, 1.0f) << "the needle starts from where it was";
+    EXPECT_TRUE (sameAboveTheNeedle (shot, bareDial));
 
-    glide();
+    const float firstStep = tuner->getNeedle();
+    EXPECT_LT (firstStep, -0.5f);
+    EXPECT_GT (firstStep, -20.0f) << "glides rather than jumps";
+
+    EXPECT_GT (glide(), 3);
     EXPECT_NEAR (tuner->getNeedle(), TunerComponent::restPosition, 0.01f);
 }
 
@@ -198,7 +221,7 @@ TEST_F (TunerComponentTest, NoMovementStartsWhileHiddenOrWithoutTheController)
     EXPECT_EQ (needlePixels (dimmed), 0);
 
     // Without the controller's version (the link dropped) no new glide starts.
-    status().setControllerLinkActive (false);
+    silenceTheHardware();
     report (29, 69);
     report (61, 80);
     EXPECT_FALSE (tuner->isTimerRunning());
