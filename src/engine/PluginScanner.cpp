@@ -158,10 +158,12 @@ void PluginScanner::scanForPlugins (bool newOnly, juce::File* fileToRescan, juce
     const bool singlePlugin = fileToRescan != nullptr || descriptionToRescan != nullptr;
     auto* playModel = context->getPlayModel();
 
-    // Unloading the cached patches' plug-ins belongs here, once the play
-    // model keeps a patch cache.
+    // No cached patch keeps a module loaded while modules are tried out.
     if (playModel != nullptr)
+    {
+        playModel->unloadCachedPatches();
         playModel->pluginScanRunning_ = true;
+    }
 
     const auto title = singlePlugin ? juce::String ("Rescanning selected plugin")
                                     : juce::translate ("Scanning for ") + format->getName() + " plugins...";
@@ -233,6 +235,12 @@ void PluginScanner::scanForPlugins (bool newOnly, juce::File* fileToRescan, juce
         return;
     }
 
+    // A module that crashed an earlier scan is blacklisted in the working
+    // list from the crash record, and the scan then drops it from that
+    // record: only the stored lists keep it skipped on later scans.
+    for (auto& file : working.getBlacklistedFiles())
+        settings->addPluginToBlacklist (file);
+
     settings->removePluginListBackups();
     window.close();
 
@@ -241,10 +249,9 @@ void PluginScanner::scanForPlugins (bool newOnly, juce::File* fileToRescan, juce
 
     settings->setPluginScanComplete (true);
 
-    // Loading the cached patches again belongs here, once the play model
-    // keeps a patch cache.
     if (playModel != nullptr)
     {
+        playModel->reloadAllCachedPatches();
         playModel->refreshPluginList();
         playModel->pluginScanRunning_ = false;
     }

@@ -124,7 +124,7 @@ protected:
     juce::String savedHome;
 };
 
-TEST_F (PluginScannerTest, DISABLED_AModuleThatCrashedAScanIsSkippedNextTimeAndFailedFilesAreReported)
+TEST_F (PluginScannerTest, AModuleThatCrashedAScanIsSkippedNextTimeAndFailedFilesAreReported)
 {
     addJunk();
     const auto crasher = vstFolder.getChildFile ("KVCrasher.so");
@@ -190,6 +190,9 @@ TEST_F (PluginScannerTest, DISABLED_AModuleThatCrashedAScanIsSkippedNextTimeAndF
                "\n\n1 user patches are affected by the missing KVJunk plugin."
                "\n\n\n\nPatches with missing plugins will be listed in red in patch lists.");
     EXPECT_EQ (playModel.asked, (juce::StringArray { "KVJunk/0", "KVJunk/3" }));
+
+    // The crasher stays blacklisted in the stored lists, so no later scan loads it.
+    EXPECT_TRUE (settings->getPluginList (0).getBlacklistedFiles().contains (crasher.getFullPathName()));
 
     for (auto& path : { vstFolder.getChildFile ("KVJunk.so").getFullPathName(),
                         vst3Folder.getChildFile ("KVJunk.vst3").getFullPathName() })
