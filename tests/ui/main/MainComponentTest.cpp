@@ -401,6 +401,15 @@ TEST_F (MainComponentTest, HandPositionMonitoringTogglesTheInputPanelsSwitchAndT
     rig->globals->setButtonAssignmentExitFromDevice (3);
     pumpMessages (10);
 
+    // The link's start-up reads (the hand position among them) are answered
+    // first: a late answer would overwrite what the presses request.
+    for (int round = 0, quietRounds = 0; round < 300 && quietRounds < 3; ++round)
+    {
+        const auto heardBefore = rig->simulator.receiver.getReceived().size();
+        pumpMessages (20);
+        quietRounds = rig->simulator.receiver.getReceived().size() == heardBefore ? quietRounds + 1 : 0;
+    }
+
     auto& input = main->getInputPanel();
     auto& handPosition = rig->globals->getGlobal (G::handPosition);
     ASSERT_TRUE (input.isHandPositionOn());
@@ -411,7 +420,7 @@ TEST_F (MainComponentTest, HandPositionMonitoringTogglesTheInputPanelsSwitchAndT
         press (rig->status.exitButtonBroadcaster);
         EXPECT_EQ (input.isHandPositionOn(), expected == 1);
         EXPECT_EQ (input.getHandPositionButton().getToggleState(), expected == 1);
-        EXPECT_EQ (handPosition.getRequestedValue(), expected);
+        EXPECT_TRUE (pumpUntil ([&] { return handPosition.getRequestedValue() == expected; })) << expected;
         ASSERT_TRUE (pumpUntil ([&] { return rig->simulator.receiver.getParameter (HardwareParameter::EDG_ENABLE_FRETLIM) == expected; }));
     }
 }
