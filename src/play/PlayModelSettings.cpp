@@ -103,10 +103,7 @@ void PlayModel::buildSystemInfoReport (juce::String& report)
     juce::uint32 lm = 0, pt = 0;
 
     if (globalSettings_ != nullptr && globalSettings_->getLmSerialNumber (lm) && globalSettings_->getPtSerialNumber (pt))
-        lines.add ("Serial Number: " + juce::String::formatted ("%c-%03d-%c-%03d-%02d",
-                                                                (char) ((pt >> 24) & 0xff), (int) (lm / 1000),
-                                                                (char) ((pt >> 16) & 0xff), (int) (lm % 1000),
-                                                                (int) (pt & 0xff)));
+        lines.add ("Serial Number: " + GlobalSettings::formatSerialNumber (lm, pt));
 
     if (auto* rk4 = context_ != nullptr ? context_->getRK4Channel() : nullptr)
     {
