@@ -266,7 +266,7 @@ void KVChannel::removeHead()
 
 bool KVChannel::ackTest (const juce::MidiMessage& incoming)
 {
-    if (auto* exclusive = exclusiveAckClient)
+    if (auto* exclusive = exclusiveAckClient.load())
     {
         const juce::ScopedLock sl (lock);
         return exclusive->ackMsg (incoming, rememberedValue, outgoingMessageQueue_.getFirst());

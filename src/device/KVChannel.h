@@ -89,13 +89,11 @@ public:
 
     int getQueueSize() const;
 
-    IKVAckClient* exclusiveAckClient = nullptr;
-    int requestedDeviceId = -1;
-
-    /** Hears every identity and firmware-transfer reply that arrives on the
-        channel (the firmware transfer, while it runs); may be null.
+    /** The firmware transfer while it runs: it hears every identity and
+        transfer reply, read on the thread that handles the input.
     */
-    std::atomic<IKVAckClient*> replyListener { nullptr };
+    std::atomic<IKVAckClient*> exclusiveAckClient { nullptr };
+    int requestedDeviceId = -1;
 
     /** Written by the foot-controller processor from the device's replies. */
     bool inBootloader = false;

@@ -47,6 +47,7 @@ KVAudioProcessor::KVAudioProcessor (AudioModel* ownerModel)
     guitarStatus = std::make_unique<GuitarStatus> (globalSettings.get());
     guitarStatus->linkBroadcaster.addChangeListener (this);
     firmwareComm.setGuitarStatus (guitarStatus.get());
+    firmwareComm.setFootControllerChannel (getRK4Channel());
     firmwareComm.setLogHost (this);
 
     mainGraph = std::make_unique<MainGraph> (this);
@@ -138,6 +139,7 @@ KVAudioProcessor::~KVAudioProcessor()
     firmwareComm.detachFromChannels();
     firmwareComm.setState (0);
     firmwareComm.setGuitarStatus (nullptr);
+    firmwareComm.setFootControllerChannel (nullptr);
     guitarNavigation = nullptr;
     globalSettings = nullptr;
     mainGraph = nullptr;

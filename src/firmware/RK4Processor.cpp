@@ -570,7 +570,7 @@ void RK4Processor::handleIncomingSysExFromRK4 (const juce::MidiMessage& message)
     {
         channel->logAndHandleIncomingReply (message);
 
-        if (auto* listener = channel->replyListener.load())
+        if (auto* listener = channel->exclusiveAckClient.load())
             listener->ackMsg (message, -1, nullptr);
 
         return;
@@ -590,7 +590,7 @@ void RK4Processor::handleIncomingSysExFromRK4 (const juce::MidiMessage& message)
     {
         channel->handleIncomingReply (message);
 
-        if (auto* listener = channel->replyListener.load())
+        if (auto* listener = channel->exclusiveAckClient.load())
             listener->ackMsg (message, -1, nullptr);
     }
 }

@@ -393,6 +393,13 @@ TEST_F (AboutFootControllerTest, FileUpdateGoesOnAfterTheBoxAndTheFileAreGone)
     EXPECT_EQ (presenter.questions[0].message, "Korvelline's RK-4 from V1.13 to file version firmware needs to be updated.");
     EXPECT_EQ (presenter.questions.back().message, "Updating firmware for:  RK-4 .  Do not turn anything off.");
     EXPECT_TRUE (playModel().getComLog().getEntries().joinIntoString ("\n").contains ("Firmware update: Start. ModelId: 3"));
+
+    // The foot controller's replies reach the transfer through its processor,
+    // and the whole file arrives.
+    ASSERT_TRUE (blocksUntil ([this] { return bootloader->isUpdated(); }, 40000))
+        << "state " << engine.getState() << ", pages " << bootloader->getPagesAccepted();
+    EXPECT_EQ (bootloader->getReceivedImage(), std::vector<juce::uint8> ((const juce::uint8*) image.getData(),
+                                                                          (const juce::uint8*) image.getData() + image.getSize()));
 }
 
 //==============================================================================
