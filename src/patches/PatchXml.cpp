@@ -104,10 +104,11 @@ std::unique_ptr<juce::XmlElement> Patch::writeToXml (bool keep, bool withPluginS
     auto* soundsXml = new juce::XmlElement (names.sounds);
     xml->addChildElement (soundsXml);
 
+    // Every slot is written, played by a plug-in or not: the hardware's own
+    // sound values of an empty slot are part of the patch the device gets.
     for (auto* sound : { &sound1, &sound2, &sound3, &sound4, &holdSound })
-        if (sound->getPluginRef().hasName())
-            if (auto soundXml = sound->writeToXml (withPluginState))
-                soundsXml->addChildElement (soundXml.release());
+        if (auto soundXml = sound->writeToXml (withPluginState))
+            soundsXml->addChildElement (soundXml.release());
 
     auto* mixerXml = new juce::XmlElement (names.mixerstate);
     mixerXml->addTextElement (mixerState.toBase64Encoding());

@@ -126,11 +126,11 @@ TEST_F (PatchXmlTest, WrittenElementHasTheStoredForms)
     EXPECT_EQ (melody->getStringAttribute ("melodyLen"), "5");
     EXPECT_EQ (melody->getAllSubText(), "3c 40 43 00 7f");
 
-    // Only slots with a plug-in, in the order sound1..sound4, hold.
+    // Every slot, with or without a plug-in, in the order sound1..sound4, hold.
     juce::StringArray ids;
     for (auto* sound : xml->getChildByName ("sounds")->getChildIterator())
         ids.add (sound->getStringAttribute ("mySoundId"));
-    EXPECT_EQ (ids.joinIntoString (","), "1,3,0");
+    EXPECT_EQ (ids.joinIntoString (","), "1,2,3,4,0");
 
     const auto mixerText = xml->getChildByName ("mixerstate")->getAllSubText();
     EXPECT_TRUE (mixerText.startsWith ("508."));
@@ -330,16 +330,43 @@ TEST_F (PatchXmlTest, WrongTagIsRefusedAndAbsentSlotsKeepTheirPlugins)
     EXPECT_EQ (patch.getSlotNumber(), 17);
     EXPECT_EQ (patch.getKeptXml(), nullptr);
 
-    // XML of a patch whose sound3 has no plug-in leaves this patch's sound3 alone.
+    // XML without an element for sound3 (as older files have for empty
+    // slots) leaves this patch's sound3 alone.
     Patch other;
     other.setStateFileBaseName ("Warm Pad");
     const auto synth = hardwareSynthReference();
     other.setSoundSlotPlugin (Patch::sound1Slot, &synth);
     const auto xml = other.writeToXmlWithState();
-    EXPECT_EQ (xml->getChildByName ("sounds")->getNumChildElements(), 1);
+    auto* sounds = xml->getChildByName ("sounds");
+    ASSERT_EQ (sounds->getNumChildElements(), 5);
     EXPECT_EQ (xml->getChildByName ("vgrsound"), nullptr);
+    sounds->removeChildElement (sounds->getChildByAttribute ("mySoundId", "3"), true);
 
     ASSERT_TRUE (patch.readFromXml (*xml, false));
     EXPECT_EQ (patch.getSlot (Patch::sound3Slot).getPluginRef().name, "Pad Machine");
     EXPECT_EQ (patch.getVgrSound().getPluginRef().name, "Amp Sim");
+
+    // An element for an empty slot empties it.
+    EXPECT_FALSE (patch.getSlot (Patch::holdSlot).getPluginRef().hasName());
+}
+
+TEST_F (PatchXmlTest, AnEmptySlotKeepsItsHardwareSoundValues)
+{
+    Patch original;
+    original.setStateFileBaseName ("Bare");
+    auto& sound2 = original.getSlot (Patch::sound2Slot);
+    ASSERT_FALSE (sound2.getPluginRef().hasName());
+    sound2.setProgramNumber (40);
+    sound2.setMidiLSB (1);
+    sound2.setTranspose (30);
+
+    Patch copy;
+    ASSERT_TRUE (copy.readFromXml (*original.writeToXmlWithState(), false));
+    EXPECT_EQ (copy.getSlot (Patch::sound2Slot).getProgramNumber(), 40);
+
+    // What an upload would send is unchanged by the save and reload.
+    juce::MemoryBlock a, b;
+    original.writeHardwareBody (a);
+    copy.writeHardwareBody (b);
+    EXPECT_EQ (a, b);
 }
