@@ -14,7 +14,6 @@
 #include "device/RK4Channel.h"
 #include "device/RemoteInt.h"
 #include "firmware/RK4Processor.h"
-#include "play/PatchMessages.h"
 #include "play/PlayModel.h"
 
 namespace
@@ -145,7 +144,8 @@ void KVAudioProcessor::runConnectionStateMachine()
                 }
 
                 startTimer (pollTimer, 3000);
-                PatchMessages::queuePatchesChecksumRequest (commandChannel, "checkPatchesChecksum");
+                if (playModel != nullptr)
+                    playModel->requestPatchesChecksum();
                 globalSettings->setSerialNumberReading (true);
             }
             break;

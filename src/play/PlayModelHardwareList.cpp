@@ -261,6 +261,9 @@ void PlayModel::loadFactoryPatches (bool force)
     if (persistence_ == nullptr)
         return;
 
+    // The patch manager shows the libraries about to be rebuilt.
+    closePatchManager();
+
     juce::StringArray kept { factoryLibrary };
     persistence_->fillLibraryFromFactoryList (factoryLibrary);
 
