@@ -341,6 +341,10 @@ public:
     /** Whether the current patch has a melody file to audition. */
     bool hasAuditionFile();
 
+    /** Plays the current patch's melody file through the audio player; nothing without one. */
+    void auditionCurrentPatch();
+    void stopAudition();
+
     /** The slot table of the cache slot that holds the current patch, or null. */
     PatchGraphSlots* getCurrentPatchGraph();
 

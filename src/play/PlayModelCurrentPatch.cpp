@@ -12,6 +12,7 @@
 #include "device/KVException.h"
 #include "engine/HardwareSynthPlugin.h"
 #include "engine/KVContext.h"
+#include "engine/MidiPlayerOutput.h"
 #include "engine/PatchGraphSlots.h"
 #include "engine/PatchMixer.h"
 #include "engine/PatchSwitcher.h"
@@ -51,7 +52,7 @@ namespace
 //==============================================================================
 void PlayModel::setCurrentPatch (int index)
 {
-    // The audition player is stopped here once the program has one.
+    stopAudition();
     loadPatchEntry (index);
 
     currentPatch_ = persistence_ != nullptr
@@ -637,6 +638,18 @@ bool PlayModel::hasAuditionFile()
 {
     return currentPatch_ != nullptr
         && AppSettings::getInstance()->getAuditionMidiFile (currentPatch_->getName()).existsAsFile();
+}
+
+void PlayModel::auditionCurrentPatch()
+{
+    if (midiPlayer_ != nullptr && hasAuditionFile())
+        midiPlayer_->playFile (AppSettings::getInstance()->getAuditionMidiFile (currentPatch_->getName()));
+}
+
+void PlayModel::stopAudition()
+{
+    if (midiPlayer_ != nullptr)
+        midiPlayer_->stop();
 }
 
 //==============================================================================

@@ -22,6 +22,11 @@ public:
     */
     virtual juce::Component* getComponent()                              { return nullptr; }
 
+    /** The command manager of the controller's commands, through which other
+        views invoke them; null when it has none.
+    */
+    virtual juce::ApplicationCommandManager* getCommandManager()         { return nullptr; }
+
     /** A modal informational alert; returns when it is dismissed. */
     virtual void showInfoAlert (const juce::String& title, const juce::String& message,
                                 const juce::String& buttonText)           { juce::ignoreUnused (title, message, buttonText); }
