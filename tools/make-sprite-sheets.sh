@@ -93,9 +93,13 @@ cat > "$out/PerformanceFrames.xml" <<'XML'
 </TextureAtlas>
 XML
 
-# --- fretboard sprites: three necks and the frets with strings
-frets() {   # the x of each fret on a 1080-pixel neck, nut at 40
-    awk 'BEGIN { for (i = 1; i <= 22; i++) printf "%d ", 40 + 1300 * (1 - 2 ^ (-i / 12)) }'
+# --- fretboard sprites: three necks and the frets with strings, on the
+# fretboard's own geometry (component pixels of a 1080 x 230 neck): the nut
+# at x 45, wires 1..22 up to 981, the neck's end at 997, and the strings 15
+# pixels above the lines 44, 75, 106, 137, 167, 197 where the finger markers
+# and level lights sit.
+frets() {   # the x of wires 1..22
+    echo 114 183 248 310 368 423 477 524 569 613 656 693 729 764 797 828 857 885 911 936 959 981
 }
 neck() {   # file height light dark dot-colour
     local file=$1 h=$2
@@ -106,13 +110,13 @@ neck() {   # file height light dark dot-colour
         -fill "$5" -draw "$(dots "$h")" \
         -depth 8 -define png:color-type=6 "$file"
 }
-dots() {   # the inlay dots between frets 2-3, 4-5, 6-7, 8-9 and a pair at 11-12
-    local h=$1 f=($(frets)) d=""
-    for i in 2 4 6 8 14 16 18 20; do
-        local x=$(( (f[i] + f[i + 1]) / 2 ))
+dots() {   # inlays in the spaces of frets 3, 5, 7, 9, 15, 17, 19, 21 and a pair at 12
+    local h=$1 f=(45 $(frets)) d=""
+    for i in 3 5 7 9 15 17 19 21; do
+        local x=$(( (f[i - 1] + f[i]) / 2 ))
         d="$d circle $x,$((h / 2)) $((x + 7)),$((h / 2))"
     done
-    local x=$(( (f[10] + f[11]) / 2 ))
+    local x=$(( (f[11] + f[12]) / 2 ))
     echo "$d circle $x,$((h / 3)) $((x + 7)),$((h / 3)) circle $x,$((h * 2 / 3)) $((x + 7)),$((h * 2 / 3))"
 }
 neck "$tmp/maple.png" 230 '#e9c98f' '#c99a58' '#1b1b1b'
@@ -122,22 +126,25 @@ neck "$tmp/lespaul.png" 224 '#3a2214' '#1c0f07' '#f2ecd8'
 convert "$tmp/lespaul.png" -fill '#efe6cc' -draw "rectangle 0,0 1079,3" -draw "rectangle 0,220 1079,223" \
     -depth 8 -define png:color-type=6 "$tmp/lespaul.png"
 
+# The sprite starts 15 pixels down the neck: the strings lie at 14..167 in it.
 fretdraw=""
 for x in $(frets); do
     fretdraw="$fretdraw line $x,0 $x,179"
 done
 stringdraw=""
-for i in 0 1 2 3 4 5; do
-    y=$(( 15 + i * 30 ))
-    stringdraw="$stringdraw rectangle 0,$y 1079,$(( y + 1 + i / 2 ))"
+i=0
+for y in 14 45 76 107 137 167; do
+    stringdraw="$stringdraw rectangle 0,$y 997,$(( y + 1 + i / 2 ))"
+    i=$(( i + 1 ))
 done
 convert -size 1080x180 xc:none \
     -stroke '#00000080' -strokewidth 5 -draw "$fretdraw" \
     -stroke '#b8b8b8' -strokewidth 3 -draw "$fretdraw" \
     -stroke '#f4f4f4' -strokewidth 1 -draw "$fretdraw" \
-    -stroke none -fill '#ece3c8' -draw "rectangle 30,0 40,179" \
+    -stroke none -fill '#ece3c8' -draw "rectangle 40,0 47,179" \
     -fill '#00000070' -draw "$stringdraw" \
     \( -size 1080x180 xc:none -fill '#d9d9d9' -draw "$stringdraw" \) -geometry +0-2 -composite \
+    -fill '#202020' -draw "rectangle 994,4 1000,175" \
     -depth 8 -define png:color-type=6 "$tmp/strings.png"
 
 convert -size 2048x1024 xc:none \

@@ -50,6 +50,8 @@
 #include "ui/library/windows/PatchDiffComponent.h"
 #include "ui/library/windows/PatchPropertiesComponent.h"
 #include "ui/library/windows/PatchSyncComponent.h"
+#include "ui/host/readouts/FretboardComponent.h"
+#include "ui/host/readouts/SoundSlotButton.h"
 
 namespace
 {
@@ -724,6 +726,159 @@ namespace
 
 namespace
 {
+    //==============================================================================
+    // The fretboard and the sound-slot buttons, over the patch the simulated
+    // hardware selected when it connected.
+
+    juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> p)
+    {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p.toFloat(), {}, 1.0f,
+                                 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, juce::Time(), p.toFloat(), juce::Time(), 1, false);
+    }
+
+    /** The controller connected and the patch it selected current; null when none came. */
+    Patch* connectedPatch (ViewHarness& harness)
+    {
+        bringUpController (harness);
+        BlockRunner blocks (harness.getProcessor());
+        auto* playModel = harness.getProcessor().getPlayModel();
+
+        for (int i = 0; i < 800 && playModel->getCurrentPatch() == nullptr; ++i)
+            ViewHarness::pump (10);
+
+        return playModel->getCurrentPatch();
+    }
+
+    /** The fretboard in a style with the splits shown, while the simulated
+        guitar holds five strings (one bent a semitone and a half) and reports
+        their levels.
+    */
+    struct FretboardPreview : juce::Component
+    {
+        FretboardPreview (ViewHarness& harness, const juce::String& style)
+            : blocks (harness.getProcessor()), fretboard (harness.getProcessor())
+        {
+            addAndMakeVisible (fretboard);
+            fretboard.setTopLeftPosition (20, 20);
+            setSize (fretboard.getWidth() + 40, fretboard.getHeight() + 40);
+            fretboard.setFretboardType (style);
+
+            if (auto* patch = harness.getProcessor().getPlayModel()->getCurrentPatch())
+            {
+                // As the hardware's answers give them: low split at fret 7 on
+                // string 3, high split at fret 12 on string 4.
+                patch->setSplitLow (3 << 5 | 7);
+                patch->setSplitHigh (4 << 5 | 12);
+            }
+
+            harness.getProcessor().getGlobalSettings()->getGlobal (GlobalSettings::enablePatchBendRange).setFromDevice (0, false);
+            harness.getProcessor().getGlobalSettings()->getGlobal (GlobalSettings::bendRange).setFromDevice (12, false);
+
+            // String (channel 1..6), note: high E open, B fret 5, G fret 7, D fret 12, low E fret 3.
+            const int notes[][2] = { { 1, 64 }, { 2, 64 }, { 3, 62 }, { 4, 62 }, { 6, 43 } };
+            for (auto& n : notes)
+                harness.simulator.receiver.send (juce::MidiMessage::noteOn (n[0], n[1], (juce::uint8) 100));
+
+            harness.simulator.receiver.send (juce::MidiMessage::pitchWheel (3, 8191 + 1024));
+
+            const int levels[] = { 14, 8, 2, 10, 0, 5 };
+            for (int string = 0; string < 6; ++string)
+                harness.simulator.receiver.send (juce::MidiMessage::controllerEvent (8, 30, string * 16 + levels[string]));
+        }
+
+        BlockRunner blocks;
+        FretboardComponent fretboard;
+    };
+
+    ViewHarness::Windows openFretboard (ViewHarness& harness, const juce::String& style)
+    {
+        connectedPatch (harness);
+        auto* content = new FretboardPreview (harness, style);
+        auto windows = openPreview ("Fretboard", content);
+        auto& fretboard = content->fretboard;
+
+        ViewHarness::pump (300);
+        fretboard.getSplitButton().triggerClick();
+        ViewHarness::pump (300);
+
+        // fender: the low split's fret handle under the pointer; lespaul: the
+        // high split selected, its string handle under the pointer; maple:
+        // the high split's fret handle.
+        if (style != "fender")
+        {
+            const auto zone = fretboard.getZones()[2];
+            const juce::Point<int> free (zone.getRight() - 20, zone.getCentreY());
+            fretboard.mouseDown (mouseAt (fretboard, free));
+            fretboard.mouseUp (mouseAt (fretboard, free));
+            ViewHarness::pump (300);
+        }
+
+        const int handle = style == "lespaul" ? 1 : 0;
+        if (handle < fretboard.getHandles().size())
+            fretboard.mouseMove (mouseAt (fretboard, fretboard.getHandles()[handle].getCentre()));
+
+        ViewHarness::pump (300);
+        return windows;
+    }
+
+    /** The patch readout's lines: the hold sound and sounds 1 to 4 with an
+        installed plug-in, a missing one, empty slots, and one line hovered.
+    */
+    struct SoundSlotButtonsPreview : juce::Component
+    {
+        explicit SoundSlotButtonsPreview (PlayModel* playModel)
+        {
+            if (auto* patch = playModel->getCurrentPatch())
+            {
+                juce::PluginDescription organ, strings;
+                for (auto* d : { &organ, &strings })
+                {
+                    d->name = d == &organ ? "Organ Deluxe" : "Analog Strings";
+                    d->pluginFormatName = "VST3";
+                    d->fileOrIdentifier = "/plugins/" + d->name + ".vst3";
+                    d->uniqueId = d->name.hashCode();
+                }
+
+                patch->setSoundSlotPlugin (Patch::sound2Slot, &organ);
+                patch->setSoundSlotFlag (Patch::sound2Slot, false);
+                patch->setSoundSlotPlugin (Patch::sound3Slot, &strings);
+                patch->setSoundSlotFlag (Patch::sound3Slot, true);
+            }
+
+            const struct { int slot; juce::uint32 colour; const char* text; } lines[] = {
+                { Patch::holdSlot,   0xff666666, "Hold" },
+                { Patch::sound1Slot, 0xff730000, "S1" },
+                { Patch::sound2Slot, 0xff9c9300, "S2" },
+                { Patch::sound3Slot, 0xff00265f, "S3" },
+                { Patch::sound4Slot, 0xff005100, "S4" },
+            };
+
+            for (auto& line : lines)
+            {
+                auto* button = buttons.add (new SoundSlotButton (playModel, line.slot, juce::Colour (line.colour), line.text));
+                addAndMakeVisible (button);
+                button->setBounds (20, 20 + 26 * buttons.indexOf (button), 440, 22);
+                button->refresh();
+            }
+
+            setSize (480, 20 + 26 * buttons.size() + 14);
+            buttons[3]->mouseEnter (mouseAt (*buttons[3], { 100, 10 }));
+        }
+
+        juce::OwnedArray<SoundSlotButton> buttons;
+    };
+
+    ViewHarness::Windows openSoundSlotButtons (ViewHarness& harness)
+    {
+        connectedPatch (harness);
+        auto windows = openPreview ("Sound-slot buttons", new SoundSlotButtonsPreview (harness.getProcessor().getPlayModel()));
+        ViewHarness::pump (300);
+        return windows;
+    }
+}
+
+namespace
+{
     /** The controller debugger in its dialog, as the performance view opens
         it, with the test audio device running the processor's blocks: 5 sent
         for INIT_MODE and the controller's answer shown.
@@ -1009,6 +1164,10 @@ std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
         { "patch-sync",        [] (ViewHarness& h) { return openPatchSync (h, false); } },
         { "patch-diff",        [] (ViewHarness& h) { return openPatchSync (h, true); } },
         { "patch-properties",  [] (ViewHarness& h) { return openPatchProperties (h); } },
+        { "fretboard-fender",   [] (ViewHarness& h) { return openFretboard (h, "fender"); } },
+        { "fretboard-lespaul",  [] (ViewHarness& h) { return openFretboard (h, "lespaul"); } },
+        { "fretboard-maple",    [] (ViewHarness& h) { return openFretboard (h, "maple"); } },
+        { "sound-slot-buttons", [] (ViewHarness& h) { return openSoundSlotButtons (h); } },
     };
 
     return table;
