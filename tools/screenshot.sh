@@ -14,7 +14,9 @@
 # simulated RK-4, its boxes filled from the RK-4's report;
 # the about box connected in service mode, and its radio channel
 # dialog; the patch sync, difference and properties views over hardware
-# patches that differ from the simulated device's copies).
+# patches that differ from the simulated device's copies; the plug-in
+# manager after a real scan, with the test instruments and a junk module in
+# red, and its scan folder question over it).
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,5 +1,4 @@
 #include "PluginSelectionComponent.h"
-#include "PluginLocationComponent.h"
 
 #include "app/AppSettings.h"
 #include "app/UserPresenter.h"
@@ -283,6 +282,31 @@ void PluginSelectionComponent::buttonClicked (juce::Button* button)
     }
 }
 
+PluginSelectionComponent::FolderQuestion::FolderQuestion (const juce::FileSearchPath& folders)
+{
+    panel.setSize (500, 300);
+    folderList.setBounds (4, 4, 492, 292);
+    folderList.setPath (folders);
+    panel.addAndMakeVisible (folderList);
+
+    question.title = "Select " + juce::String (64) + "-bit VST folders to scan...";
+    question.buttons = { juce::translate ("Scan"), juce::translate ("Cancel") };
+    question.backgroundColour = juce::Colour (0xff000000);
+    question.textColour = juce::Colour (0xffd3d3d3);
+    question.extraComponent = &panel;
+    question.returnButton = 0;
+    question.escapeButton = 1;
+}
+
+juce::FileSearchPath PluginSelectionComponent::getFoldersToOffer (AppSettings& settings, juce::AudioPluginFormat& scanFormat)
+{
+    juce::FileSearchPath folders (settings.getValue (AppSettings::getLastPluginScanPathKey(),
+                                                     scanFormat.getDefaultLocationsToSearch().toString()));
+    folders.removeRedundantPaths();
+    folders.removeNonExistentPaths();
+    return folders;
+}
+
 void PluginSelectionComponent::chooseFoldersAndScan (juce::AudioPluginFormat* scanFormat, bool askForFolders,
                                                      bool keepExisting, const juce::String* fileToScan,
                                                      const juce::PluginDescription* pluginToRescan)
@@ -295,40 +319,20 @@ void PluginSelectionComponent::chooseFoldersAndScan (juce::AudioPluginFormat* sc
         return;
     }
 
-    auto path = scanFormat->getDefaultLocationsToSearch();
-
+    // Without the question the scanner keeps the folders it has.
     if (askForFolders)
     {
-        const auto key = AppSettings::getLastPluginScanPathKey();
-        path = juce::FileSearchPath (settings->getValue (key, path.toString()));
-        path.removeRedundantPaths();
-        path.removeNonExistentPaths();
+        FolderQuestion folders (getFoldersToOffer (*settings, *scanFormat));
 
-        PanelComponent folderPanel;
-        PluginLocationComponent folders;
-        folderPanel.setSize (500, 300);
-        folders.setBounds (4, 4, 492, 292);
-        folders.setPath (path);
-        folderPanel.addAndMakeVisible (folders);
-
-        UserPresenter::Question question;
-        question.title = "Select " + juce::String (64) + "-bit VST folders to scan...";
-        question.buttons = { juce::translate ("Scan"), juce::translate ("Cancel") };
-        question.backgroundColour = juce::Colour (0xff000000);
-        question.textColour = juce::Colour (0xffd3d3d3);
-        question.extraComponent = &folderPanel;
-        question.returnButton = 0;
-        question.escapeButton = 1;
-
-        if (UserPresenter::get().ask (question) != 0)
+        if (UserPresenter::get().ask (folders.question) != 0)
         {
             // Nothing is scanned or stored; the view shows the lists again.
             refreshList();
             return;
         }
 
-        path = folders.getPath();
-        settings->setValue (key, path.toString());
+        const auto path = folders.folderList.getPath();
+        settings->setValue (AppSettings::getLastPluginScanPathKey(), path.toString());
         settings->saveNow();
         searchPath = path;
     }

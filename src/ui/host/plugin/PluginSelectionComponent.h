@@ -1,11 +1,14 @@
 #pragma once
 
+#include "PluginLocationComponent.h"
+#include "app/UserPresenter.h"
 #include "engine/PluginScanner.h"
 #include "ui/host/dialogs/KVTextButton.h"
 #include "ui/host/strips/PanelComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class AppSettings;
 class KVContext;
 
 /** The plug-in manager: the known plug-ins of one kind under a "None" row,
@@ -54,6 +57,26 @@ public:
         and, for an effect, its category.
     */
     static juce::String describe (const juce::PluginDescription& plugin);
+
+    /** The question that asks for the folders to scan: the folder list on
+        its panel, answered with "Scan" (0) or "Cancel".
+    */
+    struct FolderQuestion
+    {
+        explicit FolderQuestion (const juce::FileSearchPath& folders);
+
+        PanelComponent panel;
+        PluginLocationComponent folderList;
+        UserPresenter::Question question;
+
+        JUCE_DECLARE_NON_COPYABLE (FolderQuestion)
+    };
+
+    /** The folders the folder question offers: those stored from the last
+        scan (the format's defaults before the first), without the ones that
+        no longer exist.
+    */
+    static juce::FileSearchPath getFoldersToOffer (AppSettings& settings, juce::AudioPluginFormat& format);
 
     /** Asks for the folders (when asked to), stores them and scans: all
         plug-ins, or only the failed file or the listed plug-in given. A
