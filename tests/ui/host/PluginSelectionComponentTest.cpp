@@ -473,3 +473,49 @@ TEST_F (PluginSelectionChoiceTest, DoubleClickingNoneClearsTheSlotThroughTheOwne
     ASSERT_NE (model().getCurrentPatchGraph(), nullptr);
     EXPECT_EQ (model().getCurrentPatchGraph()->getPluginInstance (Patch::sound1Slot), nullptr);
 }
+
+//==============================================================================
+TEST_F (PluginSelectionComponentTest, TheTestInstrumentsOpenWithTheirEditorOrWithout)
+{
+    struct Case { int format; juce::File module; bool editor; int ins; };
+    const Case cases[] = {
+        { 1, testVst3Bundle(), true, 0 },
+        { 0, testVst2Module(), true, 0 },
+        { 0, testPlainVst2Module(), false, 1 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.module.getFileName());
+        const auto description = scanTestSynth (c.format, c.module);
+        ASSERT_TRUE (description.name.isNotEmpty());
+        EXPECT_EQ (description.numInputChannels, c.ins);
+        EXPECT_EQ (description.numOutputChannels, 2);
+
+        juce::String error;
+        auto instance = settings().createPluginInstance (description, 44100.0, 512, error);
+        ASSERT_NE (instance, nullptr) << error;
+        EXPECT_EQ (instance->hasEditor(), c.editor);
+
+        if (c.editor)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+            EXPECT_EQ (editor->getWidth(), 240);
+            EXPECT_EQ (editor->getHeight(), 90);
+        }
+        else
+        {
+            // The plain one plays its input on both outputs.
+            instance->prepareToPlay (44100.0, 64);
+            juce::AudioBuffer<float> buffer (2, 64);
+            buffer.clear();
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 0.25f, 64);
+            juce::MidiBuffer midi;
+            instance->processBlock (buffer, midi);
+            EXPECT_FLOAT_EQ (buffer.getSample (0, 63), 0.25f);
+            EXPECT_FLOAT_EQ (buffer.getSample (1, 63), 0.25f);
+            instance->releaseResources();
+        }
+    }
+}
