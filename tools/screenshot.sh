@@ -16,7 +16,9 @@
 # dialog; the patch sync, difference and properties views over hardware
 # patches that differ from the simulated device's copies; the fretboard in
 # each style with the splits shown and finger markers and level lights from
-# the simulated guitar's notes, and a column of sound-slot buttons).
+# the simulated guitar's notes, and a column of sound-slot buttons; the plug-in
+# manager after a real scan, with the test instruments and a junk module in
+# red, and its scan folder question over it).
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."

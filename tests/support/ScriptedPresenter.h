@@ -3,6 +3,7 @@
 #include "app/UserPresenter.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 /** Answers questions from a script and records what was asked; installs
@@ -24,6 +25,9 @@ public:
     {
         questions.push_back (question);
         extraTexts.push_back (textsOf (question.extraComponent));
+
+        if (onAsk != nullptr)
+            onAsk (question);
 
         if (! buttonAnswers.empty())
         {
@@ -140,6 +144,12 @@ public:
 
     /** The item texts of each menu shown, sub-menus' items included, in order. */
     std::vector<juce::StringArray> menus;
+
+    /** Called with each modal question before it is answered, while its
+        extra component still exists: a test can read or change it there as
+        the user would.
+    */
+    std::function<void (const Question&)> onAsk;
 
     /** What the Ctrl-key query answers. */
     bool ctrlHeld = false;

@@ -52,6 +52,10 @@
 #include "ui/library/windows/PatchSyncComponent.h"
 #include "ui/host/readouts/FretboardComponent.h"
 #include "ui/host/readouts/SoundSlotButton.h"
+#include "TestPlugin.h"
+#include "app/AppSettings.h"
+#include "ui/host/plugin/PluginSelectionComponent.h"
+#include <cstdlib>
 
 namespace
 {
@@ -1110,6 +1114,72 @@ namespace
     }
 }
 
+namespace
+{
+    /** The plug-in manager of the instrument slots after a real scan, through
+        its folder question, of a folder with both test instruments and a
+        junk module that the scan blacklists; the VST3 pass finds the VST3
+        synth in a ".vst3" folder of a home folder of its own. With the
+        folder question over it, showing that folder and the ".vst3" one.
+    */
+    ViewHarness::Windows openPluginManager (ViewHarness& harness, bool withFolderQuestion)
+    {
+        auto& settings = *AppSettings::getInstance();
+        // Short paths, so that the failed file's row has room for its note.
+        const juce::File dataRoot (juce::SystemStats::getEnvironmentVariable ("KORVELLINE_DATA_ROOT", {}));
+        const auto folder = dataRoot.getChildFile ("vst");
+        const auto home = dataRoot.getChildFile ("home");
+        folder.createDirectory();
+        home.getChildFile (".vst3").createDirectory();
+        testVst3Bundle().createSymbolicLink (home.getChildFile (".vst3/KVTestSynth.vst3"), true);
+        testVst2Module().createSymbolicLink (folder.getChildFile ("KVTestSynth.so"), true);
+        testPlainVst2Module().createSymbolicLink (folder.getChildFile ("KVPlainSynth.so"), true);
+        folder.getChildFile ("KVJunk.so").replaceWithText ("not a plug-in at all");
+        settings.setValue (AppSettings::getLastPluginScanPathKey(), folder.getFullPathName());
+
+        auto* manager = new PluginSelectionComponent (nullptr, &harness.getProcessor(),
+                                                      PluginSelectionComponent::instrumentList);
+
+        const juce::String savedHome (std::getenv ("HOME"));
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        harness.presenter.answerWith ("Scan");
+        manager->chooseFoldersAndScan (settings.getFormat (0), true, true, nullptr, nullptr);
+        setenv ("HOME", savedHome.toRawUTF8(), 1);
+
+        manager->getListBox().selectRow (1);
+        auto* window = launchDialogWindow ("Sound 1 - Instrument Plugins", juce::Colour (0xff555555), nullptr,
+                                           manager, true, 100, false);
+        window->setTopLeftPosition (60, 60);
+
+        if (! withFolderQuestion)
+            return { window };
+
+        /** The folder question as the framework's alert shows it, kept open
+            without waiting for an answer.
+        */
+        struct ShownFolderQuestion : juce::Component
+        {
+            ShownFolderQuestion (ViewHarness& h, const juce::FileSearchPath& folders) : folderQuestion (folders)
+            {
+                for (auto* child : folderQuestion.folderList.getChildren())
+                    if (auto* list = dynamic_cast<juce::ListBox*> (child))
+                        list->selectRow (0);
+
+                UserPresenter::install (nullptr);
+                shown = UserPresenter::get().open (folderQuestion.question, [] (int) {});
+                UserPresenter::install (&h.presenter);
+            }
+
+            PluginSelectionComponent::FolderQuestion folderQuestion;
+            std::unique_ptr<UserPresenter::OpenQuestion> shown;
+        };
+
+        auto folders = PluginSelectionComponent::getFoldersToOffer (settings, *settings.getFormat (0));
+        folders.add (home.getChildFile (".vst3"));
+        return { window, new ShownFolderQuestion (harness, folders) };
+    }
+}
+
 KVAudioProcessor& ViewHarness::getProcessor()
 {
     return audioModel != nullptr ? *audioModel->getProcessor() : *processor;
@@ -1168,6 +1238,8 @@ std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
         { "fretboard-lespaul",  [] (ViewHarness& h) { return openFretboard (h, "lespaul"); } },
         { "fretboard-maple",    [] (ViewHarness& h) { return openFretboard (h, "maple"); } },
         { "sound-slot-buttons", [] (ViewHarness& h) { return openSoundSlotButtons (h); } },
+        { "plugin-manager",    [] (ViewHarness& h) { return openPluginManager (h, false); } },
+        { "plugin-folders",    [] (ViewHarness& h) { return openPluginManager (h, true); } },
     };
 
     return table;

@@ -1,10 +1,44 @@
 // A test instrument: while any note is held it writes its "level" parameter to
 // every output sample, otherwise silence. Its state is that level, so tests can
-// see a state travel into and out of the plug-in.
+// see a state travel into and out of the plug-in. Its small editor shows
+// the level on a slider.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace
 {
+    class KVTestSynthEditor : public juce::AudioProcessorEditor
+    {
+    public:
+        KVTestSynthEditor (juce::AudioProcessor& processor, juce::RangedAudioParameter& level)
+            : AudioProcessorEditor (processor), attachment (level, slider)
+        {
+            title.setText ("KVTestSynth", juce::dontSendNotification);
+            title.setJustificationType (juce::Justification::centred);
+            slider.setSliderStyle (juce::Slider::LinearHorizontal);
+            slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 60, 20);
+            addAndMakeVisible (title);
+            addAndMakeVisible (slider);
+            setSize (240, 90);
+        }
+
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (juce::Colour (0xff202830));
+        }
+
+        void resized() override
+        {
+            auto area = getLocalBounds().reduced (10);
+            title.setBounds (area.removeFromTop (30));
+            slider.setBounds (area.removeFromTop (30));
+        }
+
+    private:
+        juce::Label title;
+        juce::Slider slider;
+        juce::SliderParameterAttachment attachment;
+    };
+
     class KVTestSynth : public juce::AudioProcessor
     {
     public:
@@ -30,8 +64,8 @@ namespace
         double getTailLengthSeconds() const override               { return 0.0; }
         bool acceptsMidi() const override                          { return true; }
         bool producesMidi() const override                         { return false; }
-        juce::AudioProcessorEditor* createEditor() override        { return nullptr; }
-        bool hasEditor() const override                            { return false; }
+        juce::AudioProcessorEditor* createEditor() override        { return new KVTestSynthEditor (*this, *level); }
+        bool hasEditor() const override                            { return true; }
         int getNumPrograms() override                              { return 1; }
         int getCurrentProgram() override                           { return 0; }
         void setCurrentProgram (int) override                      {}
