@@ -10,6 +10,9 @@
 # program does not open from start-up), as view-<name>.png; the table at the
 # end of tests/support/ViewHarness.cpp names them, each with what it shows
 # (the controller debugger after a send and the controller's answer;
+# view-plugin-strips.png: the instrument and effect strips of a current
+# patch beside the master strip, the strip of a missing plug-in caught in
+# the red phase of its blinking;
 # view-rk4-configuration.png: the RK-4 configuration view connected to the
 # simulated RK-4, its boxes filled from the RK-4's report;
 # the about box connected in service mode, and its radio channel

@@ -270,6 +270,13 @@ public:
     /** Stores the current patch graph's mixer state in the current patch. */
     virtual void capturePatchMixerState();
 
+    /** The sound slot the patches window imports a patch's sound into: 0
+        none, 1 to 4 sounds 1 to 4, 5 the hold sound. A plug-in selection
+        button sets it before it opens the patches window.
+    */
+    int getSoundImportTarget() const noexcept           { return soundImportTarget_; }
+    void setSoundImportTarget (int target) noexcept     { soundImportTarget_ = target; }
+
     //==============================================================================
     // The current patch and its loading into the engine (PlayModelCurrentPatch.cpp).
     class Controller;
@@ -963,6 +970,7 @@ private:
 
     PatchChangeQueue patchChangeQueue_;
     bool applyingChanges_ = false;
+    int soundImportTarget_ = 0;
 
     int instanceNumber_ = 0;
     bool fetching_ = false, fetchIdle_ = true;

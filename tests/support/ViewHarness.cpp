@@ -42,6 +42,9 @@
 #include "ui/host/strips/Fader.h"
 #include "ui/host/strips/MasterFaderStripComponent.h"
 #include "ui/host/strips/PanelComponent.h"
+#include "ui/host/strips/EffectStripComponent.h"
+#include "ui/host/strips/InstrumentStripComponent.h"
+#include "engine/InternalPluginFormat.h"
 #include "ui/host/dialogs/KVControllerDebuggerComponent.h"
 #include "device/GuitarStatus.h"
 #include "HardwarePatchDifferences.h"
@@ -720,6 +723,104 @@ namespace
         juce::OwnedArray<MasterFaderStripComponent> strips;
     };
 
+    /** The plug-in strips of a current patch of the real play model beside
+        its master strip: the hold sound the hardware synth, sound 1 a
+        plug-in no list knows (its button held in the red phase of its
+        blinking), sounds 2 and 3 empty (disabled), the effect slot empty
+        (still enabled).
+    */
+    class PluginStripsPreview : public juce::Component
+    {
+    public:
+        explicit PluginStripsPreview (KVAudioProcessor& processor)
+        {
+            auto* model = processor.getPlayModel();
+            auto& store = *PatchPersistence::getInstance();
+
+            InternalPluginFormat formats;
+            juce::PluginDescription missing;
+            missing.name = "Lost Strings";
+            missing.pluginFormatName = "VST3";
+            missing.fileOrIdentifier = "/nowhere/Lost Strings.vst3";
+            missing.uniqueId = missing.deprecatedUid = 777;
+            missing.isInstrument = true;
+
+            Patch patch;
+            patch.setStateFileBaseName ("Strip Preview");
+            patch.setSoundSlotPlugin (Patch::sound1Slot, &missing);
+            patch.setSoundSlotPlugin (Patch::holdSlot, formats.getDescription (InternalPluginFormat::hardwareSynth));
+            store.addOrUpdatePatch (patch, true, false);
+
+            // A filled last hardware slot would draw every selection notice of
+            // the store back to itself; the preview selects in a song.
+            store.getRk4List().clearSlot (239);
+            auto* song = store.createUserList ("Strip Preview Set");
+            const int songIndex = store.getUserLists().indexOf (song);
+            store.appendToSong (songIndex, "Strip Preview");
+            store.selectUserList (songIndex, model->getStoreClient());
+            model->setCurrentPatch (0);
+
+            struct Slot { int slot; const char* title; juce::uint32 colour; };
+            for (auto s : { Slot { 0, "Pedal", 0xff9a5cff }, Slot { 1, "Split 1", 0xff00aeff },
+                            Slot { 2, "Split 2", 0xff00c060 }, Slot { 3, "Split 3", 0xffe0a000 },
+                            Slot { 5, "Effect", 0xffd04040 } })
+            {
+                PluginStripComponent* strip = s.slot == 5 ? (PluginStripComponent*) new EffectStripComponent (&processor, model, s.title)
+                                                          : new InstrumentStripComponent (&processor, model, s.slot, s.title);
+                strips.add (strip);
+                strip->getSelectionButton().setTitleAndCaption (s.title, s.slot == 5 ? "Effect Plugins" : "Instrument Plugins");
+                strip->getSelectionButton().setSlotColour (juce::Colour (s.colour));
+                strip->setSize (62, 340);
+                strip->createControls();
+                strip->refresh();
+                addAndMakeVisible (strip);
+            }
+
+            if (auto* mixer = model->getCurrentPatchGraph() != nullptr
+                                ? dynamic_cast<PatchMixer*> (model->getCurrentPatchGraph()->getMixer()) : nullptr)
+            {
+                mixer->setParameterValue (PatchMixer::parameterIndexFor (0, PatchMixer::panOffset, false), 0.25f);
+                mixer->setParameterValue (PatchMixer::parameterIndexFor (0, PatchMixer::soloOffset, false), 1.0f);
+                mixer->setParameterValue (PatchMixer::parameterIndexFor (1, PatchMixer::volumeOffset, false), 0.5f);
+            }
+
+            for (auto* strip : strips)
+                strip->updateFromMixer();
+
+            strips[1]->setMeterLevel (0.6);
+            strips[2]->setMeterLevel (0.2);
+
+            auto& blinking = strips[1]->getSelectionButton();
+            blinking.stopTimer (PluginSelectionButton::blinkTimer);
+            blinking.getButtonLookAndFeel().toggleAlert();
+
+            master = std::make_unique<MasterFaderStripComponent> (&processor, model, "Master");
+            master->setSize (65, 340);
+            master->createControls();
+            addAndMakeVisible (*master);
+
+            setSize (20 + 6 * 70 + 10, 360);
+        }
+
+        ~PluginStripsPreview() override
+        {
+            strips.clear();
+            master = nullptr;
+        }
+
+        void resized() override
+        {
+            for (int i = 0; i < strips.size(); ++i)
+                strips[i]->setTopLeftPosition (20 + i * 70, 10);
+
+            master->setTopLeftPosition (20 + strips.size() * 70, 10);
+        }
+
+    private:
+        juce::OwnedArray<PluginStripComponent> strips;
+        std::unique_ptr<MasterFaderStripComponent> master;
+    };
+
     ViewHarness::Windows openPreview (const juce::String& title, juce::Component* content)
     {
         auto* window = launchDialogWindow (title, juce::Colour (0xff303030), nullptr, content, true, 0, false);
@@ -1228,6 +1329,7 @@ std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
         { "rk4-configuration",        [] (ViewHarness& h) { return openFootControllerConfiguration (h); } },
         { "faders",            [] (ViewHarness&) { return openPreview ("Faders", new FaderPanelsPreview()); } },
         { "fader-strips",      [] (ViewHarness& h) { return openPreview ("Fader strips", new FaderStripsPreview (h.getProcessor())); } },
+        { "plugin-strips",     [] (ViewHarness& h) { return openPreview ("Plug-in strips", new PluginStripsPreview (h.getProcessor())); } },
         { "controller-debugger", [] (ViewHarness& h) { return openControllerDebugger (h); } },
         { "about-service",     [] (ViewHarness& h) { return openAbout (h, false); } },
         { "about-channel",     [] (ViewHarness& h) { return openAbout (h, true); } },
