@@ -14,7 +14,9 @@
 # simulated RK-4, its boxes filled from the RK-4's report;
 # the about box connected in service mode, and its radio channel
 # dialog; the patch sync, difference and properties views over hardware
-# patches that differ from the simulated device's copies).
+# patches that differ from the simulated device's copies; the performance
+# view connected to the simulated controller and RK-4 on a patch holding the
+# test synth, and again with its progress alert half way).
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."

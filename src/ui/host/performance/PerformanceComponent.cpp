@@ -175,7 +175,7 @@ void PerformanceComponent::createPluginStrips()
 void PerformanceComponent::createMasterStrip()
 {
     auto* master = strips.add (new MasterFaderStripComponent (context, playModel, "Master"));
-    master->setBounds (Layout::strip (strips.size() - 1));
+    master->setBounds (Layout::strip (Layout::masterStripIndex));
     master->createControls();
     addAndMakeVisible (master);
 }

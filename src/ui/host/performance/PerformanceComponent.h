@@ -143,6 +143,7 @@ public:
 
         /** Seven strips side by side: the six plug-in strips, then the master. */
         static juce::Rectangle<int> strip (int index)   { return { 8 + index * 61, 108, 60, 332 }; }
+        static constexpr int masterStripIndex = 6;
 
         static juce::Rectangle<int> encoderReadout()    { return { 438, 106, 400, 337 }; }
 
