@@ -17,6 +17,7 @@
 #include "engine/AudioModel.h"
 #include "engine/KVAudioProcessor.h"
 #include "engine/MainGraph.h"
+#include "firmware/RK4Processor.h"
 #include "engine/SynthGuitarMixer.h"
 #include "patches/Patch.h"
 #include "patches/PatchPersistence.h"
@@ -521,4 +522,20 @@ TEST_F (PerformanceComponentTest, MasterMeterShowsTheProcessorsOutputOnTheFaderS
     view->timerCallback (PerformanceComponent::meterTimer);
     EXPECT_NEAR (meter.getLevel(), decibelsToFaderPosition (20.0f * std::log10 (level), 6.0f), 1.0e-6);
     EXPECT_NEAR (meter.getLevel(), decibelsToFaderPosition (-6.0f, 6.0f), 0.02);
+}
+
+TEST_F (PerformanceComponentTest, FootControllerButtonFollowsTheRk4Connection)
+{
+    auto& button = view->getFootControllerButton();
+    EXPECT_FALSE (button.isVisible());
+
+    // The foot controller's replies are read by the blocks the device plays.
+    simulator.plugInRK4();
+    auto* rk4 = processor().getRK4Processor();
+    ASSERT_TRUE (pumpUntil ([&] { type->render (1); return rk4->isConnectedAndRunning() && button.isVisible(); }, 8000));
+    EXPECT_EQ (button.getTooltip(), "Click to configure your RK-4");
+    EXPECT_FLOAT_EQ (button.getAlpha(), 1.0f);
+
+    simulator.unplugRK4();
+    EXPECT_TRUE (pumpUntil ([&] { type->render (1); return ! button.isVisible(); }, 8000));
 }
