@@ -536,6 +536,23 @@ TEST_F (PerformanceComponentTest, FootControllerButtonFollowsTheRk4Connection)
     EXPECT_EQ (button.getTooltip(), "Click to configure your RK-4");
     EXPECT_FLOAT_EQ (button.getAlpha(), 1.0f);
 
+    // A click opens the configuration, which the foot-controller processor
+    // knows; a second click finds it open.
+    button.triggerClick();
+    settle();
+    auto* window = view->getConfigurationWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (rk4->getConfigurationWindow(), window);
+    button.triggerClick();
+    settle();
+    EXPECT_EQ (view->getConfigurationWindow(), window);
+
+    // Closed: the processor lets go of it when the number comes back.
+    delete window;
+    settle();
+    EXPECT_EQ (view->getConfigurationWindow(), nullptr);
+    EXPECT_EQ (rk4->getConfigurationWindow(), nullptr);
+
     simulator.unplugRK4();
     EXPECT_TRUE (pumpUntil ([&] { type->render (1); return ! button.isVisible(); }, 8000));
 }

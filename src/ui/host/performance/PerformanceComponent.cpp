@@ -23,6 +23,7 @@
 #include "ui/host/readouts/SpriteSheet.h"
 #include "ui/host/strips/FaderStripComponent.h"
 #include "ui/host/strips/MasterFaderStripComponent.h"
+#include "ui/library/rk4/RK4ConfigurationComponent.h"
 
 using namespace juce;
 
@@ -466,8 +467,7 @@ void PerformanceComponent::buttonClicked (Button* button)
 
     if (! rk4->isInBootloaderMode())
     {
-        // The configuration window is opened by the view's commands, which
-        // are not built yet.
+        openFootControllerConfiguration();
         return;
     }
 
@@ -782,6 +782,25 @@ void PerformanceComponent::openMenuTree()
 
     menuTreeWindow = launchDialogWindow ("Menu Tree", Colour (0xff555555), this,
                                          new SetupComponent (status, navigation), true, menuTreeDialog, true);
+}
+
+void PerformanceComponent::openFootControllerConfiguration()
+{
+    if (auto* window = configurationWindow.getComponent())
+    {
+        window->toFront (true);
+        return;
+    }
+
+    auto* view = new RK4ConfigurationComponent (context);
+    auto* window = launchDialogWindow ("RK-4 Configuration", Colour (0xff555555), this, view, true,
+                                       footControllerDialog, false);
+    configurationWindow = window;
+
+    if (auto* rk4 = context->getRk4Processor())
+        rk4->setConfigurationWindow (window, view);
+
+    window->setResizable (true, false);
 }
 
 void PerformanceComponent::openControllerDebugger()

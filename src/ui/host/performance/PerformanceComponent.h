@@ -126,6 +126,7 @@ public:
     EncoderReadout* getEncoderReadout() const noexcept              { return encoderReadout.get(); }
     juce::Component* getMenuTreeWindow() const noexcept             { return menuTreeWindow.getComponent(); }
     juce::Component* getDebuggerWindow() const noexcept             { return debuggerWindow.getComponent(); }
+    juce::Component* getConfigurationWindow() const noexcept        { return configurationWindow.getComponent(); }
     bool isDeviceAlertShown() const noexcept                        { return deviceAlert != nullptr; }
     bool isUpdateCheckRunning() const noexcept                      { return updateThread != nullptr; }
     const juce::String& getDownloadLink() const noexcept            { return downloadLink; }
@@ -182,6 +183,7 @@ private:
     void showDownloadOffer();
     void openMenuTree();
     void openControllerDebugger();
+    void openFootControllerConfiguration();
     void forwardToPatchManager (juce::ChangeBroadcaster* source);
     void showModalAlert (const juce::String& title, const juce::String& message, const juce::String& buttonText,
                          juce::MessageBoxIconType icon, juce::Colour outline);
