@@ -21,7 +21,9 @@
 # each style with the splits shown and finger markers and level lights from
 # the simulated guitar's notes, and a column of sound-slot buttons; the plug-in
 # manager after a real scan, with the test instruments and a junk module in
-# red, and its scan folder question over it).
+# red, and its scan folder question over it; the performance
+# view connected to the simulated controller and RK-4 on a patch holding the
+# test synth, and again with its progress alert half way).
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -4,6 +4,7 @@
 #include "FirmwareVersionCheck.h"
 #include "HardwareSynthPlugin.h"
 #include "MainGraph.h"
+#include "SynthGuitarMixer.h"
 #include "ui/host/performance/KVUIController.h"
 #include "app/KVClock.h"
 #include "app/KVLog.h"
@@ -288,6 +289,12 @@ void KVAudioProcessor::startFirmwareUpdater()
 bool KVAudioProcessor::isFirmwareUpdateCheckingEnabled()
 {
     return playModel == nullptr || playModel->isFirmwareCheckOn();
+}
+
+float KVAudioProcessor::getOutputLevel (int side) const noexcept
+{
+    auto* mixer = mainGraph != nullptr ? mainGraph->getGuitarSynthMixer() : nullptr;
+    return mixer != nullptr ? mixer->getLevel (side) : 0.0f;
 }
 
 void KVAudioProcessor::setStatusText (const juce::String& text)

@@ -257,6 +257,11 @@ public:
     bool isInputChannelStereoPair (int) const override    { return true; }
     bool isOutputChannelStereoPair (int) const override   { return true; }
 
+    /** The peak level of the final output, side 0 left and 1 right; 0
+        without a main graph.
+    */
+    float getOutputLevel (int side) const noexcept;
+
     /** The plug-in host's main graph, rendered once per block. */
     MainGraph* getMainGraph() const noexcept      { return mainGraph.get(); }
 

@@ -5,6 +5,9 @@
 #include "device/GuitarStatus.h"
 #include "device/KVSysexMessage.h"
 #include "engine/KVContext.h"
+#include "firmware/FirmwareUpdater.h"
+#include "firmware/updater/UpdaterState.h"
+#include "play/PlayModel.h"
 #include "patches/Patch.h"
 #include "ui/host/dialogs/DefaultDialogWindow.h"
 #include "ui/host/look/KVGlowyLookAndFeel.h"
@@ -824,4 +827,15 @@ void RK4Processor::calibrationToolClosed (CalibratePedalComponent& view)
     calibrationDialog = nullptr;
     sendCalibrationMode (false);
     calibrating = false;
+}
+
+void RK4Processor::resetFirmwareUpdater()
+{
+    auto* playModel = context != nullptr ? context->getPlayModel() : nullptr;
+
+    if (auto* updater = playModel != nullptr ? playModel->getFirmwareUpdater() : nullptr)
+    {
+        updater->makeCurrent (updater->getState (FirmwareUpdater::initial));
+        updater->getCurrentState().enter();
+    }
 }

@@ -163,6 +163,11 @@ public:
     const RK4Messages::ControlRecord& getLatestRecord (int position) const;
 
     RK4Channel* getChannel() const noexcept            { return channel.get(); }
+
+    /** Puts the play model's firmware updater, when it has one, back into
+        its initial state and enters that state.
+    */
+    void resetFirmwareUpdater();
     bool isConnected() const noexcept                  { return connected; }
     bool isConnectedAndRunning() const noexcept        { return connected && ! isInBootloaderMode_; }
     bool isInBootloaderMode() const noexcept           { return isInBootloaderMode_; }

@@ -59,6 +59,10 @@
 #include "app/AppSettings.h"
 #include "ui/host/plugin/PluginSelectionComponent.h"
 #include <cstdlib>
+#include "TestPlugin.h"
+#include "app/AppSettings.h"
+#include "app/SettingsFile.h"
+#include "ui/host/performance/PerformanceComponent.h"
 
 namespace
 {
@@ -1279,6 +1283,87 @@ namespace
         folders.add (home.getChildFile (".vst3"));
         return { window, new ShownFolderQuestion (harness, folders) };
     }
+
+    //==============================================================================
+    // The performance view, connected, on a patch that holds the test synth.
+
+    /** Plays the test audio device's blocks every 20 ms, as a sound card would. */
+    class DeviceBlocks : private juce::Timer
+    {
+    public:
+        explicit DeviceBlocks (AudioModel& m) : model (m)   { startTimer (20); }
+        ~DeviceBlocks() override                            { stopTimer(); }
+
+    private:
+        void timerCallback() override
+        {
+            if (auto* device = dynamic_cast<TestAudioDevice*> (model.getDeviceManager().getCurrentAudioDevice()))
+                device->render (1);
+        }
+
+        AudioModel& model;
+    };
+
+    /** The view's window, which also keeps the hardware talking while it is open. */
+    class PerformanceWindow : public juce::DocumentWindow
+    {
+    public:
+        PerformanceWindow (ViewHarness& harness, AudioModel& model)
+            : juce::DocumentWindow ("Korvelline Utility Host", juce::Colours::black, 0),
+              blocks (model), playing (harness.simulator, -1)
+        {
+            view = new PerformanceComponent (model);
+            setContentOwned (view, true);
+            setTopLeftPosition (20, 20);
+            setVisible (true);
+        }
+
+        PerformanceComponent* view = nullptr;
+
+    private:
+        DeviceBlocks blocks;
+        SimulatedPlaying playing;
+    };
+
+    ViewHarness::Windows openPerformance (ViewHarness& harness, bool withAlert)
+    {
+        auto& model = harness.useAudioModel();
+        auto& processor = *model.getProcessor();
+        auto* playModel = processor.getPlayModel();
+
+        // The test synth as a scan finds it, known to the settings.
+        juce::OwnedArray<juce::PluginDescription> found;
+        if (auto* vst3 = AppSettings::getInstance()->getFormat (1))
+            vst3->findAllTypesForFile (found, testVst3Bundle().getFullPathName());
+
+        if (! found.isEmpty())
+            AppSettings::getInstance()->addScannedPlugin (*found[0]);
+
+        bringUpController (harness);
+        connectedFootController (harness);
+
+        for (int i = 0; i < 500 && playModel->getCurrentPatchGraph() == nullptr; ++i)
+            pumpWithAudio (harness, 10);
+
+        if (auto* patch = playModel->getCurrentPatch(); patch != nullptr && ! found.isEmpty())
+            playModel->setPlugin (patch, Patch::sound1Slot, found[0]);
+
+        AppSettings::getInstance()->getUserSettings()->setValue ("showLargePatchName", true);
+
+        auto* window = new PerformanceWindow (harness, model);
+        ViewHarness::pump (300);
+
+        if (withAlert)
+        {
+            processor.showProgressAlert ("Getting patches from the Korvelline Controller", "Please wait..", "Cancel",
+                                         "cancelPatchDownload", juce::Colour (0xff008000), 240);
+            ViewHarness::pump (100);
+            processor.setAlertProgress (120);
+        }
+
+        processor.setStatusText ("Connected to the Korvelline Controller");
+        return { window };
+    }
 }
 
 KVAudioProcessor& ViewHarness::getProcessor()
@@ -1342,6 +1427,8 @@ std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
         { "sound-slot-buttons", [] (ViewHarness& h) { return openSoundSlotButtons (h); } },
         { "plugin-manager",    [] (ViewHarness& h) { return openPluginManager (h, false); } },
         { "plugin-folders",    [] (ViewHarness& h) { return openPluginManager (h, true); } },
+        { "performance",       [] (ViewHarness& h) { return openPerformance (h, false); } },
+        { "performance-alert", [] (ViewHarness& h) { return openPerformance (h, true); } },
     };
 
     return table;
