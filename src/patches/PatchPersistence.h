@@ -286,6 +286,9 @@ public:
     void notifyPatchStored (Patch* patch);
     void notifyPatchDeleted (const juce::String& patchName);
 
+    /** Tells every client that the user settings they follow changed. */
+    void notifySettingsChanged();
+
     //==============================================================================
     // Hardware patches as comma-separated text.
 

@@ -328,3 +328,4 @@ void PatchPersistence::notifySongsChanged()         { if (! holdNotice (noticeSo
 void PatchPersistence::notifySongRemoved (const juce::String& song)     { forEachClient ([&] (auto& c) { c.songRemoved (song); }); }
 void PatchPersistence::notifyPatchStored (Patch* patch)                 { forEachClient ([=] (auto& c) { c.patchStored (patch); }); }
 void PatchPersistence::notifyPatchDeleted (const juce::String& name)    { forEachClient ([&] (auto& c) { c.patchDeleted (name); }); }
+void PatchPersistence::notifySettingsChanged()                          { forEachClient ([] (auto& c) { c.settingsChanged(); }); }

@@ -17,6 +17,8 @@
 #include "ui/host/look/KVDialogLookAndFeel.h"
 #include "ui/host/look/KVMenuBarLookAndFeel.h"
 #include "ui/host/settings/KVAudioDeviceSelectorComponent.h"
+#include "ui/host/settings/PrefsComponent.h"
+#include "device/HardwareSynthChannel.h"
 #include "ui/library/rk4/CalibratePedalComponent.h"
 #include "ui/library/rk4/RK4ConfigurationComponent.h"
 #include "ui/library/rk4/RK4CheckBoxLookAndFeel.h"
@@ -1364,6 +1366,71 @@ namespace
         processor.setStatusText ("Connected to the Korvelline Controller");
         return { window };
     }
+
+    /** The preferences with the Debug menu (Ctrl held as it is made), over
+        the audio model's processor linked to the simulated receiver: the
+        guitar's globals as the receiver answered their writes (bend range 7,
+        tune base -12, hand position on, global bend range, drop-D tuning)
+        and an outboard synth output chosen.
+    */
+    ViewHarness::Windows openPreferences (ViewHarness& harness)
+    {
+        auto& model = harness.useAudioModel();
+        auto& processor = *model.getProcessor();
+        auto* globals = processor.getGlobalSettings();
+
+        if (harness.devices.findOutput ("Outboard Synth") == nullptr)
+            harness.devices.addOutput ("Outboard Synth");
+
+        processor.getHardwareSynthChannel()->setOutputDevice ("Outboard Synth");
+
+        // The processor takes the receiver's reports once the controller is linked.
+        harness.simulator.receiver.setIdentities ({ { 0, 2, 1, 88, 1, 0 }, { 16, 1, 2, 82, 1, 0 } });
+        harness.simulator.setActiveSensing (true);
+
+        auto* status = processor.getGuitarStatus();
+        for (int i = 0; i < 800 && status->getConnectionState() != GuitarStatus::linkUpWithController; ++i)
+            pumpWithAudio (harness, 10);
+
+        // After the link's own read-back of the globals, which would
+        // overwrite the values written meanwhile.
+        for (int i = 0; i < 300 && globals->isTimerRunning (GlobalSettings::globalsReadTimer); ++i)
+            pumpWithAudio (harness, 10);
+
+        pumpWithAudio (harness, 500);
+
+        // Written as the user would; the receiver answers each write with
+        // the value it took, and that answer is what the panel shows.
+        globals->setBendRange (7);
+        globals->setTuneBase (-12);
+        globals->setHandPosition (1);
+        globals->setEnablePatchBendRange (0);
+        globals->setOpenTuningLowE (-2);
+
+        auto reported = [globals]
+        {
+            auto is = [globals] (GlobalSettings::Global which, int value)
+            {
+                auto& v = globals->getGlobal (which);
+                return v.isValid() && v.getValue() == value;
+            };
+
+            return is (GlobalSettings::bendRange, 7) && is (GlobalSettings::tuneBase, -12)
+                    && is (GlobalSettings::handPosition, 1) && is (GlobalSettings::enablePatchBendRange, 0)
+                    && is (GlobalSettings::openTuningLowE, -2);
+        };
+
+        for (int i = 0; i < 1000 && ! reported(); ++i)
+            pumpWithAudio (harness, 10);
+
+        harness.presenter.ctrlHeld = true;
+        auto* prefs = new PrefsComponent (&processor, model);
+        harness.presenter.ctrlHeld = false;
+
+        auto* window = launchDialogWindow ("Preferences", juce::Colour (0xff555555), nullptr, prefs, true, 3, false);
+        window->setTopLeftPosition (60, 60);
+        return { window };
+    }
 }
 
 KVAudioProcessor& ViewHarness::getProcessor()
@@ -1429,6 +1496,7 @@ std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
         { "plugin-folders",    [] (ViewHarness& h) { return openPluginManager (h, true); } },
         { "performance",       [] (ViewHarness& h) { return openPerformance (h, false); } },
         { "performance-alert", [] (ViewHarness& h) { return openPerformance (h, true); } },
+        { "preferences-debug", [] (ViewHarness& h) { return openPreferences (h); } },
     };
 
     return table;
