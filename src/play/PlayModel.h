@@ -236,6 +236,11 @@ public:
     /** The store records the selection as an undoable patch change. */
     void recordPatchChange (int index, int listType);
 
+    /** A list view's choice: queues a switch to that list type and entry
+        (recorded for undo when asked) and makes the refresh run soon.
+    */
+    void selectListEntry (int index, int listType, bool recordForUndo);
+
     /** Applies the queued changes to the client's list and entry and switches
         to the result; also the answer "go on" to the unsaved-changes question.
     */
@@ -563,6 +568,12 @@ public:
     /** Non-zero while a patch manager holds the selection. */
     void setSelectionLocked (int mode) noexcept         { selectionLocked_ = mode; }
     int getSelectionLocked() const noexcept             { return selectionLocked_; }
+
+    /** The sound slot a patch's sound is being imported into (1..4 sounds,
+        5 the hold sound), 0 when none; while set, list clicks change no patch.
+    */
+    void setSoundImportTarget (int target) noexcept     { soundImportTarget_ = target; }
+    int getSoundImportTarget() const noexcept           { return soundImportTarget_; }
 
     bool isFinalVolumeControlledByCc() const noexcept   { return finalVolumeByCc_; }
     bool isOutputMutedWhenTunerActive() const noexcept  { return muteWhenTuner_; }
@@ -1030,6 +1041,7 @@ private:
     void syncCurrentPatchUse (const juce::String& patchName);
     void takeStoredValues (const juce::String& patchName);
     int selectionLocked_ = 0;
+    int soundImportTarget_ = 0;
     bool firmwareCheckOn_ = true;
 
     // Applying the patch-change queue (PlayModelChangeQueue.cpp).
