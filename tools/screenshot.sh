@@ -14,7 +14,9 @@
 # simulated RK-4, its boxes filled from the RK-4's report;
 # the about box connected in service mode, and its radio channel
 # dialog; the patch sync, difference and properties views over hardware
-# patches that differ from the simulated device's copies).
+# patches that differ from the simulated device's copies; the patch list box
+# base over the master list with its current row marked, and the "New Song"
+# and "Save User Patch" dialogs).
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -50,6 +50,11 @@
 #include "ui/library/windows/PatchDiffComponent.h"
 #include "ui/library/windows/PatchPropertiesComponent.h"
 #include "ui/library/windows/PatchSyncComponent.h"
+#include "LibrarySeed.h"
+#include "PatchRowListBox.h"
+#include "patches/RefPatchList.h"
+#include "ui/library/dialogs/PatchSaveComponent.h"
+#include "ui/library/dialogs/SongSaveComponent.h"
 
 namespace
 {
@@ -955,6 +960,69 @@ namespace
     }
 }
 
+namespace
+{
+    /** The small library of the library-view tests, once per harness run,
+        with the play model on that entry of that list.
+    */
+    PlayModel& playLibraryEntry (ViewHarness& harness, int listType, int entry)
+    {
+        auto& store = *PatchPersistence::getInstance();
+
+        if (store.findUserList ("Live Set") == nullptr)
+            LibrarySeed::fill();
+
+        auto& playModel = *harness.getProcessor().getPlayModel();
+        store.setClientData (playModel.getStoreClient(), { listType, -1, entry });
+        playModel.setCurrentPatch (entry);
+        return playModel;
+    }
+
+    /** The patch list box base over the master list, highlighted, the
+        current row (the red-named "Drone") selected and marked.
+    */
+    struct MasterListPreview : juce::Component
+    {
+        explicit MasterListPreview (KVAudioProcessor& processor)
+            : list (&processor, masterListType, processor.getPlayModel()->masterListBroadcaster)
+        {
+            setSize (320, 544);
+            list.setTopLeftPosition (10, 10);
+            list.addToParent (*this);
+            list.setHighlighted (true);
+        }
+
+        void paint (juce::Graphics& g) override     { g.fillAll (juce::Colour (0xff303030)); }
+
+        PatchRowListBox list;
+    };
+
+    ViewHarness::Windows openMasterList (ViewHarness& harness)
+    {
+        auto& playModel = playLibraryEntry (harness, masterListType, 0);
+        const int drone = playModel.getList (masterListType)->indexOf ("Drone");
+        playLibraryEntry (harness, masterListType, juce::jmax (0, drone));
+
+        auto* window = launchDialogWindow ("Master List", juce::Colour (0xff555555), nullptr,
+                                           new MasterListPreview (harness.getProcessor()), true, 0, false);
+        window->setTopLeftPosition (60, 60);
+        return { window };
+    }
+
+    /** "New Song" as the song list opens it; "Save User Patch" over the user patch "Bass Pad". */
+    ViewHarness::Windows openSaveDialog (ViewHarness& harness, bool song)
+    {
+        auto& playModel = playLibraryEntry (harness, favoritesListType, 1);
+        juce::Component* content = song ? static_cast<juce::Component*> (new SongSaveComponent (&playModel, "New Song #1"))
+                                        : new PatchSaveComponent (&playModel);
+
+        auto* window = launchDialogWindow (song ? "New Song" : "Save User Patch", juce::Colour (0xff555555),
+                                           nullptr, content, true, 0, false);
+        window->setTopLeftPosition (60, 60);
+        return { window };
+    }
+}
+
 KVAudioProcessor& ViewHarness::getProcessor()
 {
     return audioModel != nullptr ? *audioModel->getProcessor() : *processor;
@@ -1009,6 +1077,9 @@ std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
         { "patch-sync",        [] (ViewHarness& h) { return openPatchSync (h, false); } },
         { "patch-diff",        [] (ViewHarness& h) { return openPatchSync (h, true); } },
         { "patch-properties",  [] (ViewHarness& h) { return openPatchProperties (h); } },
+        { "list-box-master",   [] (ViewHarness& h) { return openMasterList (h); } },
+        { "save-song",         [] (ViewHarness& h) { return openSaveDialog (h, true); } },
+        { "save-patch",        [] (ViewHarness& h) { return openSaveDialog (h, false); } },
     };
 
     return table;

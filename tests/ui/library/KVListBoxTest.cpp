@@ -281,7 +281,7 @@ TEST_F (KVListBoxTest, CurrentRowStaysAboutHalfAPageFromTheEdgeItApproaches)
     auto* hundred = store().createUserList ("Hundred");
     const int song = store().getUserLists().indexOf (hundred);
     for (int i = 0; i < 100; ++i)
-        store().appendToSong (song, userPatchNames[i % 3]);
+        store().appendToSong (song, userPatchNames()[i % 3]);
 
     playFrom (songListType, song, 0);
     auto list = makeList (songListType);
