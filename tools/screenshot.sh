@@ -15,8 +15,8 @@
 # the about box connected in service mode, and its radio channel
 # dialog; the patch sync, difference and properties views over hardware
 # patches that differ from the simulated device's copies; the patch list box
-# base over the master list with its current row marked, and the "New Song"
-# and "Save User Patch" dialogs).
+# base over the master list with its current row marked, beside the user
+# patches, and the "New Song" and "Save User Patch" dialogs over them).
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -978,48 +978,54 @@ namespace
         return playModel;
     }
 
-    /** The patch list box base over the master list, highlighted, the
-        current row (the red-named "Drone") selected and marked.
+    /** The patch list box base over two lists: the master list, highlighted,
+        its current row (the red-named "Drone") selected and marked, and the
+        user patches, which are not the current list.
     */
-    struct MasterListPreview : juce::Component
+    struct ListBoxesPreview : juce::Component
     {
-        explicit MasterListPreview (KVAudioProcessor& processor)
-            : list (&processor, masterListType, processor.getPlayModel()->masterListBroadcaster)
+        explicit ListBoxesPreview (KVAudioProcessor& processor)
+            : master (&processor, masterListType, processor.getPlayModel()->masterListBroadcaster),
+              user (&processor, favoritesListType, processor.getPlayModel()->userPatchesBroadcaster)
         {
-            setSize (320, 544);
-            list.setTopLeftPosition (10, 10);
-            list.addToParent (*this);
-            list.setHighlighted (true);
+            setSize (630, 544);
+            master.setTopLeftPosition (10, 10);
+            master.addToParent (*this);
+            master.setHighlighted (true);
+            user.setTopLeftPosition (320, 10);
+            user.addToParent (*this);
         }
 
         void paint (juce::Graphics& g) override     { g.fillAll (juce::Colour (0xff303030)); }
 
-        PatchRowListBox list;
+        PatchRowListBox master, user;
     };
 
-    ViewHarness::Windows openMasterList (ViewHarness& harness)
+    juce::DialogWindow* openListBoxes (ViewHarness& harness)
     {
         auto& playModel = playLibraryEntry (harness, masterListType, 0);
         const int drone = playModel.getList (masterListType)->indexOf ("Drone");
         playLibraryEntry (harness, masterListType, juce::jmax (0, drone));
 
         auto* window = launchDialogWindow ("Master List", juce::Colour (0xff555555), nullptr,
-                                           new MasterListPreview (harness.getProcessor()), true, 0, false);
+                                           new ListBoxesPreview (harness.getProcessor()), true, 0, false);
         window->setTopLeftPosition (60, 60);
-        return { window };
+        return window;
     }
 
-    /** "New Song" as the song list opens it; "Save User Patch" over the user patch "Bass Pad". */
+    /** "New Song" as the song list opens it, or "Save User Patch" over the
+        user patch "Bass Pad", each centred over the list boxes.
+    */
     ViewHarness::Windows openSaveDialog (ViewHarness& harness, bool song)
     {
+        auto* lists = openListBoxes (harness);
         auto& playModel = playLibraryEntry (harness, favoritesListType, 1);
         juce::Component* content = song ? static_cast<juce::Component*> (new SongSaveComponent (&playModel, "New Song #1"))
                                         : new PatchSaveComponent (&playModel);
 
         auto* window = launchDialogWindow (song ? "New Song" : "Save User Patch", juce::Colour (0xff555555),
-                                           nullptr, content, true, 0, false);
-        window->setTopLeftPosition (60, 60);
-        return { window };
+                                           lists->getContentComponent(), content, true, 0, false);
+        return { window, lists };
     }
 }
 
@@ -1077,7 +1083,7 @@ std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
         { "patch-sync",        [] (ViewHarness& h) { return openPatchSync (h, false); } },
         { "patch-diff",        [] (ViewHarness& h) { return openPatchSync (h, true); } },
         { "patch-properties",  [] (ViewHarness& h) { return openPatchProperties (h); } },
-        { "list-box-master",   [] (ViewHarness& h) { return openMasterList (h); } },
+        { "list-boxes",        [] (ViewHarness& h) { return ViewHarness::Windows { openListBoxes (h) }; } },
         { "save-song",         [] (ViewHarness& h) { return openSaveDialog (h, true); } },
         { "save-patch",        [] (ViewHarness& h) { return openSaveDialog (h, false); } },
     };
