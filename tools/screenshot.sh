@@ -24,7 +24,9 @@
 # red, and its scan folder question over it; the performance
 # view connected to the simulated controller and RK-4 on a patch holding the
 # test synth, and again with its progress alert half way; the preferences
-# with their Debug menu, filled from the simulated receiver's global settings).
+# with their Debug menu, filled from the simulated receiver's global settings; the patch list box
+# base over the master list with its current row marked, beside the user
+# patches, and the "New Song" and "Save User Patch" dialogs over them).
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."

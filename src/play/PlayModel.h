@@ -236,6 +236,11 @@ public:
     /** The store records the selection as an undoable patch change. */
     void recordPatchChange (int index, int listType);
 
+    /** A list view's choice: queues a switch to that list type and entry
+        (recorded for undo when asked) and makes the refresh run soon.
+    */
+    void selectListEntry (int index, int listType, bool recordForUndo);
+
     /** Applies the queued changes to the client's list and entry and switches
         to the result; also the answer "go on" to the unsaved-changes question.
     */
@@ -272,7 +277,8 @@ public:
 
     /** The sound slot the patches window imports a patch's sound into: 0
         none, 1 to 4 sounds 1 to 4, 5 the hold sound. A plug-in selection
-        button sets it before it opens the patches window.
+        button sets it before it opens the patches window; while it is set,
+        list clicks change no patch.
     */
     int getSoundImportTarget() const noexcept           { return soundImportTarget_; }
     void setSoundImportTarget (int target) noexcept     { soundImportTarget_ = target; }

@@ -50,13 +50,16 @@ void PlayModel::changePatch (int patchIndex, int listType, bool recordForUndo)
     if (listType == factoryHardwareListType)
         patchIndex = toPrimaryListIndex (patchIndex);
 
-    const int code = PatchChangeQueue::codeForListType (listType);
+    selectListEntry (patchIndex, listType, recordForUndo);
+}
 
+void PlayModel::selectListEntry (int index, int listType, bool recordForUndo)
+{
     if (recordForUndo)
-        recordPatchChange (patchIndex, listType);
+        recordPatchChange (index, listType);
 
-    queueChange (PatchChangeQueue::selectList, code, 0);
-    queueChange (PatchChangeQueue::selectEntry, 0, patchIndex);
+    queueChange (PatchChangeQueue::selectList, PatchChangeQueue::codeForListType (listType), 0);
+    queueChange (PatchChangeQueue::selectEntry, 0, index);
     triggerPatchChangeUpdate();
 }
 

@@ -65,6 +65,11 @@
 #include "app/AppSettings.h"
 #include "app/SettingsFile.h"
 #include "ui/host/performance/PerformanceComponent.h"
+#include "LibrarySeed.h"
+#include "PatchRowListBox.h"
+#include "patches/RefPatchList.h"
+#include "ui/library/dialogs/PatchSaveComponent.h"
+#include "ui/library/dialogs/SongSaveComponent.h"
 
 namespace
 {
@@ -1431,6 +1436,72 @@ namespace
         window->setTopLeftPosition (60, 60);
         return { window };
     }
+
+    /** The small library of the library-view tests, once per harness run,
+        with the play model on that entry of that list.
+    */
+    PlayModel& playLibraryEntry (ViewHarness& harness, int listType, int entry)
+    {
+        auto& store = *PatchPersistence::getInstance();
+
+        if (store.findUserList ("Live Set") == nullptr)
+            LibrarySeed::fill();
+
+        auto& playModel = *harness.getProcessor().getPlayModel();
+        store.setClientData (playModel.getStoreClient(), { listType, -1, entry });
+        playModel.setCurrentPatch (entry);
+        return playModel;
+    }
+
+    /** The patch list box base over two lists: the master list, highlighted,
+        its current row (the red-named "Drone") selected and marked, and the
+        user patches, which are not the current list.
+    */
+    struct ListBoxesPreview : juce::Component
+    {
+        explicit ListBoxesPreview (KVAudioProcessor& processor)
+            : master (&processor, masterListType, processor.getPlayModel()->masterListBroadcaster),
+              user (&processor, favoritesListType, processor.getPlayModel()->userPatchesBroadcaster)
+        {
+            setSize (630, 544);
+            master.setTopLeftPosition (10, 10);
+            master.addToParent (*this);
+            master.setHighlighted (true);
+            user.setTopLeftPosition (320, 10);
+            user.addToParent (*this);
+        }
+
+        void paint (juce::Graphics& g) override     { g.fillAll (juce::Colour (0xff303030)); }
+
+        PatchRowListBox master, user;
+    };
+
+    juce::DialogWindow* openListBoxes (ViewHarness& harness)
+    {
+        auto& playModel = playLibraryEntry (harness, masterListType, 0);
+        const int drone = playModel.getList (masterListType)->indexOf ("Drone");
+        playLibraryEntry (harness, masterListType, juce::jmax (0, drone));
+
+        auto* window = launchDialogWindow ("Master List", juce::Colour (0xff555555), nullptr,
+                                           new ListBoxesPreview (harness.getProcessor()), true, 0, false);
+        window->setTopLeftPosition (60, 60);
+        return window;
+    }
+
+    /** "New Song" as the song list opens it, or "Save User Patch" over the
+        user patch "Bass Pad", each centred over the list boxes.
+    */
+    ViewHarness::Windows openSaveDialog (ViewHarness& harness, bool song)
+    {
+        auto* lists = openListBoxes (harness);
+        auto& playModel = playLibraryEntry (harness, favoritesListType, 1);
+        juce::Component* content = song ? static_cast<juce::Component*> (new SongSaveComponent (&playModel, "New Song #1"))
+                                        : new PatchSaveComponent (&playModel);
+
+        auto* window = launchDialogWindow (song ? "New Song" : "Save User Patch", juce::Colour (0xff555555),
+                                           lists->getContentComponent(), content, true, 0, false);
+        return { window, lists };
+    }
 }
 
 KVAudioProcessor& ViewHarness::getProcessor()
@@ -1497,6 +1568,9 @@ std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
         { "performance",       [] (ViewHarness& h) { return openPerformance (h, false); } },
         { "performance-alert", [] (ViewHarness& h) { return openPerformance (h, true); } },
         { "preferences-debug", [] (ViewHarness& h) { return openPreferences (h); } },
+        { "list-boxes",        [] (ViewHarness& h) { return ViewHarness::Windows { openListBoxes (h) }; } },
+        { "save-song",         [] (ViewHarness& h) { return openSaveDialog (h, true); } },
+        { "save-patch",        [] (ViewHarness& h) { return openSaveDialog (h, false); } },
     };
 
     return table;

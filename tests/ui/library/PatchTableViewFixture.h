@@ -1,34 +1,13 @@
 #pragma once
 
-#include "engine/ProcessorWireFixture.h"
-#include "support/HardwarePatchDifferences.h"
+#include "LibraryViewFixture.h"
 
-#include "patches/Patch.h"
-#include "ui/library/KVCommandClient.h"
-
-/** The real processor with the simulated receiver, hardware patches whose
-    device versions differ from the stored ones, and an opener that records
-    the words its views send.
+/** The library views' ground with hardware patches whose device versions
+    differ from the stored ones; the opener records the words its views send.
 */
-class PatchTableViewFixture : public ProcessorWireFixture
+class PatchTableViewFixture : public LibraryViewFixture
 {
 protected:
-    struct Opener : juce::Component, KVCommandClient
-    {
-        void handleCommand (juce::String command, juce::String argument) override
-        {
-            commands.add (command + (argument.isNotEmpty() ? " " + argument : juce::String()));
-        }
-
-        juce::StringArray commands;
-    };
-
-    void SetUp() override
-    {
-        ProcessorWireFixture::SetUp();
-        opener.setContext (processor.get());
-    }
-
     /** A stored patch "Mine" and a device version "Solo" of it that differs
         in twelve properties (the name and changeElevenValues).
     */
@@ -109,7 +88,4 @@ protected:
         return juce::KeyPress (key, juce::ModifierKeys::ctrlModifier, 0);
     }
 
-    static PatchPersistence& store()        { return *PatchPersistence::getInstance(); }
-
-    Opener opener;
 };
