@@ -14,7 +14,10 @@
 # simulated RK-4, its boxes filled from the RK-4's report;
 # the about box connected in service mode, and its radio channel
 # dialog; the patch sync, difference and properties views over hardware
-# patches that differ from the simulated device's copies).
+# patches that differ from the simulated device's copies; the encoder
+# parameters of sound 1 and the pedal, connected, and covered by the grey-out
+# while the simulator is silent; sound 1's plug-in window with its parameters
+# beside the hardware synth's editor).
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
