@@ -132,11 +132,6 @@ juce::Label* EncoderParamsComponent::addLabel (const juce::String& text, juce::R
     l->setColour (juce::Label::textColourId, textColour);
     l->setFont (makeMediumFont (15.0f));
     l->setJustificationType (juce::Justification::right);
-
-    // Two-line names ("Dynamics\nSensitivity") fill the narrow column: no
-    // side border, and squeezed rather than broken inside a word.
-    l->setBorderSize ({ 1, 0, 1, 0 });
-    l->setMinimumHorizontalScale (0.5f);
     l->setBounds (bounds);
     addAndMakeVisible (l);
     return l;
