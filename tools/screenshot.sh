@@ -26,7 +26,10 @@
 # test synth, and again with its progress alert half way; the preferences
 # with their Debug menu, filled from the simulated receiver's global settings; the patch list box
 # base over the master list with its current row marked, beside the user
-# patches, and the "New Song" and "Save User Patch" dialogs over them).
+# patches, and the "New Song" and "Save User Patch" dialogs over them; the encoder
+# parameters of sound 1 and the pedal, connected, and covered by the grey-out
+# while the simulator is silent; sound 1's plug-in window with its parameters
+# beside the hardware synth's editor).
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -93,6 +93,9 @@ KVAudioProcessor::KVAudioProcessor (AudioModel* ownerModel)
 
 KVAudioProcessor::~KVAudioProcessor()
 {
+    // The open plug-in window stores its plug-in's state while the play model is there.
+    closePluginWindow();
+
     for (int id = pollTimer; id <= buttonRepeatTimer; ++id)
         stopTimer (id);
 

@@ -1,4 +1,8 @@
 #include "KVContext.h"
+#include "engine/PatchGraphSlots.h"
+#include "patches/Patch.h"
+#include "play/PlayModel.h"
+#include "ui/host/strips/PluginWindow.h"
 #include "patches/SoundSlotObj.h"
 #include "play/CommunicationLog.h"
 #include "ui/host/readouts/SpriteSheet.h"
@@ -41,6 +45,65 @@ void KVContext::setPluginWindow (std::unique_ptr<SoundSlotObj> window)
     auto old = std::move (pluginWindow);
     old.reset();
     pluginWindow = std::move (window);
+}
+
+void KVContext::closePluginWindow()
+{
+    setPluginWindow (nullptr);
+}
+
+void KVContext::forgetPluginWindow (SoundSlotObj* window) noexcept
+{
+    if (window != nullptr && pluginWindow.get() == window)
+        pluginWindow.release();
+}
+
+juce::String KVContext::getPluginWindowPatchName() const
+{
+    if (auto* window = dynamic_cast<PluginWindow*> (pluginWindow.get()))
+        return window->getPatchName();
+
+    return {};
+}
+
+bool KVContext::openPluginWindow (int slot, Patch* patch)
+{
+    auto* playModel = getPlayModel();
+
+    // Always closed first, even for the same slot: the old window stores its
+    // plug-in's state on the way.
+    closePluginWindow();
+
+    if (playModel == nullptr || patch == nullptr)
+        return false;
+
+    // The editor comes from the graph of the patch asked for, which need not
+    // be the current one: the window stores into the same graph's patch.
+    auto* graph = playModel->getPatchGraph (playModel->getCacheIndexOfPatch (patch));
+    auto* plugin = graph != nullptr ? graph->getPluginInstance (slot) : nullptr;
+
+    if (plugin == nullptr)
+        return false;
+
+    juce::AudioProcessorEditor* editor = nullptr;
+    {
+        const juce::ScopedLock sl (plugin->getCallbackLock());
+        editor = plugin->createEditorIfNeeded();
+    }
+
+    if (editor == nullptr)
+        return true;
+
+    auto window = std::make_unique<PluginWindow> (this, plugin->getName(), editor, slot, patch);
+    auto* opened = window.get();
+    setPluginWindow (std::move (window));
+
+    // Copies of the plug-in for the other strings follow its state while it is edited.
+    graph->startDuplicateSync (slot);
+
+    opened->setPatchName (patch->getName());
+    opened->toFront (true);
+    return true;
 }
 
 void KVContext::callOnMessageThread (std::function<void()> call)

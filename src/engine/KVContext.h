@@ -25,6 +25,7 @@ class CommunicationLog;
 class RK4Channel;
 class KVUIController;
 class SoundSlotObj;
+class Patch;
 class SpriteSheet;
 
 /** Shows plain messages for models that have no view of their own. The user
@@ -169,6 +170,23 @@ public:
         closes the open window.
     */
     void setPluginWindow (std::unique_ptr<SoundSlotObj> window);
+
+    /** Opens the editor of the plug-in hosted in that sound slot (0 hold,
+        1-4 sounds, 5 effect) of the patch's own graph, closing any open
+        plug-in window first. False when the patch has no graph in the cache
+        or the slot no plug-in; true without a window when the plug-in has
+        no editor.
+    */
+    bool openPluginWindow (int slot, Patch* patch);
+
+    /** Deletes the open plug-in window, which stores its plug-in's state first. */
+    void closePluginWindow();
+
+    /** The name of the patch whose plug-in window is open; empty when none is. */
+    juce::String getPluginWindowPatchName() const;
+
+    /** Called by a window that is being deleted: the context no longer holds it. */
+    void forgetPluginWindow (SoundSlotObj* window) noexcept;
 
     /** The play model's announcements that the live interface follows: an
         upload of the hardware patches to the controller begins, it has

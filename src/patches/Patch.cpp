@@ -406,6 +406,17 @@ void Patch::setSoundSlotPlugin (int slotType, const juce::PluginDescription* des
         lineUpHoldWithSlot();
 }
 
+bool Patch::storeSoundSlotState (const juce::MemoryBlock& state, int slotType)
+{
+    const int type = juce::isPositiveAndBelow (slotType, 6) ? slotType : (int) sound1Slot;
+
+    if (! setSoundSlotState (type, state))
+        return false;
+
+    pluginDataChanged = true;
+    return true;
+}
+
 bool Patch::setSoundSlotState (int slotType, const juce::MemoryBlock& newState)
 {
     Instrument* slot = slotType == vgrSlot ? static_cast<Instrument*> (&vgrSound) : &getSlot (slotType);
@@ -501,13 +512,14 @@ bool Patch::isModified()
         if (slot->isModified())
             return true;
 
-    return valuesModified || mixerModified || soundsChanged;
+    return valuesModified || mixerModified || soundsChanged || pluginDataChanged;
 }
 
 void Patch::clearModified()
 {
     valuesModified = false;
     mixerModified = false;
+    pluginDataChanged = false;
 
     for (auto* slot : allSlots())
         slot->clearModified();

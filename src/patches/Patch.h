@@ -169,6 +169,18 @@ public:
 
     /** True (and the patch marked modified) when the state differed. */
     bool setSoundSlotState (int slotType, const juce::MemoryBlock& newState);
+
+    /** Stores a plug-in state taken from the hosted plug-in into slot 0..5
+        (other types act as sound 1); true, and the plug-in data marked as
+        changed, when it differed from the slot's stored state.
+    */
+    bool storeSoundSlotState (const juce::MemoryBlock& state, int slotType);
+
+    /** A hosted plug-in's state went into the patch since it was last saved:
+        an unsaved change of the patch.
+    */
+    void markPluginDataChanged() noexcept                       { pluginDataChanged = true; }
+    bool hasPluginDataChanged() const noexcept                  { return pluginDataChanged; }
     void getSoundSlotState (int slotType, juce::MemoryBlock& out);
     void setSoundSlotFlag (int slotType, bool ready);
 
@@ -522,6 +534,7 @@ private:
     juce::HashMap<juce::String, int> referenceCounts { 101 };
 
     std::atomic<bool> valuesModified { false }, mixerModified { false }, soundsChanged { false };
+    std::atomic<bool> pluginDataChanged { false };
     bool factoryPatch = false;
 
     std::unique_ptr<juce::XmlElement> keptXml;

@@ -361,6 +361,9 @@ public:
     /** The slot table of the cache slot that holds the current patch, or null. */
     PatchGraphSlots* getCurrentPatchGraph();
 
+    /** The slot table of a cache slot's patch graph, or null. */
+    PatchGraphSlots* getPatchGraph (int cacheIndex);
+
     /** The name being switched to while a switch runs. */
     const juce::String& getLoadingPatchName() const noexcept    { return loadingPatchName_; }
 

@@ -551,6 +551,14 @@ PatchGraphSlots* PlayModel::getCurrentPatchGraph()
     return patchSwitcher_->getPatchGraphSlots (cacheIndex);
 }
 
+PatchGraphSlots* PlayModel::getPatchGraph (int cacheIndex)
+{
+    if (cacheIndex < 0 || patchSwitcher_ == nullptr)
+        return nullptr;
+
+    return patchSwitcher_->getPatchGraphSlots (cacheIndex);
+}
+
 void PlayModel::capturePatchMixerState()
 {
     auto* slots = getCurrentPatchGraph();

@@ -788,3 +788,31 @@ TEST_F (PatchTest, ReloadFromStoredXmlGivesUpUnsavedChanges)
     EXPECT_TRUE (state.isEmpty());
     EXPECT_NE (patch.getKeptXml(), nullptr) << "the kept XML stays for the next reload";
 }
+
+TEST_F (PatchTest, StoringAHostedPluginsStateMarksThePluginDataOnlyWhenItDiffers)
+{
+    Patch patch;
+    const auto synth = describePlugin ("Synth A");
+    patch.setSoundSlotPlugin (Patch::vgrSlot, &synth);
+    patch.setSoundSlotPlugin (Patch::sound1Slot, &synth);
+    patch.clearModified();
+
+    const juce::MemoryBlock state ("abc", 3);
+    EXPECT_TRUE (patch.storeSoundSlotState (state, Patch::vgrSlot));
+    EXPECT_TRUE (patch.hasPluginDataChanged());
+    EXPECT_TRUE (patch.isModified());
+
+    // The same state again is no change, and saving clears the mark.
+    patch.clearModified();
+    EXPECT_FALSE (patch.storeSoundSlotState (state, Patch::vgrSlot));
+    EXPECT_FALSE (patch.hasPluginDataChanged());
+    EXPECT_FALSE (patch.isModified());
+
+    // A slot type outside 0..5 goes to sound 1, not past the slots.
+    EXPECT_TRUE (patch.storeSoundSlotState (juce::MemoryBlock ("xyz", 3), 9));
+    juce::MemoryBlock inSound1, inVgr;
+    patch.getSoundSlotState (Patch::sound1Slot, inSound1);
+    patch.getSoundSlotState (Patch::vgrSlot, inVgr);
+    EXPECT_EQ (inSound1, juce::MemoryBlock ("xyz", 3));
+    EXPECT_EQ (inVgr, state);
+}

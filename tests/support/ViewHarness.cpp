@@ -55,6 +55,8 @@
 #include "ui/library/windows/PatchDiffComponent.h"
 #include "ui/library/windows/PatchPropertiesComponent.h"
 #include "ui/library/windows/PatchSyncComponent.h"
+#include "ui/host/readouts/EncoderParamsComponent.h"
+#include "ui/host/strips/PluginWindow.h"
 #include "ui/host/readouts/FretboardComponent.h"
 #include "ui/host/readouts/SoundSlotButton.h"
 #include "TestPlugin.h"
@@ -1534,6 +1536,78 @@ AudioModel& ViewHarness::useAudioModel()
     return *audioModel;
 }
 
+namespace
+{
+    //==============================================================================
+    // The encoder parameters and the plug-in window, over the current patch
+    // the simulated hardware selected (the hardware synth in sound 1).
+
+    /** Sound 1's panel and the pedal panel side by side on the performance view's grey. */
+    struct EncoderParamsPreview : juce::Component
+    {
+        EncoderParamsPreview (ViewHarness& harness, Patch& patch)
+            : blocks (harness.getProcessor()),
+              sound1 (1, &patch, &harness.getProcessor()),
+              pedal (0, &patch, &harness.getProcessor())
+        {
+            addAndMakeVisible (sound1);
+            addAndMakeVisible (pedal);
+            sound1.setTopLeftPosition (30, 30);
+            pedal.setTopLeftPosition (sound1.getRight() + 30, 30);
+            setSize (pedal.getRight() + 30, juce::jmax (sound1.getBottom(), pedal.getBottom()) + 30);
+        }
+
+        void paint (juce::Graphics& g) override     { g.fillAll (juce::Colour (0xff303030)); }
+
+        BlockRunner blocks;
+        EncoderParamsComponent sound1, pedal;
+    };
+
+    /** The current patch once the controller is up and the hardware's patch is selected. */
+    Patch* connectedCurrentPatch (ViewHarness& harness)
+    {
+        bringUpController (harness);
+        fillStatus (harness);
+        return harness.getProcessor().getPlayModel()->getCurrentPatch();
+    }
+
+    /** With silent, the hardware stops answering and the link drops before the view opens. */
+    ViewHarness::Windows openEncoderParams (ViewHarness& harness, bool silent)
+    {
+        auto* patch = connectedCurrentPatch (harness);
+        if (patch == nullptr)
+            return {};
+
+        if (silent)
+        {
+            BlockRunner blocks (harness.getProcessor());
+            harness.simulator.setActiveSensing (false);
+            harness.simulator.receiver.setSilent (true);
+
+            auto* status = harness.getProcessor().getGuitarStatus();
+            for (int i = 0; i < 400 && status->isLinkActive(); ++i)
+                ViewHarness::pump (10);
+        }
+
+        return openPreview ("Encoder parameters", new EncoderParamsPreview (harness, *patch));
+    }
+
+    /** Sound 1's plug-in window: the panel beside the hardware synth's editor. */
+    ViewHarness::Windows openPluginWindow (ViewHarness& harness)
+    {
+        harness.useAudioModel();
+        auto* patch = connectedCurrentPatch (harness);
+        auto& processor = harness.getProcessor();
+
+        if (patch == nullptr || ! processor.openPluginWindow (Patch::sound1Slot, patch))
+            return {};
+
+        auto* window = dynamic_cast<juce::Component*> (processor.getPluginWindow());
+        return { window };
+    }
+}
+
+
 std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
 {
     static std::vector<std::pair<juce::String, Opener>> table {
@@ -1571,6 +1645,9 @@ std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
         { "list-boxes",        [] (ViewHarness& h) { return ViewHarness::Windows { openListBoxes (h) }; } },
         { "save-song",         [] (ViewHarness& h) { return openSaveDialog (h, true); } },
         { "save-patch",        [] (ViewHarness& h) { return openSaveDialog (h, false); } },
+        { "encoder-params",         [] (ViewHarness& h) { return openEncoderParams (h, false); } },
+        { "encoder-params-covered", [] (ViewHarness& h) { return openEncoderParams (h, true); } },
+        { "plugin-window",          [] (ViewHarness& h) { return openPluginWindow (h); } },
     };
 
     return table;
