@@ -1,31 +1,9 @@
 #include "SoundSlotButton.h"
 
+#include "engine/KVContext.h"
 #include "patches/Patch.h"
+#include "ui/host/look/EncoderPanelKinds.h"
 #include "play/PlayModel.h"
-
-namespace
-{
-    /** A labelled value box: filled and rimmed when asked, its text sized by
-        the box's width.
-    */
-    void drawSlotBox (juce::Graphics& g, int x, int y, int w, int h, juce::Colour colour,
-                      const juce::String& text, bool filled)
-    {
-        const juce::Rectangle<float> box ((float) x + 1.0f, (float) y + 1.0f, (float) w - 2.0f, (float) h - 2.0f);
-
-        if (filled)
-        {
-            g.setColour (colour);
-            g.fillRoundedRectangle (box, 3.0f);
-            g.setColour (colour.brighter (0.5f));
-            g.drawRoundedRectangle (box, 3.0f, 2.0f);
-        }
-
-        g.setColour (juce::Colour (0xffd3d3d3));
-        g.setFont (juce::Font ("Arial", juce::jlimit (0.1f, 10000.0f, (float) w / 3.9f), juce::Font::plain));
-        g.drawText (text, x, y, w, h, juce::Justification::centred, true);
-    }
-}
 
 SoundSlotButton::SoundSlotButton (PlayModel* model, int soundSlot, juce::Colour colour, const juce::String& text)
     : boxColour (colour), boxText (text), playModel (model), slot (soundSlot)
@@ -45,9 +23,9 @@ void SoundSlotButton::refresh()
 void SoundSlotButton::openPluginWindow()
 {
     // The context opens the window for the patch, or nothing without one.
-    // Not wired yet: the context's plug-in window lands with its own change.
-    auto* patch = playModel != nullptr ? playModel->getCurrentPatch() : nullptr;
-    juce::ignoreUnused (patch);
+    if (playModel != nullptr)
+        if (auto* context = playModel->getContext())
+            context->openPluginWindow (slot, playModel->getCurrentPatch());
 }
 
 juce::String SoundSlotButton::getTooltip()
@@ -60,7 +38,7 @@ void SoundSlotButton::paint (juce::Graphics& g)
     const int w = getWidth(), h = getHeight();
     const int b = getBoxWidth (h);
 
-    drawSlotBox (g, 0, 0, b, h, boxColour, boxText, label.isNotEmpty());
+    drawValueBox (g, 0, 0, b, h, boxColour, boxText, label.isNotEmpty());
 
     const bool installed = label.isNotEmpty() && label != "Plugin missing";
     g.setColour (juce::Colour (installed ? 0xffd3d3d3 : 0xff808080));

@@ -1,4 +1,5 @@
 #include "PluginSelectionButton.h"
+#include "ui/host/plugin/PluginSelectionComponent.h"
 #include "PluginController.h"
 
 #include "app/AppSettings.h"
@@ -237,7 +238,7 @@ void PluginSelectionButton::menuItemChosen (int result, PluginSelectionButton* b
 void PluginSelectionButton::closeOpenPluginWindow()
 {
     if (context != nullptr)
-        context->setPluginWindow (nullptr);
+        context->closePluginWindow();
 }
 
 void PluginSelectionButton::selectPlugin (const PluginDescription* plugin)
@@ -306,20 +307,26 @@ void PluginSelectionButton::importFromPatch()
 //==============================================================================
 bool PluginSelectionButton::openEditorWindow (Patch* patch)
 {
-    ignoreUnused (patch);
-    return false;
+    return context != nullptr && context->openPluginWindow (slot, patch);
 }
 
 std::unique_ptr<Component> PluginSelectionButton::createPluginManager (int listKind)
 {
-    ignoreUnused (listKind);
-    return nullptr;
+    return std::make_unique<PluginSelectionComponent> (this, context, listKind);
 }
 
 bool PluginSelectionButton::takeManagerChoice (std::unique_ptr<PluginDescription>& choice)
 {
     choice = nullptr;
-    return false;
+    auto* selection = dynamic_cast<PluginSelectionComponent*> (manager.get());
+
+    if (selection == nullptr || selection->getListBox().getSelectedRow() < 0)
+        return false;
+
+    if (auto* plugin = selection->getSelectedPlugin())
+        choice = std::make_unique<PluginDescription> (*plugin);
+
+    return true;
 }
 
 //==============================================================================

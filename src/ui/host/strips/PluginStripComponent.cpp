@@ -67,7 +67,7 @@ PluginStripComponent::~PluginStripComponent()
         playModel->patchBroadcaster.removeChangeListener (this);
 
     if (context != nullptr)
-        context->setPluginWindow (nullptr);
+        context->closePluginWindow();
 
     soloButton.removeListener (this);
 
@@ -272,7 +272,7 @@ void PluginStripComponent::sliderValueChanged (Slider* slider)
 
 String PluginStripComponent::getOpenPluginWindowPatchName()
 {
-    return {};
+    return context != nullptr ? context->getPluginWindowPatchName() : String();
 }
 
 void PluginStripComponent::changeListenerCallback (ChangeBroadcaster*)
@@ -282,5 +282,5 @@ void PluginStripComponent::changeListenerCallback (ChangeBroadcaster*)
 
     if (windowPatch.isEmpty() || current == nullptr || windowPatch != current->getName())
         if (context != nullptr)
-            context->setPluginWindow (nullptr);
+            context->closePluginWindow();
 }

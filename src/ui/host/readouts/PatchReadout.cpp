@@ -1,0 +1,367 @@
+#include "PatchReadout.h"
+
+#include "SoundSlotButton.h"
+#include "app/AppSettings.h"
+#include "device/GuitarStatus.h"
+#include "engine/KVContext.h"
+#include "engine/MidiPlayerOutput.h"
+#include "patches/Patch.h"
+#include "patches/PatchPersistence.h"
+#include "patches/SlottedRefPatchList.h"
+#include "ui/host/look/EncoderPanelKinds.h"
+#include "ui/host/performance/KVUIController.h"
+
+namespace
+{
+    const juce::Colour textColour (0xffd3d3d3);
+    const juce::Colour accentColour (0xff00aeff);
+
+    // The sound slots shown, top to bottom: the four sounds, then the hold sound.
+    constexpr int shownSlots[] = { 1, 2, 3, 4, 0 };
+}
+
+PatchReadout::PatchReadout (KVContext& ctx)
+    : ReadoutComponent (ctx.getGuitarStatus()),
+      context (&ctx),
+      selector (std::make_unique<SelectorComponent> ("", "", "Previous Patch", "Next Patch")),
+      model (ctx.getPlayModel())
+{
+    playModel = model;
+    setWantsKeyboardFocus (true);
+
+    label.setText ("PATCH", juce::dontSendNotification);
+    label.setFont (juce::Font (11.0f, juce::Font::bold));
+    label.setColour (juce::Label::textColourId, textColour.withAlpha (0.6f));
+    addAndMakeVisible (label);
+
+    infoEditor.setMultiLine (true, true);
+    infoEditor.setReadOnly (true);
+    infoEditor.setScrollbarsShown (true);
+    infoEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff000000));
+    infoEditor.setColour (juce::TextEditor::textColourId, textColour);
+    infoEditor.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff303030));
+    addAndMakeVisible (infoEditor);
+
+    for (auto* button : { &selector->downButton, &selector->upButton })
+        button->addListener (this);
+
+    addAndMakeVisible (*selector);
+
+    for (auto* button : { static_cast<juce::Button*> (&saveButton), static_cast<juce::Button*> (&patchesButton) })
+    {
+        button->addListener (this);
+        addAndMakeVisible (*button);
+    }
+
+    for (auto slot : shownSlots)
+        addAndMakeVisible (soundSlotButtons.add (new SoundSlotButton (model, slot, encoderPanelKindColour (slot),
+                                                                      encoderPanelKindName (slot))));
+
+    auditionButton.setClickingTogglesState (true);
+    auditionButton.setColour (juce::TextButton::textColourOnId, accentColour);
+    auditionButton.addListener (this);
+    addAndMakeVisible (auditionButton);
+
+    if (model != nullptr)
+    {
+        // Selections, reloads and renames, and a change of the current patch.
+        model->patchBroadcaster.addChangeListener (this);
+        model->currentPatchBroadcaster.addChangeListener (this);
+
+        if (auto* player = model->getMidiPlayer())
+            player->addChangeListener (this);
+    }
+
+    setSize (340, 262);
+    updateControls();
+    refreshSoundSlotButtons();
+}
+
+PatchReadout::~PatchReadout()
+{
+    if (model != nullptr)
+    {
+        if (auto* player = model->getMidiPlayer())
+            player->removeChangeListener (this);
+
+        model->currentPatchBroadcaster.removeChangeListener (this);
+        model->patchBroadcaster.removeChangeListener (this);
+    }
+
+    auditionTimer.stopTimer();
+}
+
+//==============================================================================
+void PatchReadout::updateControls()
+{
+    bool loaded = true;
+    auto* persistence = model != nullptr ? model->getPatchStore() : nullptr;
+    auto* client = model != nullptr ? model->getStoreClient() : nullptr;
+    auto* list = persistence != nullptr ? persistence->getList (model->getClientListType(), client) : nullptr;
+
+    if (list != nullptr)
+    {
+        const int entries = list->size();
+        int position = persistence->getClientValue (client);
+        currentIndex = position;
+
+        // A slotted list steps through its occupied slots only.
+        if (auto* slotted = dynamic_cast<SlottedRefPatchList*> (list))
+        {
+            const int ordinal = slotted->getIndexOfSlot (position);
+
+            if (ordinal != -1)
+                position = ordinal;
+        }
+
+        const int listType = model->getClientListType();
+        bool hasNext, hasPrevious;
+
+        if (listType == libraryListType || listType == songListType)
+        {
+            // The last entry of a song or library goes on into the next one.
+            const int listIndex = persistence->getClientSetIndex (client);
+            const int listCount = listType == libraryListType ? persistence->getLibraryLists().size()
+                                                              : persistence->getUserLists().size();
+            hasNext = listIndex < listCount - 1 || position < entries - 1;
+            hasPrevious = listIndex > 0 || position > 0;
+        }
+        else
+        {
+            hasNext = entries > 1 && position < entries - 1;
+            hasPrevious = entries > 1 && position > 0;
+        }
+
+        selector->downButton.setEnabled (hasNext);
+        selector->upButton.setEnabled (hasPrevious);
+
+        auto* patch = model->getCurrentPatch();
+        saveButton.setEnabled (patch != nullptr);
+
+        if (patch != nullptr)
+        {
+            infoEditor.setText (patch->getAuditionText(), false);
+            modified = patch->isModified();
+            saveButton.repaint();
+            loaded = patch->allSoundsLoaded();
+        }
+    }
+
+    auto* patch = model != nullptr ? model->getCurrentPatch() : nullptr;
+    auditionButton.setEnabled (patch != nullptr
+                               && AppSettings::getInstance()->getAuditionMidiFile (patch->getName()).existsAsFile()
+                               && loaded);
+}
+
+void PatchReadout::refreshSoundSlotButtons()
+{
+    for (auto* button : soundSlotButtons)
+    {
+        button->refresh();
+        button->repaint();
+    }
+}
+
+juce::String PatchReadout::getPositionText() const
+{
+    if (model == nullptr)
+        return {};
+
+    return "#" + juce::String (currentIndex + 1) + " in " + model->getListDisplayName (model->getClientListType());
+}
+
+bool PatchReadout::isSoundMissing() const
+{
+    auto* patch = model != nullptr ? model->getCurrentPatch() : nullptr;
+    return patch != nullptr && ! patch->allSoundsLoaded();
+}
+
+//==============================================================================
+void PatchReadout::paint (juce::Graphics& g)
+{
+    ReadoutBGComponent::paint (g);
+
+    auto* patch = model != nullptr ? model->getCurrentPatch() : nullptr;
+
+    if (patch == nullptr)
+        return;
+
+    g.setFont (juce::Font ("Arial", 26.0f, juce::Font::plain));
+    g.setColour (isSoundMissing() ? juce::Colour (0xffff0000) : textColour);
+
+    const auto name = patch->getDisplayedName().isNotEmpty() ? patch->getDisplayedName() : patch->getName();
+    g.drawFittedText (name, 45, 10, saveButton.getX() - 49, 22, juce::Justification::centredLeft, 1);
+
+    g.setFont (juce::Font ("Arial", 14.0f, juce::Font::plain));
+    g.setColour (textColour);
+    g.drawFittedText (getPositionText(), 50, 30, 250, 30, juce::Justification::centredLeft, 1);
+}
+
+void PatchReadout::resized()
+{
+    selector->setBounds (18, 14, 16, 24);
+    saveButton.setBounds (getWidth() - 78, 10, 66, 22);
+    patchesButton.setBounds (getWidth() - 78, 36, 66, 22);
+
+    int y = 66;
+
+    for (auto* button : soundSlotButtons)
+    {
+        button->setBounds (14, y, getWidth() - 28, 20);
+        y += 23;
+    }
+
+    infoEditor.setBounds (14, y + 4, getWidth() - 110, getHeight() - y - 22);
+    auditionButton.setBounds (getWidth() - 88, y + 4, 76, 24);
+    label.setBounds (14, getHeight() - 18, 80, 14);
+}
+
+bool PatchReadout::keyPressed (const juce::KeyPress& key)
+{
+    if (model == nullptr)
+        return false;
+
+    const int code = key.getKeyCode();
+
+    if (code == juce::KeyPress::upKey)
+    {
+        model->selectPreviousPatch();
+        return true;
+    }
+
+    if (code == juce::KeyPress::downKey)
+    {
+        model->selectNextPatch();
+        return true;
+    }
+
+    return false;
+}
+
+void PatchReadout::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (model == nullptr)
+        return;
+
+    if (source == &model->patchBroadcaster || source == &model->currentPatchBroadcaster)
+    {
+        updateControls();
+        refreshSoundSlotButtons();
+        repaint();
+        return;
+    }
+
+    auto* player = model->getMidiPlayer();
+
+    if (player == nullptr || source != player)
+        return;
+
+    // The melody ended: after a patch change the audition ends, otherwise it
+    // repeats. The button is switched off directly: a click would be ignored
+    // when the new patch has no melody and the button is disabled.
+    if (model->getCurrentPatch() != auditionedPatch && auditionButton.getToggleState())
+        auditionButton.setToggleState (false, juce::sendNotificationSync);
+    else if (model->getCurrentPatch() == auditionedPatch && ! player->isThreadRunning())
+        model->auditionCurrentPatch();
+}
+
+void PatchReadout::buttonClicked (juce::Button* button)
+{
+    if (button == &selector->downButton)
+    {
+        queuePatchChange (1);
+    }
+    else if (button == &selector->upButton)
+    {
+        queuePatchChange (-1);
+    }
+    else if (button == &saveButton)
+    {
+        // A factory patch cannot be overwritten: it is saved as a new patch.
+        invokeViewCommand (model != nullptr && model->getClientListType() == 0 ? saveAsNewPatchCommand
+                                                                                : savePatchCommand);
+    }
+    else if (button == &patchesButton)
+    {
+        invokeViewCommand (patchesCommand);
+    }
+    else if (button == &auditionButton)
+    {
+        auditionClicked();
+        return;
+    }
+
+    updateControls();
+}
+
+void PatchReadout::uploadFinished()
+{
+    if (context != nullptr)
+        context->closeAlert();
+
+    updateControls();
+}
+
+//==============================================================================
+void PatchReadout::auditionClicked()
+{
+    const bool on = auditionButton.getToggleState();
+
+    if (on)
+    {
+        auditionedPatch = model != nullptr ? model->getCurrentPatch() : nullptr;
+
+        if (model != nullptr)
+            model->auditionCurrentPatch();
+
+        // With the guitar alone on the output the melody cannot be heard.
+        if (statusModel != nullptr && statusModel->getGuitarState() == 1)
+        {
+            UserPresenter::Question question;
+            question.title = "Audition";
+            question.message = "Set guitar/synth selector switch to Mix to hear Audition";
+            question.buttons = { "Okay" };
+            question.icon = juce::MessageBoxIconType::WarningIcon;
+            question.associatedComponent = this;
+            question.outlineColour = juce::Colour (0xffffff00);
+            question.backgroundColour = juce::Colour (0xff000000);
+            question.textColour = textColour;
+            question.escapeButton = -1;
+            auditionAlert = UserPresenter::get().open (question, nullptr);
+        }
+    }
+    else
+    {
+        auditionedPatch = nullptr;
+
+        if (model != nullptr)
+            model->stopAudition();
+    }
+
+    auditionOn = on;
+
+    if (on)
+    {
+        auditionButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xffffffff));
+        auditionStarted = true;
+        auditionTimer.startTimer (1000);
+    }
+    else
+    {
+        auditionTimer.stopTimer();
+        auditionButton.setColour (juce::TextButton::textColourOnId, accentColour);
+    }
+
+    auditionButton.repaint();
+}
+
+void PatchReadout::invokeViewCommand (int commandId)
+{
+    auto* controller = context != nullptr ? context->getListener() : nullptr;
+
+    if (controller == nullptr)
+        return;
+
+    if (auto* commands = controller->getCommandManager())
+        commands->invokeDirectly (commandId, true);
+}
