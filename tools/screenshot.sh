@@ -23,7 +23,8 @@
 # manager after a real scan, with the test instruments and a junk module in
 # red, and its scan folder question over it; the performance
 # view connected to the simulated controller and RK-4 on a patch holding the
-# test synth, and again with its progress alert half way; the preferences
+# test synth, its plug-in strips and fretboard, again with its progress
+# alert half way, and with its Window menu open; the preferences
 # with their Debug menu, filled from the simulated receiver's global settings).
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
