@@ -204,6 +204,7 @@ private:
     */
     void createPluginStrips();
     void createMasterStrip();
+    void dropPendingPanAnnouncement (PluginStripComponent& strip);
 
     void showQueuedAlert();
     void closeAlertWindow();
