@@ -23,7 +23,8 @@
 # manager after a real scan, with the test instruments and a junk module in
 # red, and its scan folder question over it; the performance
 # view connected to the simulated controller and RK-4 on a patch holding the
-# test synth, and again with its progress alert half way; the preferences
+# test synth, its plug-in strips and fretboard, again with its progress
+# alert half way, and with its Window menu open; the preferences
 # with their Debug menu, filled from the simulated receiver's global settings; the patch list box
 # base over the master list with its current row marked, beside the user
 # patches, and the "New Song" and "Save User Patch" dialogs over them; the encoder

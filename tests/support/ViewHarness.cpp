@@ -1374,6 +1374,22 @@ namespace
         return { window };
     }
 
+    /** The performance view with its Window menu open, as a click on the
+        menu bar opens it.
+    */
+    ViewHarness::Windows openPerformanceMenu (ViewHarness& harness, int menuIndex)
+    {
+        auto windows = openPerformance (harness, false);
+
+        if (auto* window = dynamic_cast<juce::DocumentWindow*> (windows.getFirst().getComponent()))
+            for (auto* child : window->getContentComponent()->getChildren())
+                if (auto* bar = dynamic_cast<juce::MenuBarComponent*> (child))
+                    bar->showMenu (menuIndex);
+
+        ViewHarness::pump (300);
+        return windows;
+    }
+
     /** The preferences with the Debug menu (Ctrl held as it is made), over
         the audio model's processor linked to the simulated receiver: the
         guitar's globals as the receiver answered their writes (bend range 7,
@@ -1641,6 +1657,7 @@ std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
         { "plugin-folders",    [] (ViewHarness& h) { return openPluginManager (h, true); } },
         { "performance",       [] (ViewHarness& h) { return openPerformance (h, false); } },
         { "performance-alert", [] (ViewHarness& h) { return openPerformance (h, true); } },
+        { "performance-window-menu", [] (ViewHarness& h) { return openPerformanceMenu (h, 3); } },
         { "preferences-debug", [] (ViewHarness& h) { return openPreferences (h); } },
         { "list-boxes",        [] (ViewHarness& h) { return ViewHarness::Windows { openListBoxes (h) }; } },
         { "save-song",         [] (ViewHarness& h) { return openSaveDialog (h, true); } },

@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "app/SettingsFile.h"
 #include "app/SoftwareCheckThread.h"
+#include "app/SoftwareCheckThreadWindow.h"
 #include "app/SoftwareUpdateCheck.h"
 #include "device/GuitarNavigation.h"
 #include "device/GuitarStatus.h"
@@ -19,9 +20,12 @@
 #include "ui/host/dialogs/KVDialog.h"
 #include "ui/host/dialogs/UnsavedAlertWindow.h"
 #include "ui/host/readouts/EncoderReadout.h"
+#include "ui/host/readouts/FretboardComponent.h"
 #include "ui/host/readouts/SetupComponent.h"
 #include "ui/host/readouts/SpriteSheet.h"
+#include "ui/host/strips/EffectStripComponent.h"
 #include "ui/host/strips/FaderStripComponent.h"
+#include "ui/host/strips/InstrumentStripComponent.h"
 #include "ui/host/strips/MasterFaderStripComponent.h"
 #include "ui/library/rk4/RK4ConfigurationComponent.h"
 
@@ -52,6 +56,13 @@ PerformanceComponent::PerformanceComponent (AudioModel& model)
     setOpaque (true);
     setWantsKeyboardFocus (true);
     createChildren();
+
+    // The menus and the key presses reach the commands through the manager;
+    // the menu bar refreshes whenever the command states change.
+    commandManager.registerAllCommandsForTarget (this);
+    commandManager.setFirstCommandTarget (this);
+    addKeyListener (commandManager.getKeyMappings());
+    setApplicationCommandManagerToWatch (&commandManager);
 
     context->setListener (this);
 
@@ -107,6 +118,7 @@ PerformanceComponent::~PerformanceComponent()
         rk4->setConfigurationWindow (nullptr, nullptr);
 
     updateThread = nullptr;
+    checkWindow = nullptr;
     downloadOffer = nullptr;
 
     audioModel->setupChangedBroadcaster.removeChangeListener (this);
@@ -121,6 +133,9 @@ PerformanceComponent::~PerformanceComponent()
     closeAlertWindow();
 
     stopTimer (meterTimer);
+    setApplicationCommandManagerToWatch (nullptr);
+    removeKeyListener (commandManager.getKeyMappings());
+    commandManager.setFirstCommandTarget (nullptr);
     menuBar->setModel (nullptr);
     menuBar->setLookAndFeel (nullptr);
     footControllerButton.removeListener (this);
@@ -134,8 +149,20 @@ void PerformanceComponent::createChildren()
     menuBar->setBounds (Layout::menuBar());
     addAndMakeVisible (*menuBar);
 
+    fretboard = std::make_unique<FretboardComponent> (*context);
+    fretboard->setBounds (Layout::fretboard());
+    addAndMakeVisible (*fretboard);
+
     createPluginStrips();
     createMasterStrip();
+
+    // A double click on a zone of the fretboard opens the plug-in of the
+    // sound that plays there, as its strip would.
+    fretboard->onOpenSoundPlugin = [this] (int sound)
+    {
+        if (auto* strip = getPluginStrip (sound))
+            strip->openPlugin();
+    };
 
     encoderReadout = std::make_unique<EncoderReadout> (*context);
     encoderReadout->setBounds (Layout::encoderReadout());
@@ -169,8 +196,59 @@ void PerformanceComponent::createChildren()
 
 void PerformanceComponent::createPluginStrips()
 {
-    // The plug-in strips (hold sound, sounds 1-4 and the effect slot) are
-    // added here, in that order, at Layout::strip (0) to (5).
+    // The hold sound, sounds 1-4 and the effect slot, left to right; each
+    // selection button carries its slot's colour into its menus and dialogs.
+    struct StripSetting { int slot; const char* title; uint32 colour; };
+
+    static constexpr StripSetting settings[] = {
+        { 0, "Pedal",   0xff9a5cff }, { 1, "Split 1", 0xff00aeff }, { 2, "Split 2", 0xff00c060 },
+        { 3, "Split 3", 0xffe0a000 }, { 4, "Split 4", 0xffe05090 }, { 5, "Effect",  0xffd04040 }
+    };
+
+    for (int i = 0; i < (int) std::size (settings); ++i)
+    {
+        const auto& setting = settings[i];
+        const bool effect = setting.slot == 5;
+
+        PluginStripComponent* strip = effect
+            ? static_cast<PluginStripComponent*> (new EffectStripComponent (context, playModel, setting.title))
+            : new InstrumentStripComponent (context, playModel, setting.slot, setting.title);
+
+        strips.add (strip);
+        strip->getSelectionButton().setTitleAndCaption (setting.title, effect ? "Effect Plugins" : "Instrument Plugins");
+        strip->getSelectionButton().setSlotColour (Colour (setting.colour));
+        strip->setBounds (Layout::strip (i));
+        strip->createControls();
+        dropPendingPanAnnouncement (*strip);
+        strip->refresh();
+        addAndMakeVisible (strip);
+    }
+}
+
+void PerformanceComponent::dropPendingPanAnnouncement (PluginStripComponent& strip)
+{
+    // The strip announces its pan knob's starting value asynchronously and
+    // would write it into whatever patch is current by then, marking that
+    // patch modified. A synchronous change with the strip not listening
+    // delivers (and so cancels) that announcement; refresh then shows the
+    // mixer's own value.
+    if (auto* pan = strip.getPanKnob())
+    {
+        pan->removeListener (&strip);
+        pan->setValue (pan->getValue() > 0.5 ? 0.0 : 1.0, sendNotificationSync);
+        pan->setValue (0.5, dontSendNotification);
+        pan->addListener (&strip);
+    }
+}
+
+PluginStripComponent* PerformanceComponent::getPluginStrip (int soundSlot) const noexcept
+{
+    for (auto* strip : strips)
+        if (auto* pluginStrip = dynamic_cast<PluginStripComponent*> (strip))
+            if (pluginStrip->getSoundSlot() == soundSlot)
+                return pluginStrip;
+
+    return nullptr;
 }
 
 void PerformanceComponent::createMasterStrip()
@@ -255,11 +333,6 @@ void PerformanceComponent::paint (Graphics& g)
 }
 
 //==============================================================================
-StringArray PerformanceComponent::getMenuBarNames()
-{
-    return { "File", "Options", "View", "Window", "Help" };
-}
-
 ApplicationCommandTarget* PerformanceComponent::getNextCommandTarget()
 {
     return findFirstTargetParentComponent();

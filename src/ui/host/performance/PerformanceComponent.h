@@ -14,6 +14,9 @@
 class AudioModel;
 class EncoderReadout;
 class FaderStripComponent;
+class FretboardComponent;
+class PluginStripComponent;
+class SoftwareCheckThreadWindow;
 class GuitarNavigation;
 class GuitarStatus;
 class KVContext;
@@ -80,11 +83,35 @@ public:
     void resized() override {}
     void handleCommandMessage (int commandId) override;
 
-    // The command table and the menus' items are not built here yet.
+    /** The view's commands: grouped by their second byte (patches, options,
+        windows, fretboard, help), plus the application's quit.
+    */
+    enum CommandIds
+    {
+        savePatchCmd = 0x30000, saveAsNewPatchCmd = 0x30001, importUserPatchesCmd = 0x30002,
+        exportUserPatchesCmd = 0x30003,
+        aboutCmd = 0x30100, checkForUpdateCmd = 0x30101, preferencesCmd = 0x30102,
+        showUnsavedPatchWarningsCmd = 0x30103, showUnsavedPluginWarningsCmd = 0x30104,
+        showLargePatchNameCmd = 0x30105, scanNewPluginsCmd = 0x30107, rescanAllPluginsCmd = 0x30108,
+        installPatchLibraryCmd = 0x30109,
+        patchesCmd = 0x30200, songsCmd = 0x30201, rk4ConfigurationCmd = 0x30202, rk4PatchManagerCmd = 0x30203,
+        hardwarePatchesCmd = 0x30204, softwarePatchesCmd = 0x30205, menuTreeCmd = 0x30206,
+        rosewoodFretboardCmd = 0x30300, humbuckerFretboardCmd = 0x30301, mapleFretboardCmd = 0x30302,
+        fretboardSplitsCmd = 0x30303,
+        helpCmd = 0x30400, supportCmd = 0x30401,
+        quitCmd = juce::StandardApplicationCommandIDs::quit
+    };
+
+    /** Settings that name the maker's help and support pages (nothing is
+        opened while they are empty).
+    */
+    static constexpr const char* helpPageSettingKey = "helpPage";
+    static constexpr const char* supportPageSettingKey = "supportPage";
+
     juce::ApplicationCommandTarget* getNextCommandTarget() override;
-    void getAllCommands (juce::Array<juce::CommandID>&) override {}
-    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override {}
-    bool perform (const InvocationInfo&) override   { return false; }
+    void getAllCommands (juce::Array<juce::CommandID>&) override;
+    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override;
+    bool perform (const InvocationInfo&) override;
 
     void buttonClicked (juce::Button*) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
@@ -92,7 +119,7 @@ public:
     /** The menu bar's update, then the queued words, then the status text. */
     void handleAsyncUpdate() override;
     juce::StringArray getMenuBarNames() override;
-    juce::PopupMenu getMenuForIndex (int, const juce::String&) override   { return {}; }
+    juce::PopupMenu getMenuForIndex (int menuIndex, const juce::String&) override;
     void menuItemSelected (int, int) override {}
 
     void timerCallback (int timerId) override;
@@ -100,6 +127,7 @@ public:
     //==============================================================================
     // KVUIController
     juce::Component* getComponent() override                              { return this; }
+    juce::ApplicationCommandManager* getCommandManager() override         { return &commandManager; }
     void showInfoAlert (const juce::String& title, const juce::String& message, const juce::String& buttonText) override;
     void showWarningAlert (const juce::String& title, const juce::String& message, const juce::String& buttonText) override;
     UnsavedAlertWindow* createUnsavedAlertWindow() override;
@@ -127,6 +155,12 @@ public:
     juce::Component* getMenuTreeWindow() const noexcept             { return menuTreeWindow.getComponent(); }
     juce::Component* getDebuggerWindow() const noexcept             { return debuggerWindow.getComponent(); }
     juce::Component* getConfigurationWindow() const noexcept        { return configurationWindow.getComponent(); }
+    juce::Component* getAboutWindow() const noexcept                { return aboutWindow.getComponent(); }
+    juce::Component* getPreferencesWindow() const noexcept          { return preferencesWindow.getComponent(); }
+    FretboardComponent* getFretboard() const noexcept               { return fretboard.get(); }
+
+    /** The plug-in strip of a sound slot (0 hold, 1-4 sounds, 5 effect). */
+    PluginStripComponent* getPluginStrip (int soundSlot) const noexcept;
     bool isDeviceAlertShown() const noexcept                        { return deviceAlert != nullptr; }
     bool isUpdateCheckRunning() const noexcept                      { return updateThread != nullptr; }
     const juce::String& getDownloadLink() const noexcept            { return downloadLink; }
@@ -170,6 +204,7 @@ private:
     */
     void createPluginStrips();
     void createMasterStrip();
+    void dropPendingPanAnnouncement (PluginStripComponent& strip);
 
     void showQueuedAlert();
     void closeAlertWindow();
@@ -185,6 +220,11 @@ private:
     void openControllerDebugger();
     void openFootControllerConfiguration();
     void forwardToPatchManager (juce::ChangeBroadcaster* source);
+    void toggleSetting (const char* key);
+    void askAndScanPlugins (bool onlyNew);
+    void runManualUpdateCheck();
+    void openWebPage (const char* settingKey);
+    void quit();
     void showModalAlert (const juce::String& title, const juce::String& message, const juce::String& buttonText,
                          juce::MessageBoxIconType icon, juce::Colour outline);
 
@@ -198,6 +238,7 @@ private:
     AudioModel* audioModel = nullptr;
     juce::Image background;
     std::unique_ptr<EncoderReadout> encoderReadout;
+    std::unique_ptr<FretboardComponent> fretboard;
     int logoFlag = 0;
     bool focusTaken = false;
     KVGlowyLookAndFeel viewLook { 0 };
@@ -223,6 +264,7 @@ private:
     std::unique_ptr<UserPresenter::OpenQuestion> downloadOffer;
     int lastDeviceCount = 0;
     std::unique_ptr<SoftwareCheckThread> updateThread;
+    std::unique_ptr<SoftwareCheckThreadWindow> checkWindow;
     bool footControllerButtonShown = false;
 
     int alertProgressMaximum = 100;
