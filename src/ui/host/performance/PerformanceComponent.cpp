@@ -219,25 +219,8 @@ void PerformanceComponent::createPluginStrips()
         strip->getSelectionButton().setSlotColour (Colour (setting.colour));
         strip->setBounds (Layout::strip (i));
         strip->createControls();
-        dropPendingPanAnnouncement (*strip);
         strip->refresh();
         addAndMakeVisible (strip);
-    }
-}
-
-void PerformanceComponent::dropPendingPanAnnouncement (PluginStripComponent& strip)
-{
-    // The strip announces its pan knob's starting value asynchronously and
-    // would write it into whatever patch is current by then, marking that
-    // patch modified. A synchronous change with the strip not listening
-    // delivers (and so cancels) that announcement; refresh then shows the
-    // mixer's own value.
-    if (auto* pan = strip.getPanKnob())
-    {
-        pan->removeListener (&strip);
-        pan->setValue (pan->getValue() > 0.5 ? 0.0 : 1.0, sendNotificationSync);
-        pan->setValue (0.5, dontSendNotification);
-        pan->addListener (&strip);
     }
 }
 

@@ -204,7 +204,6 @@ private:
     */
     void createPluginStrips();
     void createMasterStrip();
-    void dropPendingPanAnnouncement (PluginStripComponent& strip);
 
     void showQueuedAlert();
     void closeAlertWindow();

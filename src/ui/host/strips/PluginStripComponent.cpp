@@ -110,7 +110,9 @@ void PluginStripComponent::createControls()
     panKnob->setComponentEffect (&panLook.shadow);
     panKnob->setTextBoxStyle (Slider::NoTextBox, true, 0, 0);
     panKnob->setRange (0.0, 1.0);
-    panKnob->setValue (0.5, sendNotificationAsync);
+    // Set quietly: an announced start value would be written into whatever
+    // patch is current when it arrives, marking that patch modified.
+    panKnob->setValue (0.5, dontSendNotification);
     const int e = t - 10;
     panKnob->setBounds ((w - e) / 2, soloButton.getBottom() + 4, e, e);
     addAndMakeVisible (*panKnob);
