@@ -5,7 +5,8 @@
 
 #include "patches/SlottedRefPatchList.h"
 #include "play/PatchChangeQueue.h"
-#include "ui/library/lists/FactoryPatchListBox.h"
+#include "ui/library/lists/FactoryHardwarePatchListBox.h"
+#include "ui/library/lists/MasterPatchListBox.h"
 #include "ui/library/lists/PatchListBox.h"
 #include "ui/library/lists/PatchPickerListBox.h"
 #include "ui/library/dialogs/SongSaveComponent.h"
@@ -43,7 +44,7 @@ protected:
         juce::StringArray items;
 
         for (auto& item : playModel().getQueuedChanges())
-            items.add (juce::String (item.kind) + " " + juce::String (item.value));
+            items.add (juce::String (item.kind) + " " + juce::String (item.value) + " " + juce::String (item.extra));
 
         return items;
     }
@@ -196,8 +197,7 @@ TEST_F (SongAndFactoryListBoxesTest, RemovePatchIsEnabledOnlyForASelectedEntryNo
 
     list->syncSelection();
     ASSERT_TRUE (list->getRemoveButton().isEnabled());
-    list->getRemoveButton().triggerClick();
-    pumpMessages (20);
+    list->buttonClicked (&list->getRemoveButton());
     EXPECT_EQ (songNames(), juce::StringArray ({ "Alpha Lead", "Choir Wash" }));
 }
 
@@ -258,4 +258,108 @@ TEST_F (SongAndFactoryListBoxesTest, PickerNamesTheSlotsAndReportsTheChosenRow)
 
     picker.selectRow (5);
     EXPECT_TRUE (opener.commands.contains ("listItemSelected 5"));
+}
+
+TEST_F (SongAndFactoryListBoxesTest, FactoryEntryWithoutAStoredPatchIsRed)
+{
+    playModel().getList (factoryListType)->getNames().add ("Not Stored");
+    FactoryPatchListBox list (processor.get(), "factory");
+    const int row = list.getNumRows() - 1;
+
+    auto redPixels = [&] (int r)
+    {
+        juce::Image image (juce::Image::ARGB, 292, 22, true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (juce::Colours::black);
+            list.paintListBoxItem (r, g, 292, 22, false);
+        }
+
+        int count = 0;
+
+        for (int y = 0; y < 22; ++y)
+            for (int x = 0; x < 292; ++x)
+                if (auto c = image.getPixelAt (x, y); c.getRed() > 180 && c.getGreen() < 80 && c.getBlue() < 80)
+                    ++count;
+
+        return count;
+    };
+
+    EXPECT_GT (redPixels (row), 20);
+    EXPECT_EQ (redPixels (0), 0) << "a stored factory patch with its sounds";
+}
+
+TEST_F (SongAndFactoryListBoxesTest, DoubleClickClosesOnlyAnEnclosingDialogWindow)
+{
+    struct Window : juce::DialogWindow
+    {
+        Window() : juce::DialogWindow ("w", juce::Colours::black, true, false) {}
+        void closeButtonPressed() override      { ++closed; }
+        int closed = 0;
+    };
+
+    playFrom (songListType, songIndex ("Live Set"), 0);
+
+    Window window, elsewhere;
+    FactoryPatchListBox factory (processor.get(), "factory");
+    PatchListBox song (processor.get(), "song");
+    factory.addToParent (parent);
+    song.addToParent (parent);
+
+    factory.listBoxItemDoubleClicked (0, leftClickAt (factory, { 10, 10 }));
+    song.listBoxItemDoubleClicked (0, leftClickAt (song, { 10, 10 }));
+    EXPECT_EQ (elsewhere.closed, 0) << "outside a dialog window nothing happens";
+
+    window.setContentNonOwned (&parent, true);
+    factory.listBoxItemDoubleClicked (0, leftClickAt (factory, { 10, 10 }));
+    EXPECT_EQ (window.closed, 1);
+    song.listBoxItemDoubleClicked (0, leftClickAt (song, { 10, 10 }));
+    EXPECT_EQ (window.closed, 2);
+    window.clearContentComponent();
+}
+
+TEST_F (SongAndFactoryListBoxesTest, FactoryHardwareRowsStandForTheFactoryPatchOfTheirName)
+{
+    auto* hardwareList = playModel().getList (factoryHardwareListType);
+    ASSERT_NE (hardwareList, nullptr);
+    ASSERT_GT (hardwareList->size(), 1);
+
+    const int row = hardwareList->size() - 1;
+    const int factoryRow = playModel().toPrimaryListIndex (row);
+    ASSERT_GE (factoryRow, 0);
+    EXPECT_EQ (playModel().getList (factoryListType)->getName (factoryRow), hardwareList->getName (row));
+
+    playFrom (factoryListType, -1, factoryRow);
+    FactoryHardwarePatchListBox list (processor.get(), "hardware factory");
+    list.addToParent (parent);
+    list.refresh();
+    EXPECT_TRUE (list.isRowSelected (row));
+
+    list.listBoxItemClicked (row, leftClickAt (list, { 10, 10 }));
+    EXPECT_TRUE (queued().isEmpty()) << "its factory patch is current already";
+
+    const int otherFactoryRow = playModel().toPrimaryListIndex (0);
+    ASSERT_NE (otherFactoryRow, factoryRow);
+    list.listBoxItemClicked (0, leftClickAt (list, { 10, 10 }));
+    EXPECT_EQ (queued()[queued().size() - 1], "3 0 " + juce::String (otherFactoryRow));
+}
+
+TEST_F (SongAndFactoryListBoxesTest, MasterRowDetailsMarkTheCurrentEntryAndItsCache)
+{
+    auto* master = playModel().getList (masterListType);
+    ASSERT_NE (master, nullptr);
+    const int row = master->indexOf ("Bass Pad");
+    ASSERT_GE (row, 0);
+
+    playFrom (masterListType, -1, row);
+    MasterPatchListBox list (processor.get(), "master", false);
+    EXPECT_EQ (list.getRowText (row), "Bass Pad");
+
+    list.setShowDetails (true);
+    const auto text = list.getRowText (row);
+    EXPECT_TRUE (text.startsWith ("* Bass Pad"));
+
+    const int cacheIndex = playModel().getCacheIndexOfPatch (playModel().findPatchByName ("Bass Pad"));
+    EXPECT_EQ (text.contains ("   cached:" + juce::String (cacheIndex)), cacheIndex >= 0);
+    EXPECT_FALSE (list.getRowText (row == 0 ? 1 : 0).startsWith ("* "));
 }

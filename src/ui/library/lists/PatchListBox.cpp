@@ -5,6 +5,7 @@
 #include "patches/PatchPersistence.h"
 #include "patches/RefPatchList.h"
 #include "patches/SlottedRefPatchList.h"
+#include "play/PatchChangeQueue.h"
 #include "ui/library/dialogs/SongSaveComponent.h"
 
 using namespace juce;
@@ -227,7 +228,7 @@ void PatchListBox::buttonClicked (Button* button)
     }
     else
     {
-        model->queueChange (3, removed, 0);
+        model->queueChange (PatchChangeQueue::selectEntry, 0, removed);
         model->triggerAsyncUpdate();
     }
 
