@@ -26,7 +26,9 @@
 # test synth, and again with its progress alert half way; the preferences
 # with their Debug menu, filled from the simulated receiver's global settings; the patch list box
 # base over the master list with its current row marked, beside the user
-# patches, and the "New Song" and "Save User Patch" dialogs over them).
+# patches, and the "New Song" and "Save User Patch" dialogs over them;
+# view-song-lists.png: the factory patches beside the current song with
+# its slot numbers and "Remove Patch").
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
