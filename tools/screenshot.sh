@@ -30,7 +30,9 @@
 # patches, and the "New Song" and "Save User Patch" dialogs over them; the encoder
 # parameters of sound 1 and the pedal, connected, and covered by the grey-out
 # while the simulator is silent; sound 1's plug-in window with its parameters
-# beside the hardware synth's editor).
+# beside the hardware synth's editor;
+# view-song-lists.png: the factory patches beside the current song with
+# its slot numbers and "Remove Patch").
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -69,6 +69,8 @@
 #include "ui/host/performance/PerformanceComponent.h"
 #include "LibrarySeed.h"
 #include "PatchRowListBox.h"
+#include "ui/library/lists/FactoryPatchListBox.h"
+#include "ui/library/lists/PatchListBox.h"
 #include "patches/RefPatchList.h"
 #include "ui/library/dialogs/PatchSaveComponent.h"
 #include "ui/library/dialogs/SongSaveComponent.h"
@@ -1506,6 +1508,42 @@ namespace
         return window;
     }
 
+    /** The factory patches beside the current song "Live Set" with its
+        "Remove Patch" button; the song's first entry is current.
+    */
+    struct SongListsPreview : juce::Component
+    {
+        explicit SongListsPreview (KVAudioProcessor& processor)
+            : factory (&processor, "Factory"), song (&processor, "Song")
+        {
+            setSize (630, 544);
+            factory.setTopLeftPosition (10, 10);
+            factory.addToParent (*this);
+            song.setTopLeftPosition (320, 10);
+            song.addToParent (*this);
+            song.refresh();
+        }
+
+        void paint (juce::Graphics& g) override     { g.fillAll (juce::Colour (0xff303030)); }
+
+        FactoryPatchListBox factory;
+        PatchListBox song;
+    };
+
+    juce::DialogWindow* openSongLists (ViewHarness& harness)
+    {
+        auto& playModel = playLibraryEntry (harness, favoritesListType, 0);
+        auto& store = *PatchPersistence::getInstance();
+        const int liveSet = store.getUserLists().indexOf (store.findUserList ("Live Set"));
+        store.setClientData (playModel.getStoreClient(), { songListType, liveSet, 0 });
+        playModel.setCurrentPatch (0);
+
+        auto* window = launchDialogWindow ("Songs", juce::Colour (0xff555555), nullptr,
+                                           new SongListsPreview (harness.getProcessor()), true, 0, false);
+        window->setTopLeftPosition (60, 60);
+        return window;
+    }
+
     /** "New Song" as the song list opens it, or "Save User Patch" over the
         user patch "Bass Pad", each centred over the list boxes.
     */
@@ -1660,6 +1698,7 @@ std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
         { "performance-window-menu", [] (ViewHarness& h) { return openPerformanceMenu (h, 3); } },
         { "preferences-debug", [] (ViewHarness& h) { return openPreferences (h); } },
         { "list-boxes",        [] (ViewHarness& h) { return ViewHarness::Windows { openListBoxes (h) }; } },
+        { "song-lists",        [] (ViewHarness& h) { return ViewHarness::Windows { openSongLists (h) }; } },
         { "save-song",         [] (ViewHarness& h) { return openSaveDialog (h, true); } },
         { "save-patch",        [] (ViewHarness& h) { return openSaveDialog (h, false); } },
         { "encoder-params",         [] (ViewHarness& h) { return openEncoderParams (h, false); } },

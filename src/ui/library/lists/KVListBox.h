@@ -54,6 +54,11 @@ public:
     /** A click that was pressed on a row and released away from it. */
     virtual void rowClickReleasedAway()                 { refresh(); }
 
+    /** The store list the box shows (PatchListType); -1 for none. Drop
+        targets tell their sources apart by it.
+    */
+    virtual int getListType() const                     { return -1; }
+
     PanelComponent& getFrame() noexcept                 { return frame; }
     PlayModel* getPlayModel() const noexcept            { return playModel; }
 
