@@ -78,6 +78,12 @@ public:
     void setListName (const juce::String& newName)      { listName = newName; }
     IPatchReferenceClient* getClient() const            { return client; }
 
+    /** Whether a tree showing the list last had it expanded, so the state
+        survives the tree rebuilding its items.
+    */
+    bool isOpen() const noexcept                        { return open; }
+    void setOpen (bool shouldBeOpen) noexcept           { open = shouldBeOpen; }
+
     /** 0 for a negative index, the last index for one at or beyond the end. */
     int clampIndex (int index) const;
 
@@ -90,6 +96,7 @@ protected:
     juce::String listName;
     juce::StringArray names;
     IPatchReferenceClient* client = nullptr;
+    bool open = false;
 
     static constexpr const char* listTag = "RefPatchList";
     static constexpr const char* entryTag = "patchRef";

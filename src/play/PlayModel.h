@@ -369,6 +369,7 @@ public:
 
     /** The controller that hears the next mixer load (then forgotten). */
     void setUploadController (Controller* controller) noexcept  { uploadController_ = controller; }
+    Controller* getUploadController() const noexcept            { return uploadController_; }
 
     //==============================================================================
     // The patch cache (PlayModelPatchCache.cpp).
