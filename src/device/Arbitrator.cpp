@@ -409,7 +409,7 @@ Arbitrator::Slave::Message Arbitrator::Slave::interpretPayload (const juce::Memo
         juce::StringArray tokens;
         tokens.addTokens (text, " \n\r\t", "\"");
 
-        if (tokens.size() == 2)
+        if (tokens.size() == 2 && tokens[1].isNotEmpty())   // "win " names nobody
         {
             message.kind = Message::Kind::win;
             message.peerId = tokens[1];

@@ -519,6 +519,7 @@ TEST (ArbitratorFrameTest, PayloadsAreReadAsTheirRequestOrAnswer)
         { "win 0123abcd\r\n", Kind::malformedWin, "" },            // every blank separates a token
         { "win", Kind::malformedWin, "" },
         { "win a b", Kind::malformedWin, "" },
+        { "win ", Kind::malformedWin, "" },
         { "lose", Kind::lose, "" },
         { "won", Kind::won, "" },
         { "lost", Kind::lost, "" },
