@@ -91,3 +91,23 @@ note_track = bytes([0x00, 0x90, 0x3c, 0x64, 0x60, 0x80, 0x3c, 0x00, 0x00, 0xf0, 
 put("MidiFileFuzz", "tempo-and-notes", midi_file(96, tempo_track, note_track))
 put("MidiFileFuzz", "smpte", midi_file(-6360, note_track))
 put("MidiFileFuzz", "running-status", midi_file(480, bytes([0x00, 0x90, 0x3c, 0x64, 0x10, 0x3c, 0x00, 0x83, 0x60, 0x40, 0x10, 0x00, 0xff, 0x2f, 0x00])))
+
+import struct
+def frame(payload, magic=0xF00DCAFE, length=None):
+    return struct.pack("<II", magic, len(payload) if length is None else length) + payload
+
+for name, data in {
+    "hello": frame(b"hello"),
+    "win": frame(b"win 0123456789abcdef0123456789abcdef"),
+    "lose": frame(b"lose"),
+    "answers": frame(b"won") + frame(b"lost") + frame(b"ok") + frame(b"fail"),
+    "empty-frame": frame(b""),
+    "win-malformed": frame(b"win a b") + frame(b"win"),
+    "bad-magic": frame(b"hello", magic=0xFECA0DF0),
+    "too-long": frame(b"x", length=65537),
+    "short-payload": frame(b"win abc", length=20),
+    "zero-inside": frame(b"win abc\x00 def"),
+    "cut-utf8": frame(b"win \xc3"),
+    "stream": frame(b"hello") + frame(b"win 00ff") + frame(b"lose") + frame(b"", magic=0),
+}.items():
+    put("ArbitrationFrameFuzz", name, data)

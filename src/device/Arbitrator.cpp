@@ -340,10 +340,9 @@ void Arbitrator::Slave::run()
         if (! readExactly (header, 8))
             break;
 
-        auto magic = juce::ByteOrder::littleEndianInt (header);
-        auto length = juce::ByteOrder::littleEndianInt (header + 4);
+        auto length = readFrameHeader (header);
 
-        if (magic != frameMagic || length > (juce::uint32) maxPayloadBytes)
+        if (length < 0)
         {
             // The stream can't be trusted up to here: throw away what has
             // arrived and carry on with whatever comes next.
@@ -385,14 +384,65 @@ void Arbitrator::Slave::connectionLost()
     arbitrator.arbitrate();
 }
 
-void Arbitrator::Slave::messageReceived (const juce::MemoryBlock& payload)
+int Arbitrator::Slave::readFrameHeader (const char* header) noexcept
+{
+    auto magic = juce::ByteOrder::littleEndianInt (header);
+    auto length = juce::ByteOrder::littleEndianInt (header + 4);
+
+    if (magic != frameMagic || length > (juce::uint32) maxPayloadBytes)
+        return -1;
+
+    return (int) length;
+}
+
+Arbitrator::Slave::Message Arbitrator::Slave::interpretPayload (const juce::MemoryBlock& payload)
 {
     auto text = payloadToText (payload);
+    Message message;
+
+    if (text.startsWith ("hello"))
+    {
+        message.kind = Message::Kind::hello;
+    }
+    else if (text.startsWith ("win"))
+    {
+        juce::StringArray tokens;
+        tokens.addTokens (text, " \n\r\t", "\"");
+
+        if (tokens.size() == 2 && tokens[1].isNotEmpty())   // "win " names nobody
+        {
+            message.kind = Message::Kind::win;
+            message.peerId = tokens[1];
+        }
+        else
+        {
+            message.kind = Message::Kind::malformedWin;
+        }
+    }
+    else if (text.startsWith ("lose"))
+    {
+        message.kind = Message::Kind::lose;
+    }
+    else if (text.startsWith ("won"))
+    {
+        message.kind = Message::Kind::won;
+    }
+    else if (text.startsWith ("lost"))
+    {
+        message.kind = Message::Kind::lost;
+    }
+
+    return message;
+}
+
+void Arbitrator::Slave::messageReceived (const juce::MemoryBlock& payload)
+{
+    auto message = interpretPayload (payload);
 
     if (end == End::master)
-        handleRequest (text);
+        handleRequest (message);
     else
-        handleAnswer (text);
+        handleAnswer (message);
 }
 
 void Arbitrator::Slave::malformedFrameReceived()
@@ -401,50 +451,49 @@ void Arbitrator::Slave::malformedFrameReceived()
         sendMessage ({});
 }
 
-void Arbitrator::Slave::handleRequest (const juce::String& text)
+void Arbitrator::Slave::handleRequest (const Message& message)
 {
     auto* m = arbitrator.master.get();
 
-    if (text.startsWith ("hello"))
+    switch (message.kind)
     {
-        sendText ("ok");
-    }
-    else if (text.startsWith ("win"))
-    {
-        juce::StringArray tokens;
-        tokens.addTokens (text, " \n\r\t", "\"");
+        case Message::Kind::hello:
+            sendText ("ok");
+            break;
 
-        if (tokens.size() != 2)
-        {
+        case Message::Kind::win:
+            peerId = message.peerId;
+
+            if (m != nullptr)
+                m->setOwner (peerId);   // tells the other connections first
+
+            sendText ("won");
+            break;
+
+        case Message::Kind::malformedWin:
             sendText ("fail");
-            return;
-        }
+            break;
 
-        peerId = tokens[1];
+        case Message::Kind::lose:
+            if (m != nullptr)
+                m->setOwner (arbitrator.instanceId);
 
-        if (m != nullptr)
-            m->setOwner (peerId);   // tells the other connections first
+            sendText ("ok");
+            break;
 
-        sendText ("won");
-    }
-    else if (text.startsWith ("lose"))
-    {
-        if (m != nullptr)
-            m->setOwner (arbitrator.instanceId);
-
-        sendText ("ok");
-    }
-    else
-    {
-        sendMessage ({});
+        case Message::Kind::won:
+        case Message::Kind::lost:
+        case Message::Kind::other:
+            sendMessage ({});
+            break;
     }
 }
 
-void Arbitrator::Slave::handleAnswer (const juce::String& text)
+void Arbitrator::Slave::handleAnswer (const Message& message)
 {
-    if (text.startsWith ("won"))
+    if (message.kind == Message::Kind::won)
         arbitrator.ownershipWon();
-    else if (text.startsWith ("lost"))
+    else if (message.kind == Message::Kind::lost)
         arbitrator.ownershipLost();
 }
 

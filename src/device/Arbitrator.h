@@ -122,6 +122,21 @@ public:
     /** Frames longer than this are treated as malformed: our texts are tiny. */
     static constexpr int maxPayloadBytes = 65536;
 
+    /** The payload length an 8-byte frame header announces, or -1 when the
+        header is malformed (a wrong magic number or an impossible length).
+    */
+    static int readFrameHeader (const char* header) noexcept;
+
+    /** What a received payload asks for (master end) or answers (client end). */
+    struct Message
+    {
+        enum class Kind { other, hello, win, malformedWin, lose, won, lost };
+        Kind kind = Kind::other;
+        juce::String peerId;    // set for Kind::win only
+    };
+
+    static Message interpretPayload (const juce::MemoryBlock& payload);
+
 private:
     struct Delivery;
 
@@ -130,8 +145,8 @@ private:
     void messageReceived (const juce::MemoryBlock& payload);
     void malformedFrameReceived();
 
-    void handleRequest (const juce::String& text);
-    void handleAnswer (const juce::String& text);
+    void handleRequest (const Message& message);
+    void handleAnswer (const Message& message);
 
     void startReading();
     void run() override;

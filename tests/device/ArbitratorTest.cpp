@@ -478,3 +478,63 @@ TEST_F (ArbitratorTest, FailuresLeaveNoRole)
     EXPECT_TRUE (a.events.isEmpty());
     ::close (blocker);
 }
+
+//==============================================================================
+TEST (ArbitratorFrameTest, HeadersGiveTheLengthOnlyWithTheMagicAndAPossibleLength)
+{
+    struct Case { juce::uint32 magic; juce::uint32 length; int expected; };
+    const Case cases[] {
+        { Arbitrator::frameMagic, 0, 0 },
+        { Arbitrator::frameMagic, 5, 5 },
+        { Arbitrator::frameMagic, (juce::uint32) Arbitrator::Slave::maxPayloadBytes, Arbitrator::Slave::maxPayloadBytes },
+        { Arbitrator::frameMagic, (juce::uint32) Arbitrator::Slave::maxPayloadBytes + 1, -1 },
+        { Arbitrator::frameMagic, 0xffffffffu, -1 },     // would be negative as an int
+        { Arbitrator::frameMagic, 0x80000000u, -1 },
+        { 0xFECA0DF0u, 5, -1 },                          // the magic in the wrong byte order
+        { 0, 0, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        char header[8];
+
+        for (int i = 0; i < 4; ++i)
+        {
+            header[i] = (char) ((c.magic >> (8 * i)) & 0xff);
+            header[4 + i] = (char) ((c.length >> (8 * i)) & 0xff);
+        }
+
+        EXPECT_EQ (Arbitrator::Slave::readFrameHeader (header), c.expected)
+            << std::hex << c.magic << " " << c.length;
+    }
+}
+
+TEST (ArbitratorFrameTest, PayloadsAreReadAsTheirRequestOrAnswer)
+{
+    using Kind = Arbitrator::Slave::Message::Kind;
+    struct Case { std::string bytes; Kind kind; const char* peerId; };
+    const Case cases[] {
+        { "hello", Kind::hello, "" },
+        { "win 0123abcd", Kind::win, "0123abcd" },
+        { "win 0123abcd\r\n", Kind::malformedWin, "" },            // every blank separates a token
+        { "win", Kind::malformedWin, "" },
+        { "win a b", Kind::malformedWin, "" },
+        { "win ", Kind::malformedWin, "" },
+        { "lose", Kind::lose, "" },
+        { "won", Kind::won, "" },
+        { "lost", Kind::lost, "" },
+        { "", Kind::other, "" },
+        { "WIN abc", Kind::other, "" },
+        { std::string ("win abc\0win x y", 15), Kind::win, "abc" },   // text ends at the first zero
+        { std::string ("\0win abc", 8), Kind::other, "" },
+        { "win \xc3", Kind::other, "" },                                // cut inside a UTF-8 sequence
+        { "hello\xff", Kind::other, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto message = Arbitrator::Slave::interpretPayload (juce::MemoryBlock (c.bytes.data(), c.bytes.size()));
+        EXPECT_EQ (message.kind, c.kind) << c.bytes;
+        EXPECT_EQ (message.peerId, juce::String (c.peerId)) << c.bytes;
+    }
+}
