@@ -31,10 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         auto message = Slave::interpretPayload (juce::MemoryBlock (bytes + offset, (size_t) length));
         offset += (size_t) length;
 
-        // Only a well-formed "win" names a peer, and it names a whole token.
+        // Only a well-formed "win" names a peer, and never nobody. (A quoted
+        // identifier may hold blanks: quoting is part of the request's form.)
         if (message.kind == Kind::win)
         {
-            if (message.peerId.isEmpty() || message.peerId.containsAnyOf (" \n\r\t"))
+            if (message.peerId.isEmpty())
                 abort();
         }
         else if (message.peerId.isNotEmpty())
