@@ -419,6 +419,13 @@ TEST_F (BlockProcessingTest, TheMidiFilePlayersMessagesJoinTheNextBlockOneSample
     auto* probe = attachProbe (*p().getMainGraph()->getSwitcher()->getPatchGraph (0), 0.0f);
     p().prepareToPlay (44100.0, 64);
 
+    // A patch change stops the player too: what the start-up's selection
+    // left is played out first.
+    pumpMessages (50);
+    block();
+    juce::MidiBuffer earlier;
+    p().getMidiPlayer().takeOutput (earlier);
+
     // A stop hands the reset messages of all sixteen channels to the player's output.
     p().getMidiPlayer().stop();
     block();

@@ -1653,8 +1653,21 @@ namespace
         auto* patch = connectedCurrentPatch (harness);
         auto& processor = harness.getProcessor();
 
-        if (patch == nullptr || ! processor.openPluginWindow (Patch::sound1Slot, patch))
+        if (patch == nullptr)
             return {};
+
+        // Views shown before may have left another patch current: sound 1
+        // gets the hardware synth when it has no plug-in of its own.
+        if (! processor.openPluginWindow (Patch::sound1Slot, patch))
+        {
+            InternalPluginFormat formats;
+            processor.getPlayModel()->setPlugin (patch, Patch::sound1Slot,
+                                                 formats.getDescription (InternalPluginFormat::hardwareSynth));
+            ViewHarness::pump (100);
+
+            if (! processor.openPluginWindow (Patch::sound1Slot, patch))
+                return {};
+        }
 
         auto* window = dynamic_cast<juce::Component*> (processor.getPluginWindow());
         return { window };
@@ -1687,6 +1700,9 @@ std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
         { "patch-sync",        [] (ViewHarness& h) { return openPatchSync (h, false); } },
         { "patch-diff",        [] (ViewHarness& h) { return openPatchSync (h, true); } },
         { "patch-properties",  [] (ViewHarness& h) { return openPatchProperties (h); } },
+        { "encoder-params",         [] (ViewHarness& h) { return openEncoderParams (h, false); } },
+        { "encoder-params-covered", [] (ViewHarness& h) { return openEncoderParams (h, true); } },
+        { "plugin-window",          [] (ViewHarness& h) { return openPluginWindow (h); } },
         { "fretboard-fender",   [] (ViewHarness& h) { return openFretboard (h, "fender"); } },
         { "fretboard-lespaul",  [] (ViewHarness& h) { return openFretboard (h, "lespaul"); } },
         { "fretboard-maple",    [] (ViewHarness& h) { return openFretboard (h, "maple"); } },
@@ -1701,9 +1717,6 @@ std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
         { "song-lists",        [] (ViewHarness& h) { return ViewHarness::Windows { openSongLists (h) }; } },
         { "save-song",         [] (ViewHarness& h) { return openSaveDialog (h, true); } },
         { "save-patch",        [] (ViewHarness& h) { return openSaveDialog (h, false); } },
-        { "encoder-params",         [] (ViewHarness& h) { return openEncoderParams (h, false); } },
-        { "encoder-params-covered", [] (ViewHarness& h) { return openEncoderParams (h, true); } },
-        { "plugin-window",          [] (ViewHarness& h) { return openPluginWindow (h); } },
     };
 
     return table;

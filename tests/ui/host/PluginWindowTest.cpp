@@ -1,8 +1,9 @@
 // The plug-in window over the real processor and play model: stored patches
 // in a song, loaded into the patch cache's graphs with the internal hardware
-// synth (which has an editor) and the in-tree test synth (which has none).
+// synth (which has an editor) and the in-tree plain synth (which has none).
 #include "engine/EngineTestSupport.h"
 #include "support/ScopedVirtualMidiDevices.h"
+#include "support/TestPlugin.h"
 
 #include "app/AppSettings.h"
 #include "app/SettingsFile.h"
@@ -20,8 +21,8 @@ protected:
     void SetUp() override
     {
         KVTestFixture::SetUp();
-        testSynth = scanTestSynth (1, testVst3Bundle());
-        ASSERT_EQ (testSynth.name, "KVTestSynth");
+        testSynth = scanTestSynth (0, testPlainVst2Module());
+        ASSERT_TRUE (testSynth.name.isNotEmpty());
         AppSettings::getInstance()->addScannedPlugin (testSynth);
         AppSettings::getInstance()->setCacheSize (3);
 
