@@ -12,6 +12,8 @@
 #include "ui/host/settings/PrefsComponent.h"
 #include "ui/host/strips/EffectStripComponent.h"
 #include "ui/host/strips/InstrumentStripComponent.h"
+#include "ui/library/windows/PatchesComponent.h"
+#include "ui/library/windows/SongsComponent.h"
 
 namespace
 {
@@ -128,7 +130,7 @@ TEST_F (PerformanceCommandsTest, PerformIsTrueForTheTableOnlyAndWindowlessComman
     // their windows are not part of the program yet.
     const int windows = numTopLevelWindows();
 
-    for (auto id : { 0x30204, 0x30000, 0x30001, 0x30200, 0x30201, 0x30203, 0x30205 })
+    for (auto id : { 0x30204, 0x30000, 0x30001, 0x30200, 0x30203 })
     {
         SCOPED_TRACE (juce::String::toHexString (id).toStdString());
         EXPECT_TRUE (invoke (*view, id));
@@ -409,4 +411,53 @@ TEST_F (PerformanceCommandsTest, StripsAndFretboardStandInTheirPlaces)
     EXPECT_EQ (fretboard->getBounds(), PC::Layout::fretboard());
     ASSERT_TRUE (fretboard->onOpenSoundPlugin != nullptr);
     fretboard->onOpenSoundPlugin (9);   // no such sound: nothing happens
+}
+
+TEST_F (PerformanceCommandsTest, CtrlTwoOpensOneSongsWindowAndBringsItBackToFront)
+{
+    const juce::KeyPress ctrl2 ('2', juce::ModifierKeys::commandModifier, 0);
+    const int windows = numTopLevelWindows();
+
+    // Pressed twice in the view: the second press finds the window open.
+    for (int press = 0; press < 2; ++press)
+    {
+        ASSERT_TRUE (commands().getKeyMappings()->keyPressed (ctrl2, view.get()));
+        settle();
+    }
+
+    auto* window = dynamic_cast<juce::DialogWindow*> (view->getSongsWindow());
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (numTopLevelWindows(), windows + 1);
+    EXPECT_EQ (window->getName(), "Songs");
+    EXPECT_FALSE (window->isCurrentlyModal());
+    EXPECT_TRUE (window->isVisible());
+
+    auto* songs = dynamic_cast<SongsComponent*> (window->getContentComponent());
+    ASSERT_NE (songs, nullptr);
+    EXPECT_EQ (songs->getSongsTree().getName(), "List of Songs");
+
+    // Closed by its button, it is forgotten; the next press opens a new one.
+    window->closeButtonPressed();
+    settle();
+    EXPECT_EQ (view->getSongsWindow(), nullptr);
+    EXPECT_EQ (numTopLevelWindows(), windows);
+
+    ASSERT_TRUE (commands().getKeyMappings()->keyPressed (ctrl2, view.get()));
+    settle();
+    EXPECT_NE (view->getSongsWindow(), nullptr);
+}
+
+TEST_F (PerformanceCommandsTest, SoftwarePatchesOpensTheModalPatchesWindow)
+{
+    ASSERT_TRUE (invoke (*view, 0x30205));
+
+    auto* window = dynamic_cast<juce::DialogWindow*> (view->getPatchesWindow());
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Patches");
+    EXPECT_TRUE (window->isCurrentlyModal());
+    EXPECT_NE (dynamic_cast<PatchesComponent*> (window->getContentComponent()), nullptr);
+
+    window->exitModalState (0);
+    settle();
+    EXPECT_EQ (view->getPatchesWindow(), nullptr);
 }

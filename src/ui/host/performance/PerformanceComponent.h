@@ -157,6 +157,8 @@ public:
     juce::Component* getConfigurationWindow() const noexcept        { return configurationWindow.getComponent(); }
     juce::Component* getAboutWindow() const noexcept                { return aboutWindow.getComponent(); }
     juce::Component* getPreferencesWindow() const noexcept          { return preferencesWindow.getComponent(); }
+    juce::Component* getSongsWindow() const noexcept                { return songsWindow.getComponent(); }
+    juce::Component* getPatchesWindow() const noexcept              { return patchesWindow.getComponent(); }
     FretboardComponent* getFretboard() const noexcept               { return fretboard.get(); }
 
     /** The plug-in strip of a sound slot (0 hold, 1-4 sounds, 5 effect). */

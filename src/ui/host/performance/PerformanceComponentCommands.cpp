@@ -15,6 +15,8 @@
 #include "ui/host/dialogs/DefaultDialogWindow.h"
 #include "ui/host/readouts/FretboardComponent.h"
 #include "ui/host/settings/PrefsComponent.h"
+#include "ui/library/windows/PatchesComponent.h"
+#include "ui/library/windows/SongsComponent.h"
 
 using namespace juce;
 
@@ -22,6 +24,13 @@ namespace
 {
     constexpr int hardwareListType = 6;
     const Colour dialogBackground (0xff555555);
+
+    /** The undo manager of the patch store's edits, which the songs window's lists record in. */
+    UndoManager* storeUndoManager()
+    {
+        auto* store = PatchPersistence::getInstance();
+        return store != nullptr ? &store->getUndoManager() : nullptr;
+    }
 
     /** The fixed part of a command: what the menus and key mappings show. */
     struct CommandEntry
@@ -190,10 +199,23 @@ bool PerformanceComponent::perform (const InvocationInfo& invocation)
 
         case patchesCmd:
         case rk4PatchManagerCmd:
+            // The hardware patch manager is not part of this program yet.
+            break;
+
         case songsCmd:
+            // One songs window: a second "Songs" brings it to front.
+            if (auto* window = songsWindow.getComponent())
+                window->toFront (true);
+            else
+                songsWindow = launchDialogWindow ("Songs", dialogBackground, this,
+                                                  new SongsComponent (context, storeUndoManager()),
+                                                  true, songsDialog, false);
+            break;
+
         case softwarePatchesCmd:
-            // The hardware patch manager, the songs window and the patches
-            // window are not part of this program yet.
+            // Modal, so a second one cannot be asked for while it is open.
+            patchesWindow = launchDialogWindow ("Patches", dialogBackground, this, new PatchesComponent (context),
+                                                true, patchesDialog, true);
             break;
 
         case rk4ConfigurationCmd:
