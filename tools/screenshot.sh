@@ -32,7 +32,10 @@
 # while the simulator is silent; sound 1's plug-in window with its parameters
 # beside the hardware synth's editor;
 # view-song-lists.png: the factory patches beside the current song with
-# its slot numbers and "Remove Patch").
+# its slot numbers and "Remove Patch"; view-songs.png and view-patches.png:
+# the songs window and the patches window as the performance view's "Songs"
+# and "Software Patches" commands open them over the view, with the small
+# library in the store and its song "Live Set" current).
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1560,6 +1560,33 @@ namespace
     }
 }
 
+namespace
+{
+    /** The songs or the patches window as a person opens it: the performance
+        view's "Songs" or "Software Patches" command, with the small library
+        in the store and the song "Live Set" current (its first entry plays).
+    */
+    ViewHarness::Windows openLibraryWindow (ViewHarness& harness, juce::CommandID command)
+    {
+        auto windows = openPerformance (harness, false);
+        auto* performance = dynamic_cast<PerformanceWindow*> (windows.getFirst().getComponent());
+
+        auto& playModel = playLibraryEntry (harness, favoritesListType, 0);
+        auto& store = *PatchPersistence::getInstance();
+        const int liveSet = store.getUserLists().indexOf (store.findUserList ("Live Set"));
+        store.setClientData (playModel.getStoreClient(), { songListType, liveSet, 0 });
+        playModel.setCurrentPatch (0);
+        store.notifyCurrentListChanged();
+        ViewHarness::pump (200);
+
+        if (performance != nullptr && performance->view != nullptr)
+            performance->view->getCommandManager()->invokeDirectly (command, false);
+
+        ViewHarness::pump (300);
+        return windows;
+    }
+}
+
 KVAudioProcessor& ViewHarness::getProcessor()
 {
     return audioModel != nullptr ? *audioModel->getProcessor() : *processor;
@@ -1717,6 +1744,8 @@ std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
         { "song-lists",        [] (ViewHarness& h) { return ViewHarness::Windows { openSongLists (h) }; } },
         { "save-song",         [] (ViewHarness& h) { return openSaveDialog (h, true); } },
         { "save-patch",        [] (ViewHarness& h) { return openSaveDialog (h, false); } },
+        { "songs",             [] (ViewHarness& h) { return openLibraryWindow (h, PerformanceComponent::songsCmd); } },
+        { "patches",           [] (ViewHarness& h) { return openLibraryWindow (h, PerformanceComponent::softwarePatchesCmd); } },
     };
 
     return table;
