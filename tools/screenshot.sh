@@ -32,7 +32,10 @@
 # while the simulator is silent; sound 1's plug-in window with its parameters
 # beside the hardware synth's editor;
 # view-song-lists.png: the factory patches beside the current song with
-# its slot numbers and "Remove Patch").
+# its slot numbers and "Remove Patch";
+# view-library-trees.png: the songs tree with its two songs and buttons beside
+# the library tree with the factory library and one installed library, opened
+# at its current patch).
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
