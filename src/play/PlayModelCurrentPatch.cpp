@@ -663,8 +663,10 @@ void PlayModel::stopAudition()
 //==============================================================================
 void PlayModel::gotoListPatch (int, int)
 {
+    // A melody of the patch being left must not play on over the next one.
     // The arguments are not used: the live interface plays the edited
-    // hardware patch. The audition player is stopped here once the program has one.
+    // hardware patch.
+    stopAudition();
     selectLastHardwarePatch();
 }
 

@@ -4,6 +4,7 @@
 #include "app/AppSettings.h"
 #include "app/SettingsFile.h"
 #include "device/GuitarStatus.h"
+#include "engine/MidiPlayerOutput.h"
 #include "patches/Patch.h"
 #include "patches/PatchPersistence.h"
 #include "patches/RefPatchList.h"
@@ -248,9 +249,22 @@ TEST_F (PlayModelStoreClientTest, TheStoresSelectionNoticeReturnsToTheEditedHard
 {
     store().setCurrentList (favoritesListType, client());
 
-    // Nothing in the last hardware slot: the notice changes nothing.
+    // An audition melody whose note falls due in a minute.
+    MidiPlayerOutput player;
+    pm().setMidiPlayer (&player);
+    juce::MidiBuffer melody;
+    melody.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    player.startBackgroundThread();
+    player.sendBlockOfMessages (melody, juce::Time::getMillisecondCounterHiRes() + 60000.0, 1000.0);
+    ASSERT_TRUE (player.isThreadRunning());
+
+    // Nothing in the last hardware slot: the notice changes no list, but the
+    // melody of the patch being left stops.
     pm().gotoListPatch (2, 0);
     EXPECT_EQ (pm().getClientListType(), favoritesListType);
+    EXPECT_FALSE (player.isThreadRunning());
+    EXPECT_TRUE (player.getPendingDueTimes().empty());
+    pm().setMidiPlayer (nullptr);
 
     store().putInSlot (rk4ListType, "Factory2", 239);
 
