@@ -410,7 +410,7 @@ void PlayModel::selectLibraryPatch (int libraryIndex, int flag)
 
 void PlayModel::selectLastHardwarePatch()
 {
-    if (persistence_ == nullptr || selectionLocked_ != 0
+    if (persistence_ == nullptr || selectionLocked_ != 0 || isUploading()
          || persistence_->getPatch (lastHardwareSlot, rk4ListType, getStoreClient()) == nullptr)
         return;
 

@@ -273,6 +273,11 @@ TEST_F (PlayModelStoreClientTest, TheStoresSelectionNoticeReturnsToTheEditedHard
     EXPECT_EQ (pm().getClientListType(), favoritesListType) << "a patch manager holds the selection";
 
     pm().setSelectionLocked (0);
+    pm().sendHardwarePatches (nullptr);
+    store().selectNoSoundPatch (client());
+    EXPECT_EQ (pm().getClientListType(), favoritesListType) << "an upload holds the selection";
+    ASSERT_TRUE (pumpUntil ([this] { return ! pm().isUploading(); }, 10000)) << "no device: the upload gives up";
+
     store().selectNoSoundPatch (client());
     EXPECT_EQ (pm().getClientListType(), rk4ListType);
 }
