@@ -32,7 +32,11 @@
 # while the simulator is silent; sound 1's plug-in window with its parameters
 # beside the hardware synth's editor;
 # view-song-lists.png: the factory patches beside the current song with
-# its slot numbers and "Remove Patch").
+# its slot numbers and "Remove Patch";
+# view-drag-copy-lists.png: the user patches beside the hardware patch list,
+# connected to the simulated controller, a user patch hovering over slot 17;
+# view-drag-copy-lists-disconnected.png: the same without the controller, the
+# hardware list greyed).
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
