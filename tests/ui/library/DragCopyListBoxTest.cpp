@@ -16,6 +16,7 @@
 #include "ui/library/lists/ListBoxItemTextEditor.h"
 #include "ui/library/lists/PatchListBox.h"
 #include "ui/library/lists/RK4PatchListBox.h"
+#include "ui/library/trees/LibraryPatchItemField.h"
 
 namespace
 {
@@ -46,9 +47,6 @@ namespace
         auto* bytes = static_cast<const juce::uint8*> (block.getData());
         return { bytes, bytes + block.getSize() };
     }
-
-    /** Stands for a library tree's patch row: a drag container inside a tree. */
-    struct LibraryRow : juce::Component, juce::DragAndDropContainer {};
 }
 
 class DragCopyListBoxTest : public LibraryViewFixture
@@ -393,7 +391,7 @@ TEST_F (DragCopyListBoxTest, DropsAreTakenFromListsAndLibraryRowsOnly)
     FactoryHardwarePatchListBox factoryHardware (processor.get(), "Factory Hardware");
     PatchListBox song (processor.get(), "Song");
     juce::TreeView tree;
-    LibraryRow libraryRow;
+    LibraryPatchItemField libraryRow (nullptr, &playModel(), store().getLibraryLists(), 0, 0);
     tree.addAndMakeVisible (libraryRow);
     juce::Component plain;
 
@@ -413,7 +411,7 @@ TEST_F (DragCopyListBoxTest, ADropCopiesIntoTheSlotUnderThePointerAndNamesItsSou
     auto& user = *userList;
     FactoryPatchListBox factory (processor.get(), "Factory");
     juce::TreeView tree;
-    LibraryRow libraryRow;
+    LibraryPatchItemField libraryRow (nullptr, &playModel(), store().getLibraryLists(), 0, 0);
     tree.addAndMakeVisible (libraryRow);
     const auto factoryName = playModel().getList (factoryListType)->getName (1);
     auto gone = std::make_unique<juce::Component>();

@@ -26,6 +26,17 @@ protected:
         pumpMessages (40);
     }
 
+    /** The user patches keep their entry while a user patch plays (the list
+        draws it as current) and have no row selected otherwise.
+    */
+    static void expectUserPatchesMark (FavoritesListBox& list, int row)
+    {
+        if (row >= 0)
+            EXPECT_EQ (list.getLastSelectedRow(), row);
+        else
+            EXPECT_EQ (list.getNumSelectedRows(), 0);
+    }
+
     juce::StringArray songNames()
     {
         auto* song = store().getClientSong (client());
@@ -52,10 +63,7 @@ TEST_F (LibraryWindowsTest, SongsWindowMarksTheSongListUnlessAUserPatchPlays)
         playAndSettle (c.listType, c.song, c.entry);
 
         EXPECT_EQ (window.getSongList().isHighlighted(), c.songMarked);
-        EXPECT_EQ (window.getUserPatchesList().getNumSelectedRows(), c.userRow >= 0 ? 1 : 0);
-
-        if (c.userRow >= 0)
-            EXPECT_TRUE (window.getUserPatchesList().isRowSelected (c.userRow));
+        expectUserPatchesMark (window.getUserPatchesList(), c.userRow);
     }
 }
 
@@ -77,10 +85,7 @@ TEST_F (LibraryWindowsTest, PatchesWindowMarksTheFactoryListOnlyWhileAFactoryPat
         playAndSettle (c.listType, c.song, c.entry);
 
         EXPECT_EQ (window.getFactoryList().isHighlighted(), c.factoryMarked);
-        EXPECT_EQ (window.getUserPatchesList().getNumSelectedRows(), c.userRow >= 0 ? 1 : 0);
-
-        if (c.userRow >= 0)
-            EXPECT_TRUE (window.getUserPatchesList().isRowSelected (c.userRow));
+        expectUserPatchesMark (window.getUserPatchesList(), c.userRow);
     }
 }
 
@@ -137,7 +142,15 @@ TEST_F (LibraryWindowsTest, UserPatchDroppedOnTheSongsInsertionRowIsAppended)
     auto& song = window.getSongList();
     auto& user = window.getUserPatchesList();
     const juce::Point<int> below (20, song.getHeight() - 2);
-    user.selectRow (3);
+    // A press on the row of "Drone" picks what a drag would carry.
+    user.scrollToEnsureRowIsOnscreen (3);
+    auto* row = user.getComponentForRowNumber (3);
+    ASSERT_NE (row, nullptr);
+    const juce::Point<float> p (10.0f, 10.0f);
+    const auto now = juce::Time::getCurrentTime();
+    row->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p,
+                                      juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                      row, row, now, p, now, 1, false));
     const juce::DragAndDropTarget::SourceDetails at (user.getDragSourceDescription (user.getSelectedRows()), &user, below);
 
     ASSERT_EQ (at.description.toString(), "Drone");

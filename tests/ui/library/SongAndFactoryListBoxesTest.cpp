@@ -7,6 +7,7 @@
 #include "play/PatchChangeQueue.h"
 #include "ui/library/lists/FactoryHardwarePatchListBox.h"
 #include "ui/library/lists/MasterPatchListBox.h"
+#include "ui/library/lists/FavoritesListBox.h"
 #include "ui/library/lists/PatchListBox.h"
 #include "ui/library/lists/PatchPickerListBox.h"
 #include "ui/library/dialogs/SongSaveComponent.h"
@@ -21,13 +22,6 @@ namespace
                                  juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                  &target, &target, now, p, now, 1, false);
     }
-
-    /** Stands for the user patches list as a drag source. */
-    struct UserPatchesSource : KVListBox
-    {
-        explicit UserPatchesSource (KVContext* c) : KVListBox (c, 300, "user", 0) {}
-        int getListType() const override    { return favoritesListType; }
-    };
 }
 
 class SongAndFactoryListBoxesTest : public LibraryViewFixture
@@ -128,7 +122,7 @@ TEST_F (SongAndFactoryListBoxesTest, UserPatchesDroppedOnTheSongInsertOrAppend)
         ASSERT_EQ (songNames(), juce::StringArray ({ "Alpha Lead", "Bass Pad", "Choir Wash" }));
 
         auto list = makeSongList();
-        UserPatchesSource source (processor.get());
+        FavoritesListBox source (nullptr, processor.get(), 300, "user");
         dropOn (*list, source, "Drone", c.row);
 
         EXPECT_EQ (songNames(), c.expected);
@@ -216,7 +210,7 @@ TEST_F (SongAndFactoryListBoxesTest, DropWithNoSongAsksForANewSong)
         EXPECT_EQ (list->getNumRows(), 1);
         EXPECT_FALSE (list->getRemoveButton().isEnabled());
 
-        UserPatchesSource source (processor.get());
+        FavoritesListBox source (nullptr, processor.get(), 300, "user");
         dropOn (*list, source, "Bass Pad", 0);
 
         auto* window = list->getNewSongWindow();

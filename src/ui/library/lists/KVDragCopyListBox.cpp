@@ -1,4 +1,5 @@
 #include "KVDragCopyListBox.h"
+#include "ui/library/trees/LibraryPatchItemField.h"
 
 #include "FactoryPatchListBox.h"
 #include "KVListBox.h"
@@ -133,10 +134,7 @@ String KVDragCopyListBox::getRowName (int row) const
 
 bool KVDragCopyListBox::isLibraryPatchRow (const Component* component)
 {
-    return component != nullptr
-        && dynamic_cast<const DragAndDropContainer*> (component) != nullptr
-        && dynamic_cast<const TreeView*> (component) == nullptr
-        && component->findParentComponentOfClass<TreeView>() != nullptr;
+    return dynamic_cast<const LibraryPatchItemField*> (component) != nullptr;
 }
 
 void KVDragCopyListBox::setClickedRow (int row)

@@ -69,9 +69,8 @@ public:
     /** What the row shows as its name: the patch's displayed name, or "empty". */
     juce::String getRowName (int row) const;
 
-    /** Whether the component is a library tree's patch row: a drag container
-        of its own inside a tree view. Its drops count as from the current
-        library (list type 7).
+    /** Whether the component is a library tree's patch row. Its drops count
+        as from the current library (list type 7).
     */
     static bool isLibraryPatchRow (const juce::Component* component);
 

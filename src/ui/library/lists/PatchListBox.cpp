@@ -1,6 +1,7 @@
 #include "PatchListBox.h"
 
 #include "FactoryPatchListBox.h"
+#include "FavoritesListBox.h"
 #include "patches/Patch.h"
 #include "patches/PatchPersistence.h"
 #include "patches/RefPatchList.h"
@@ -250,8 +251,7 @@ void PatchListBox::handleCommandMessage (int dialogNumber)
 //==============================================================================
 bool PatchListBox::isFromUserPatches (const SourceDetails& details) const
 {
-    auto* list = dynamic_cast<KVListBox*> (details.sourceComponent.get());
-    return list != nullptr && list->getListType() == favoritesListType;
+    return dynamic_cast<FavoritesListBox*> (details.sourceComponent.get()) != nullptr;
 }
 
 bool PatchListBox::isInterestedInDragSource (const SourceDetails& details)

@@ -5,7 +5,7 @@
 #include "patches/PatchPersistence.h"
 #include "patches/RefPatchList.h"
 #include "play/PlayModel.h"
-#include "ui/library/lists/KVListBox.h"
+#include "ui/library/lists/FavoritesListBox.h"
 
 namespace
 {
@@ -78,7 +78,7 @@ bool SongItem::isInterestedInDragSource (const juce::DragAndDropTarget::SourceDe
 {
     auto* source = details.sourceComponent.get();
     return dynamic_cast<SongsTreeView*> (source) != nullptr
-        || (dynamic_cast<KVListBox*> (source) != nullptr && details.description.isString());
+        || (dynamic_cast<FavoritesListBox*> (source) != nullptr && details.description.isString());
 }
 
 void SongItem::dropPatchName (const juce::String& patchName, int insertIndex)

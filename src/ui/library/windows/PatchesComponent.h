@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/library/lists/FactoryPatchListBox.h"
-#include "ui/library/lists/UserPatchesList.h"
+#include "ui/library/lists/FavoritesListBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,12 +30,12 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     FactoryPatchListBox& getFactoryList() noexcept      { return factoryList; }
-    UserPatchesList& getUserPatchesList() noexcept      { return userPatches; }
+    FavoritesListBox& getUserPatchesList() noexcept      { return userPatches; }
 
 private:
     KVContext* context = nullptr;
     FactoryPatchListBox factoryList;
-    UserPatchesList userPatches;
+    FavoritesListBox userPatches;
     PlayModel* playModel = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatchesComponent)

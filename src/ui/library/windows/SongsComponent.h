@@ -2,7 +2,7 @@
 
 #include "ui/library/KVCommandClient.h"
 #include "ui/library/lists/PatchListBox.h"
-#include "ui/library/lists/UserPatchesList.h"
+#include "ui/library/lists/FavoritesListBox.h"
 #include "ui/library/trees/SongsTreeView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -48,14 +48,14 @@ public:
     void handleCommand (juce::String command, juce::String argument) override;
 
     juce::UndoManager* getUndoManager() const noexcept  { return undoManager; }
-    UserPatchesList& getUserPatchesList() noexcept      { return userPatches; }
+    FavoritesListBox& getUserPatchesList() noexcept      { return userPatches; }
     PatchListBox& getSongList() noexcept                { return songList; }
     SongsTreeView& getSongsTree() noexcept              { return songsTree; }
 
 private:
     KVContext* context = nullptr;
     juce::UndoManager* undoManager = nullptr;
-    UserPatchesList userPatches;
+    FavoritesListBox userPatches;
     PatchListBox songList;
     PlayModel* playModel = nullptr;
     SongsTreeView songsTree;
