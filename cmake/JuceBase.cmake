@@ -42,6 +42,17 @@ target_include_directories(juce_base PRIVATE ${CMAKE_CURRENT_LIST_DIR}/vst2shim)
 # JUCE's own sources are not ours to fix; their warnings only hide ours.
 target_compile_options(juce_base PRIVATE -w)
 
+# Two findings of the undefined-behaviour sanitizer that lie inside JUCE and
+# are harmless here: MemoryBlock copies an empty block with memcpy (nullptr,
+# nullptr, 0), and the VST2 glue on either side of a plug-in calls through
+# function types that differ only in long versus long long. Both checks stay
+# on for our own code.
+set(KV_JUCE_NO_SANITIZE)
+if(KV_SANITIZE MATCHES "undefined")
+    set(KV_JUCE_NO_SANITIZE -fno-sanitize=nonnull-attribute,function)
+endif()
+target_compile_options(juce_base PRIVATE ${KV_JUCE_NO_SANITIZE})
+
 # Re-export the modules' include paths and definitions so that our code sees
 # the same configuration without compiling the modules again.
 target_include_directories(juce_base SYSTEM INTERFACE $<TARGET_PROPERTY:juce_base,INCLUDE_DIRECTORIES>)

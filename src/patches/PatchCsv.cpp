@@ -57,7 +57,7 @@ void Patch::writeCsvRow (juce::String& row, const PatchCsvColumns& columns)
 
         if (i == Columns::patchNumberColumn)
         {
-            cell = juce::String (slotNumber + 1);
+            cell = juce::String ((juce::int64) slotNumber + 1);
         }
         else if (i == Columns::nameColumn)
         {

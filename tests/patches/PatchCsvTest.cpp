@@ -5,6 +5,8 @@
 
 #include "SoundTestSupport.h"
 
+#include <limits>
+
 namespace
 {
     const PatchCsvColumns& columns()
@@ -159,6 +161,11 @@ TEST_F (PatchCsvTest, RowWriterGivesNumberNameDisplayTextsAndEnables)
     const auto longName = rowOf (patch)[1];
     EXPECT_EQ (longName.length(), 255);
     EXPECT_TRUE (longName.endsWithChar ('"'));
+
+    // A patch file may give the largest slot number; the row counts from one
+    // without wrapping round.
+    patch.setSlotNumber (std::numeric_limits<int>::max());
+    EXPECT_EQ (rowOf (patch)[0], "2147483648");
 }
 
 TEST_F (PatchCsvTest, RowReaderTakesTheExportedFormsBack)
