@@ -203,26 +203,29 @@ bool SettingsFile::save()
     const auto& keys = properties.getAllKeys();
     const auto& values = properties.getAllValues();
 
-    juce::MemoryOutputStream text;
-    text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" << XmlLayout::lineEnd << XmlLayout::lineEnd;
+    // The values' lines are written from where they are kept, not gathered
+    // into one block first: a large file is copied once, to the disk.
+    juce::MemoryOutputStream head, tail;
+    juce::Array<const juce::MemoryBlock*> valueLines;
+    head << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" << XmlLayout::lineEnd << XmlLayout::lineEnd;
 
     if (properties.size() == 0)
     {
-        text << "<" << fileTag << "/>";
+        head << "<" << fileTag << "/>";
     }
     else
     {
-        text << "<" << fileTag << ">";
+        head << "<" << fileTag << ">";
 
         for (int i = 0; i < properties.size(); ++i)
-            text << XmlLayout::lineEnd << linesOfValue (keys[i], values[i]);
+            valueLines.add (&linesOfValue (keys[i], values[i]));
 
-        text << XmlLayout::lineEnd << "</" << fileTag << ">";
+        tail << XmlLayout::lineEnd << "</" << fileTag << ">";
     }
 
-    text << XmlLayout::lineEnd;
+    tail << XmlLayout::lineEnd;
 
-    // Keys no longer held keep nothing.
+    // Keys no longer held keep nothing. (The lines gathered above belong to held keys.)
     for (auto it = entries.begin(); it != entries.end();)
         it = keys.contains (it->first) ? std::next (it) : entries.erase (it);
 
@@ -232,14 +235,15 @@ bool SettingsFile::save()
     if (lock != nullptr && ! lock->isLocked())
         return false;
 
-    if (! writeFile (text))
+    if (! writeFile (head, valueLines, tail))
         return false;
 
     setNeedsToBeSaved (false);
     return true;
 }
 
-bool SettingsFile::writeFile (const juce::MemoryOutputStream& text)
+bool SettingsFile::writeFile (const juce::MemoryOutputStream& head, const juce::Array<const juce::MemoryBlock*>& valueLines,
+                              const juce::MemoryOutputStream& tail)
 {
     // As juce::XmlElement::writeTo does: a temporary file, flushed to the
     // disk, then moved over the old one, so a crash leaves one or the other.
@@ -251,7 +255,15 @@ bool SettingsFile::writeFile (const juce::MemoryOutputStream& text)
         if (! out.openedOk())
             return false;
 
-        out.write (text.getData(), text.getDataSize());
+        out.write (head.getData(), head.getDataSize());
+
+        for (auto* lines : valueLines)
+        {
+            out.write (XmlLayout::lineEnd, 2);
+            out.write (lines->getData(), lines->getSize());
+        }
+
+        out.write (tail.getData(), tail.getDataSize());
         out.flush();
 
         if (out.getStatus().failed())

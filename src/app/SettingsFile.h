@@ -77,7 +77,8 @@ private:
     bool load();
     const juce::MemoryBlock& linesOfValue (const juce::String& key, const juce::String& value);
     Entry* findCurrentEntry (const juce::String& key);
-    bool writeFile (const juce::MemoryOutputStream& text);
+    bool writeFile (const juce::MemoryOutputStream& head, const juce::Array<const juce::MemoryBlock*>& valueLines,
+                    const juce::MemoryOutputStream& tail);
 
     const juce::File file;
     const Options options;

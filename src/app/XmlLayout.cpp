@@ -77,10 +77,69 @@ namespace XmlLayout
         return true;
     }
 
+    namespace
+    {
+        /** Collects the blank text elements that a parse would drop, when each
+            is its parent's only child and no text holds a carriage return:
+            leaving those out gives what the parse gives, without parsing.
+            False when anything else would not survive a parse.
+        */
+        bool findLoneBlankTexts (juce::XmlElement& element, juce::Array<juce::XmlElement*>& parents)
+        {
+            for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+            {
+                if (child->isTextElement())
+                {
+                    const auto& text = child->getText();
+
+                    if (text.containsChar ('\r'))
+                        return false;
+
+                    if (text.trim().isEmpty())
+                    {
+                        if (element.getNumChildElements() != 1)
+                            return false;
+
+                        parents.add (&element);
+                    }
+                }
+                else if (! findLoneBlankTexts (*child, parents))
+                {
+                    return false;
+                }
+            }
+
+            return true;
+        }
+    }
+
     juce::MemoryBlock linesAsStored (juce::XmlElement& element, const juce::String& singleLineText, int depth)
     {
         if (survivesParsing (element))
             return linesAt (element, depth);
+
+        // An empty melody is the common case: its blank text is lifted out
+        // while the lines are made, then put back.
+        juce::Array<juce::XmlElement*> parents;
+
+        if (findLoneBlankTexts (element, parents))
+        {
+            juce::OwnedArray<juce::XmlElement> lifted;
+
+            for (auto* parent : parents)
+            {
+                auto* text = parent->getFirstChildElement();
+                parent->removeChildElement (text, false);
+                lifted.add (text);
+            }
+
+            auto lines = linesAt (element, depth);
+
+            for (int i = 0; i < parents.size(); ++i)
+                parents.getUnchecked (i)->addChildElement (lifted.removeAndReturn (0));
+
+            return lines;
+        }
 
         if (auto parsed = juce::parseXML (singleLineText))
             return linesAt (*parsed, depth);

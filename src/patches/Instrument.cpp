@@ -283,13 +283,22 @@ void Instrument::readPluginElement (const juce::XmlElement& slotElement, bool is
     savedRef = currentRef;
 }
 
-void Instrument::writePluginElement (juce::XmlElement& slotElement, bool embedState)
+void Instrument::writePluginElement (PatchWriter& out, bool embedState)
 {
-    auto* vi = slotElement.createNewChildElement ("vi");
-    vi->addChildElement (currentRef.writeToXml().release());
+    static const juce::Identifier viTag ("vi"), vistateTag ("vistate");
+    out.openElement (viTag);
+    currentRef.writeTo (out);
 
     if (embedState)
-        vi->createNewChildElement ("vistate")->addTextElement (getState().toBase64Encoding());
+    {
+        out.openElement (vistateTag);
+        out.addBase64Text (getState());
+        out.closeElement();
+    }
     else
+    {
         settleStateFile();
+    }
+
+    out.closeElement();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IInstrumentChangeCallback.h"
+#include "PatchWriter.h"
 #include "PluginRef.h"
 #include "SoundSlotObj.h"
 
@@ -103,8 +104,8 @@ protected:
     void readPluginElement (const juce::XmlElement& slotElement, bool isInstrumentSlot,
                             bool stateToFile);
 
-    /** Adds the "vi" child with the reference and, when embedding, the state. */
-    void writePluginElement (juce::XmlElement& slotElement, bool embedState);
+    /** Writes the "vi" child with the reference and, when embedding, the state. */
+    void writePluginElement (PatchWriter& out, bool embedState);
 
     int slotNumber;
     juce::String baseName;

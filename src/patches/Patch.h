@@ -316,6 +316,15 @@ public:
     */
     std::unique_ptr<juce::XmlElement> writeToXml (bool keep, bool withPluginState);
 
+    /** Writes the patch as writeToXml does, element by element, to any writer. */
+    void writeTo (PatchWriter& out, bool withPluginState);
+
+    /** What writeToXml (keep, false) would write, as bytes that are equal
+        exactly when the elements are; the side effects of that write (the
+        state files brought up to date) happen. Cheaper than the element.
+    */
+    juce::MemoryBlock writeDigest();
+
     /** Fills the patch from a "patch" element (tag compared ignoring case);
         false, with nothing read, for any other element. keep sends embedded
         plug-in states to their files and keeps a copy of the element.

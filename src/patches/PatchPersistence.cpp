@@ -429,9 +429,10 @@ void PatchPersistence::loadRk4List()                { loadSlotted ("rk4List", *r
 //==============================================================================
 void PatchPersistence::storeMasterPatches (int& written, bool resetFactoryPatches)
 {
-    // Each user patch is written as its element, as ever; a patch whose
-    // element is what it was last time (same kept XML) reuses the text made
-    // then, so a save lays out only the patches that changed.
+    // Each user patch is written as its element, as ever; a patch that would
+    // write what it wrote last time (same items, same kept XML) reuses the
+    // text made then, so a save builds and lays out only the patches that
+    // changed. The cheap digest write still brings the state files up to date.
     static const auto frame = []
     {
         std::pair<juce::MemoryBlock, juce::MemoryBlock> f;
@@ -450,17 +451,20 @@ void PatchPersistence::storeMasterPatches (int& written, bool resetFactoryPatche
 
         if (! patch->isFactoryPatch())
         {
-            auto element = patch->writeToXml (true, false);
             auto before = writtenPatches.find (patch);
             WrittenPatch text;
+            auto digest = patch->writeDigest();
 
-            if (before != writtenPatches.end() && before->second.revision == patch->getKeptXmlRevision())
+            if (before != writtenPatches.end() && before->second.revision == patch->getKeptXmlRevision()
+                 && before->second.digest == digest)
             {
                 text = std::move (before->second);
             }
             else
             {
+                auto element = patch->writeToXml (true, false);
                 text.revision = patch->getKeptXmlRevision();
+                text.digest = std::move (digest);
                 text.singleLine = XmlLayout::singleLine (*element);
                 text.lines = XmlLayout::linesAsStored (*element, text.singleLine, SettingsFile::valueDepth + 1);
             }

@@ -476,10 +476,13 @@ private:
     juce::int32 lastList = 0, lastSet = 0, lastLibrary = 0, lastSetIndex = 0, lastFavorite = 0,
                 lastFavoriteHardware = 0, lastFactory = 0, lastMaster = 0, lastRk4 = 0;
 
-    /** The text a user patch was last written as, known by its kept XML's revision. */
+    /** The text a user patch was last written as, known by its kept XML's
+        revision and by the digest of what it wrote.
+    */
     struct WrittenPatch
     {
         juce::uint64 revision = 0;
+        juce::MemoryBlock digest;
         juce::String singleLine;
         juce::MemoryBlock lines;
     };

@@ -54,7 +54,7 @@ namespace
                                createTime { "createTime" }, modTime { "modTime" }, factoryPatch { "factoryPatch" },
                                tapTempoEnabled { "tapTempoEnabled" }, patchTempo { "patchTempo" },
                                sounds { "sounds" }, mixerstate { "mixerstate" }, displayedName { "displayedName" },
-                               slotNumber { "slotNumber" };
+                               slotNumber { "slotNumber" }, melody { "melody" }, melodyLen { "melodyLen" };
     };
 
     const PatchXmlNames& patchXmlNames()
@@ -66,14 +66,39 @@ namespace
 
 std::unique_ptr<juce::XmlElement> Patch::writeToXml (bool keep, bool withPluginState)
 {
+    XmlPatchWriter writer;
+    writeTo (writer, withPluginState);
+    auto xml = writer.takeElement();
+
+    if (keep)
+    {
+        // An unchanged patch keeps the element it has, and with it the text
+        // made from it before.
+        if (keptXml == nullptr || ! keptXml->isEquivalentTo (xml.get(), false))
+            keepXml (std::make_unique<juce::XmlElement> (*xml));
+        savedMixerState.replaceAll (mixerState.getData(), mixerState.getSize());
+    }
+
+    return xml;
+}
+
+juce::MemoryBlock Patch::writeDigest()
+{
+    DigestPatchWriter writer;
+    writeTo (writer, false);
+    return writer.getDigest();
+}
+
+void Patch::writeTo (PatchWriter& out, bool withPluginState)
+{
     formatversion = currentFormatVersion;
     const auto& names = patchXmlNames();
 
-    auto xml = std::make_unique<juce::XmlElement> (names.patch);
-    xml->setAttribute (names.name, name);
-    xml->setAttribute (names.formatversion, formatversion);
-    xml->setAttribute (names.createTime, timeToHex (createTime));
-    xml->setAttribute (names.modTime, timeToHex (modTime));
+    out.openElement (names.patch);
+    out.setAttribute (names.name, name);
+    out.setAttribute (names.formatversion, formatversion);
+    out.setAttribute (names.createTime, timeToHex (createTime));
+    out.setAttribute (names.modTime, timeToHex (modTime));
 
     // Every patch's hardware values carry the same names, in the same order.
     const auto values = hardwareValues();
@@ -90,47 +115,37 @@ std::unique_ptr<juce::XmlElement> Patch::writeToXml (bool keep, bool withPluginS
     for (size_t i = 0; i < values.size(); ++i)
     {
         jassert (valueNames[i].toString() == values[i]->getName());
-        xml->setAttribute (valueNames[i], values[i]->getDeviceValue());
+        out.setAttribute (valueNames[i], values[i]->getDeviceValue());
     }
 
-    xml->setAttribute (names.factoryPatch, factoryPatch ? 1 : 0);
-    xml->setAttribute (names.tapTempoEnabled, patchTempoEnabled.getValue() != 0 ? 1 : 0);
-    xml->setAttribute (names.patchTempo, patchTempo.getValue());
+    out.setAttribute (names.factoryPatch, factoryPatch ? 1 : 0);
+    out.setAttribute (names.tapTempoEnabled, patchTempoEnabled.getValue() != 0 ? 1 : 0);
+    out.setAttribute (names.patchTempo, patchTempo.getValue());
 
-    auto* melodyXml = xml->createNewChildElement ("melody");
-    melodyXml->setAttribute ("melodyLen", melody.size());
-    melodyXml->addTextElement (melodyToText (melody));
-
-    auto* soundsXml = new juce::XmlElement (names.sounds);
-    xml->addChildElement (soundsXml);
+    out.openElement (names.melody);
+    out.setAttribute (names.melodyLen, melody.size());
+    out.addText (melodyToText (melody));
+    out.closeElement();
 
     // Every slot is written, played by a plug-in or not: the hardware's own
     // sound values of an empty slot are part of the patch the device gets.
-    for (auto* sound : { &sound1, &sound2, &sound3, &sound4, &holdSound })
-        if (auto soundXml = sound->writeToXml (withPluginState))
-            soundsXml->addChildElement (soundXml.release());
+    out.openElement (names.sounds);
 
-    auto* mixerXml = new juce::XmlElement (names.mixerstate);
-    mixerXml->addTextElement (mixerState.toBase64Encoding());
-    xml->addChildElement (mixerXml);
+    for (auto* sound : { &sound1, &sound2, &sound3, &sound4, &holdSound })
+        sound->writeTo (out, withPluginState);
+
+    out.closeElement();
+
+    out.openElement (names.mixerstate);
+    out.addBase64Text (mixerState);
+    out.closeElement();
 
     if (vgrSound.getPluginRef().hasName())
-        if (auto vgrXml = vgrSound.writeToXml (withPluginState))
-            xml->addChildElement (vgrXml.release());
+        vgrSound.writeTo (out, withPluginState);
 
-    xml->setAttribute (names.displayedName, displayedName);
-    xml->setAttribute (names.slotNumber, slotNumber);
-
-    if (keep)
-    {
-        // An unchanged patch keeps the element it has, and with it the text
-        // made from it before.
-        if (keptXml == nullptr || ! keptXml->isEquivalentTo (xml.get(), false))
-            keepXml (std::make_unique<juce::XmlElement> (*xml));
-        savedMixerState.replaceAll (mixerState.getData(), mixerState.getSize());
-    }
-
-    return xml;
+    out.setAttribute (names.displayedName, displayedName);
+    out.setAttribute (names.slotNumber, slotNumber);
+    out.closeElement();
 }
 
 bool Patch::readFromXml (const juce::XmlElement& element, bool keep)

@@ -37,17 +37,28 @@ void PluginRef::setFields (const juce::String& newName, const juce::String& form
 
 std::unique_ptr<juce::XmlElement> PluginRef::writeToXml() const
 {
-    auto xml = std::make_unique<juce::XmlElement> ("pluginRef");
-    xml->setAttribute ("name", name);
-    xml->setAttribute ("format", pluginFormatName);
-    xml->setAttribute ("type", category);
-    xml->setAttribute ("vendor", manufacturerName);
-    xml->setAttribute ("version", version);
+    XmlPatchWriter writer;
+    writeTo (writer);
+    return writer.takeElement();
+}
+
+void PluginRef::writeTo (PatchWriter& out) const
+{
+    // Names made once: every sound slot of every patch writes one on each save.
+    static const juce::Identifier tag ("pluginRef"), nameId ("name"), formatId ("format"), typeId ("type"),
+                                  vendorId ("vendor"), versionId ("version"), uidId ("uid");
+
+    out.openElement (tag);
+    out.setAttribute (nameId, name);
+    out.setAttribute (formatId, pluginFormatName);
+    out.setAttribute (typeId, category);
+    out.setAttribute (vendorId, manufacturerName);
+    out.setAttribute (versionId, version);
 
     if (deprecatedUid != 0)
-        xml->setAttribute ("uid", deprecatedUid);
+        out.setAttribute (uidId, deprecatedUid);
 
-    return xml;
+    out.closeElement();
 }
 
 bool PluginRef::readFromXml (const juce::XmlElement& xml)

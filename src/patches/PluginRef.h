@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PatchWriter.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 /** The plug-in a sound slot loads: a plug-in description that is written to
@@ -26,6 +28,7 @@ public:
     bool hasName() const noexcept    { return name.isNotEmpty(); }
 
     std::unique_ptr<juce::XmlElement> writeToXml() const;
+    void writeTo (PatchWriter& out) const;
 
     /** Reads a "pluginRef" element, or hands any other element (the "PLUGIN"
         element of older patches) to the description's own reader.

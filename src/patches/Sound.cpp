@@ -444,24 +444,49 @@ void Sound::copyUiLevel (ZIntWithValid& level, ZIntWithValid& source)
 //==============================================================================
 std::unique_ptr<juce::XmlElement> Sound::writeToXml (bool embedState)
 {
-    auto element = std::make_unique<juce::XmlElement> ("sound");
-    element->setAttribute ("mySoundId", slotNumber);
+    XmlPatchWriter writer;
+    writeTo (writer, embedState);
+    return writer.takeElement();
+}
+
+void Sound::writeTo (PatchWriter& out, bool embedState)
+{
+    // Names made once: a name made from text is looked up in JUCE's shared
+    // pool every time, and the store writes every sound of every patch.
+    struct Names
+    {
+        const juce::Identifier sound { "sound" }, mySoundId { "mySoundId" }, volumeUI { "volumeUI" },
+                               reverbUI { "reverbUI" }, volumeSendUI { "volumeSendUI" }, reverbSendUI { "reverbSendUI" };
+        std::array<juce::Identifier, std::size (specs)> keys;
+
+        Names()
+        {
+            for (size_t i = 0; i < keys.size(); ++i)
+                keys[i] = specs[i]->key;
+        }
+    };
+
+    static const Names names;
+
+    out.openElement (names.sound);
+    out.setAttribute (names.mySoundId, slotNumber);
 
     auto values = deviceValues();
+    static_assert (std::tuple_size<decltype (values)>::value == std::size (specs), "one key per device value");
 
     for (size_t i = 0; i < values.size(); ++i)
-        element->setAttribute (specs[i]->key, values[i]->getDeviceValue());
+        out.setAttribute (names.keys[i], values[i]->getDeviceValue());
 
     const int volumeForm = volume.getDeviceValue();
     const int reverbForm = reverb.getDeviceValue();
 
-    element->setAttribute ("volumeUI", juce::jmax (1, volumeForm) - 1);
-    element->setAttribute ("reverbUI", juce::jmax (1, reverbForm) - 1);
-    element->setAttribute ("volumeSendUI", volumeForm > 0 ? 1 : 0);
-    element->setAttribute ("reverbSendUI", reverbForm > 0 ? 1 : 0);
+    out.setAttribute (names.volumeUI, juce::jmax (1, volumeForm) - 1);
+    out.setAttribute (names.reverbUI, juce::jmax (1, reverbForm) - 1);
+    out.setAttribute (names.volumeSendUI, volumeForm > 0 ? 1 : 0);
+    out.setAttribute (names.reverbSendUI, reverbForm > 0 ? 1 : 0);
 
-    writePluginElement (*element, embedState);
-    return element;
+    writePluginElement (out, embedState);
+    out.closeElement();
 }
 
 bool Sound::readFromXml (const juce::String& patchName, const juce::XmlElement& element, bool stateToFile)

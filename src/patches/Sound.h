@@ -134,6 +134,7 @@ public:
         state file is brought up to date.
     */
     std::unique_ptr<juce::XmlElement> writeToXml (bool embedState);
+    void writeTo (PatchWriter& out, bool embedState);
 
     /** Reads a "sound" element for the named patch; an embedded state goes to
         the state file when stateToFile is set, else into the slot.

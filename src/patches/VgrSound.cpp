@@ -2,10 +2,18 @@
 
 std::unique_ptr<juce::XmlElement> VgrSound::writeToXml (bool embedState)
 {
-    auto element = std::make_unique<juce::XmlElement> ("vgrsound");
-    element->setAttribute ("mySoundId", slotNumber);
-    writePluginElement (*element, embedState);
-    return element;
+    XmlPatchWriter writer;
+    writeTo (writer, embedState);
+    return writer.takeElement();
+}
+
+void VgrSound::writeTo (PatchWriter& out, bool embedState)
+{
+    static const juce::Identifier tag ("vgrsound"), mySoundId ("mySoundId");
+    out.openElement (tag);
+    out.setAttribute (mySoundId, slotNumber);
+    writePluginElement (out, embedState);
+    out.closeElement();
 }
 
 bool VgrSound::readFromXml (const juce::String& patchName, const juce::XmlElement& element, bool stateToFile)

@@ -18,6 +18,7 @@ public:
         state file is brought up to date.
     */
     std::unique_ptr<juce::XmlElement> writeToXml (bool embedState);
+    void writeTo (PatchWriter& out, bool embedState);
 
     /** Reads a "vgrsound" element for the named patch; always true. */
     bool readFromXml (const juce::String& patchName, const juce::XmlElement& element, bool stateToFile);

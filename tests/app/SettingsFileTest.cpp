@@ -93,14 +93,29 @@ TEST_F (SettingsFileTest, WritesTheBytesThatJucePropertiesFileWrites)
         built.createNewChildElement ("lines")->addTextElement ("a\r\nb");
         built.createNewChildElement ("sounds");
 
+        // Blank texts alone in their elements, as an empty melody writes, and no carriage return.
+        juce::XmlElement blankOnly ("patchlist");
+        auto* patch = blankOnly.createNewChildElement ("patch");
+        patch->setAttribute ("name", "Blank & only");
+        patch->createNewChildElement ("melody")->addTextElement ({});
+        patch->createNewChildElement ("sounds")->createNewChildElement ("sound")->addTextElement (" \t ");
+        patch->createNewChildElement ("mixerstate")->addTextElement ("12.AAAA");
+
         if (auto* file = dynamic_cast<SettingsFile*> (&set))
         {
-            const auto text = XmlLayout::singleLine (built);
-            file->setXmlText ("rk4List", text, XmlLayout::linesAsStored (built, text, SettingsFile::valueDepth));
+            for (auto [key, element] : { std::pair<const char*, juce::XmlElement*> { "rk4List", &built },
+                                         std::pair<const char*, juce::XmlElement*> { "favoriteHardwareList", &blankOnly } })
+            {
+                const auto text = XmlLayout::singleLine (*element);
+                const auto before = text;
+                file->setXmlText (key, text, XmlLayout::linesAsStored (*element, text, SettingsFile::valueDepth));
+                EXPECT_EQ (XmlLayout::singleLine (*element), before); // the element is handed back unchanged
+            }
         }
         else
         {
             set.setValue ("rk4List", &built);
+            set.setValue ("favoriteHardwareList", &blankOnly);
         }
     };
 

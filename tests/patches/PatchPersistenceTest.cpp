@@ -1,4 +1,5 @@
 #include "PatchStoreTestSupport.h"
+#include "app/XmlLayout.h"
 
 class PatchPersistenceTest : public PatchStoreTest
 {
@@ -491,6 +492,23 @@ TEST_F (PatchPersistenceTest, MasterSavesWriteEveryPatchAsItIsNow)
     EXPECT_EQ (stored ("masterPatchList"), fromScratch());
     EXPECT_TRUE (stored ("masterPatchList").contains ("Shown A"));
 
+    // So are changes inside the sounds, the mixer state and a slot's plug-in,
+    // after a save that found every patch as it was; a slot's new state
+    // reaches its file with the save.
+    s.saveMasterList (false);
+    auto& a = *s.findPatch ("A");
+    a.getSlot (Patch::sound2Slot).setTranspose (30);
+    a.getMixerState().append ("x", 1);
+    const auto synth = hardwareSynthReference();
+    a.setSoundSlotPlugin (Patch::sound3Slot, &synth);
+    ASSERT_TRUE (a.setSoundSlotState (Patch::sound3Slot, juce::MemoryBlock ("state", 5)));
+    const auto before = stored ("masterPatchList");
+    s.saveMasterList (false);
+    const auto stateFile = AppSettings::getInstance()->getPluginStateFile (a.getSlot (Patch::sound3Slot).getStateFileName());
+    EXPECT_EQ (stateFile.loadFileAsString(), "state");
+    EXPECT_NE (stored ("masterPatchList"), before);
+    EXPECT_EQ (stored ("masterPatchList"), fromScratch());
+
     // One patch gone, one stored anew.
     s.getFavoritesList().clearSlot (s.getFavoritesList().findSlotOf ("C"));
     EXPECT_TRUE (s.deletePatchByName ("C", nullptr));
@@ -514,6 +532,8 @@ TEST_F (PatchPersistenceTest, MasterSavesWriteEveryPatchAsItIsNow)
     EXPECT_EQ (store().findPatch ("A")->getDisplayedName(), "Shown A");
     EXPECT_EQ (store().findPatch ("B")->getDisplayedName(), "Stored B");
     EXPECT_EQ (store().findPatch ("B")->getMelody(), juce::Array<juce::uint8> ({ 0x12 }));
+    EXPECT_EQ (store().findPatch ("A")->getSlot (Patch::sound2Slot).getTransposeValue().getDeviceValue(), 30);
+    EXPECT_EQ (store().findPatch ("A")->getSlot (Patch::sound3Slot).getPluginRef().name, synth.name);
 }
 
 TEST_F (PatchPersistenceTest, ABatchWritesAndNotifiesOnceAtItsEnd)
@@ -555,4 +575,71 @@ TEST_F (PatchPersistenceTest, ABatchWritesAndNotifiesOnceAtItsEnd)
     startUp();
     EXPECT_EQ (store().getFavoritesList().getSlotName (2), "Batch 2");
     EXPECT_NE (store().findPatch ("Batch 1"), nullptr);
+}
+
+TEST_F (PatchPersistenceTest, SavesAPatchInTheLinesEarlierVersionsWrote)
+{
+    // A stored patch exactly as earlier versions of the program laid it out
+    // in the settings file; reading and saving it again gives the same bytes.
+    const juce::String lines =
+        "<patch name=\"User 3\" formatversion=\"4\" createTime=\"1a2865e7ee6\" modTime=\"1a2865e7ee6\"\r\n"
+        "             holdMode=\"3\" splitLow=\"137\" splitHigh=\"138\" arpeggioMode=\"0\"\r\n"
+        "             arpeggioSpeed=\"246\" arpeggioLength=\"123\" pickSensitivity=\"0\"\r\n"
+        "             polyForPatch=\"0\" bendRangeForPatch=\"12\" factoryPatch=\"0\" tapTempoEnabled=\"0\"\r\n"
+        "             patchTempo=\"120\" displayedName=\"User 3\" slotNumber=\"-1\">\r\n"
+        "        <melody melodyLen=\"0\"/>\r\n"
+        "        <sounds>\r\n"
+        "          <sound mySoundId=\"1\" programNumber=\"0\" midiMSB=\"0\" midiLSB=\"0\" quantMode=\"0\"\r\n"
+        "                 transpose=\"24\" volume=\"0\" dynamicSensitivity=\"20\" dynamicOffset=\"10\"\r\n"
+        "                 reverb=\"0\" volumeUI=\"0\" reverbUI=\"0\" volumeSendUI=\"0\" reverbSendUI=\"0\">\r\n"
+        "            <vi>\r\n"
+        "              <pluginRef name=\"\" format=\"\" type=\"\" vendor=\"\" version=\"\"/>\r\n"
+        "            </vi>\r\n"
+        "          </sound>\r\n"
+        "          <sound mySoundId=\"2\" programNumber=\"0\" midiMSB=\"0\" midiLSB=\"0\" quantMode=\"0\"\r\n"
+        "                 transpose=\"24\" volume=\"0\" dynamicSensitivity=\"20\" dynamicOffset=\"10\"\r\n"
+        "                 reverb=\"0\" volumeUI=\"0\" reverbUI=\"0\" volumeSendUI=\"0\" reverbSendUI=\"0\">\r\n"
+        "            <vi>\r\n"
+        "              <pluginRef name=\"\" format=\"\" type=\"\" vendor=\"\" version=\"\"/>\r\n"
+        "            </vi>\r\n"
+        "          </sound>\r\n"
+        "          <sound mySoundId=\"3\" programNumber=\"0\" midiMSB=\"0\" midiLSB=\"0\" quantMode=\"0\"\r\n"
+        "                 transpose=\"24\" volume=\"0\" dynamicSensitivity=\"20\" dynamicOffset=\"10\"\r\n"
+        "                 reverb=\"0\" volumeUI=\"0\" reverbUI=\"0\" volumeSendUI=\"0\" reverbSendUI=\"0\">\r\n"
+        "            <vi>\r\n"
+        "              <pluginRef name=\"\" format=\"\" type=\"\" vendor=\"\" version=\"\"/>\r\n"
+        "            </vi>\r\n"
+        "          </sound>\r\n"
+        "          <sound mySoundId=\"4\" programNumber=\"0\" midiMSB=\"0\" midiLSB=\"0\" quantMode=\"0\"\r\n"
+        "                 transpose=\"24\" volume=\"0\" dynamicSensitivity=\"20\" dynamicOffset=\"10\"\r\n"
+        "                 reverb=\"0\" volumeUI=\"0\" reverbUI=\"0\" volumeSendUI=\"0\" reverbSendUI=\"0\">\r\n"
+        "            <vi>\r\n"
+        "              <pluginRef name=\"\" format=\"\" type=\"\" vendor=\"\" version=\"\"/>\r\n"
+        "            </vi>\r\n"
+        "          </sound>\r\n"
+        "          <sound mySoundId=\"0\" programNumber=\"0\" midiMSB=\"0\" midiLSB=\"0\" quantMode=\"0\"\r\n"
+        "                 transpose=\"24\" volume=\"0\" dynamicSensitivity=\"20\" dynamicOffset=\"10\"\r\n"
+        "                 reverb=\"0\" volumeUI=\"0\" reverbUI=\"0\" volumeSendUI=\"0\" reverbSendUI=\"0\">\r\n"
+        "            <vi>\r\n"
+        "              <pluginRef name=\"\" format=\"\" type=\"\" vendor=\"\" version=\"\"/>\r\n"
+        "            </vi>\r\n"
+        "          </sound>\r\n"
+        "        </sounds>\r\n"
+        "        <mixerstate>0.</mixerstate>\r\n"
+        "      </patch>";
+
+    auto element = juce::parseXML (lines);
+    ASSERT_NE (element, nullptr);
+    storeRaw ("masterPatchList", "<patchlist>" + XmlLayout::singleLine (*element) + "</patchlist>");
+    storeRaw ("favoriteList", "<RefPatchList listname=\"Favorites List\"><patchRef name=\"User 3\" slot=\"0\"/></RefPatchList>");
+
+    startUp();
+    ASSERT_NE (store().findPatch ("User 3"), nullptr);
+
+    // Twice: the second save takes the text the first one made.
+    for (int save = 0; save < 2; ++save)
+    {
+        store().saveMasterList (false);
+        EXPECT_TRUE (AppSettings::getInstance()->getUserSettingsFile().loadFileAsString().contains (lines)) << save;
+    }
 }
