@@ -379,6 +379,12 @@ juce::ChangeBroadcaster* KVAudioProcessor::getPatchUploadFinishedBroadcaster()
     return playModel != nullptr ? &playModel->uploadFinishedBroadcaster : nullptr;
 }
 
+juce::ChangeBroadcaster* KVAudioProcessor::getEditedPatchInStepBroadcaster()
+{
+    // The name of slot 239 is the last reply of a download: the edited patch is in step.
+    return playModel != nullptr ? &playModel->hardwareNamesBroadcaster : nullptr;
+}
+
 //==============================================================================
 void KVAudioProcessor::postNotification (const juce::String& name, const juce::String& argument)
 {

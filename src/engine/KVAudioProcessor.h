@@ -184,6 +184,7 @@ public:
     void setControllerCommandListener (IKVControllerCommandListener* listener);
     IKVControllerCommandListener* getControllerCommandListener() const;
     juce::ChangeBroadcaster* getPatchUploadFinishedBroadcaster() override;
+    juce::ChangeBroadcaster* getEditedPatchInStepBroadcaster() override;
 
     //==============================================================================
     // ICommandChannelClient

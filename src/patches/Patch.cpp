@@ -241,6 +241,25 @@ std::unique_ptr<Patch> Patch::makeTemplateCopy (const juce::String& baseName)
 }
 
 //==============================================================================
+void Patch::takeFromDevice (const std::function<void()>& change)
+{
+    auto attachValues = [this] (CommandChannel* channel)
+    {
+        for (auto* sound : sounds())
+            sound->setContext (channel);
+
+        for (auto* value : hardwareValues())
+            value->attachChannel (channel);
+    };
+
+    if (commandChannel == nullptr)
+        return change();
+
+    attachValues (nullptr);
+    change();
+    attachValues (commandChannel);
+}
+
 void Patch::setCommandChannel (CommandChannel* channel)
 {
     if (channelLocked)

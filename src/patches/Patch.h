@@ -10,6 +10,7 @@
 #include "device/IZDataProxy.h"
 #include "device/IZDataUpdates.h"
 #include "device/KVModel.h"
+#include <functional>
 #include "device/RemoteInt.h"
 #include "device/RemoteIntEightBit.h"
 
@@ -78,6 +79,12 @@ public:
     CommandChannel* getCommandChannel() const noexcept          { return commandChannel; }
     void lockChannel (bool shouldLock) noexcept                 { channelLocked = shouldLock; }
     bool isChannelLocked() const noexcept                       { return channelLocked; }
+
+    /** Runs the change with the hardware values detached from the command
+        channel, so that values the device itself reported are stored rather
+        than written back to it (and left waiting for a report that never comes).
+    */
+    void takeFromDevice (const std::function<void()>& change);
 
     const juce::String& getName() const noexcept                { return name; }
 

@@ -11,15 +11,20 @@ bool PatchEditState::applyPendingPropertyChanges()
 {
     bool anyApplied = false;
 
-    for (auto* change : pendingChanges)
+    // The values come from the device: a patch linked to it stores them
+    // instead of sending them back.
+    patch.takeFromDevice ([&]
     {
-        juce::StringArray keys, texts;
+        for (auto* change : pendingChanges)
+        {
+            juce::StringArray keys, texts;
 
-        // Device forms are converted first; what the patch cannot hold is skipped, never written raw.
-        if (change->selected && patch.propertiesForDeviceChange (*change, keys, texts))
-            for (int i = 0; i < keys.size(); ++i)
-                anyApplied = patch.setPropertyUndoable (keys[i], texts[i], change->section, nullptr) || anyApplied;
-    }
+            // Device forms are converted first; what the patch cannot hold is skipped, never written raw.
+            if (change->selected && patch.propertiesForDeviceChange (*change, keys, texts))
+                for (int i = 0; i < keys.size(); ++i)
+                    anyApplied = patch.setPropertyUndoable (keys[i], texts[i], change->section, nullptr) || anyApplied;
+        }
+    });
 
     applied = anyApplied;
     return anyApplied;
