@@ -1,6 +1,7 @@
 // The performance view's commands, menus and the windows they open.
 #include "PerformanceComponentTestFixture.h"
 
+#include "support/LibrarySeed.h"
 #include "support/LoopbackHttpServer.h"
 
 #include "app/AppSettings.h"
@@ -12,6 +13,7 @@
 #include "ui/host/settings/PrefsComponent.h"
 #include "ui/host/strips/EffectStripComponent.h"
 #include "ui/host/strips/InstrumentStripComponent.h"
+#include "ui/library/dialogs/PatchSaveComponent.h"
 
 namespace
 {
@@ -128,7 +130,7 @@ TEST_F (PerformanceCommandsTest, PerformIsTrueForTheTableOnlyAndWindowlessComman
     // their windows are not part of the program yet.
     const int windows = numTopLevelWindows();
 
-    for (auto id : { 0x30204, 0x30000, 0x30001, 0x30200, 0x30201, 0x30203, 0x30205 })
+    for (auto id : { 0x30204, 0x30001, 0x30200, 0x30201, 0x30203, 0x30205 })
     {
         SCOPED_TRACE (juce::String::toHexString (id).toStdString());
         EXPECT_TRUE (invoke (*view, id));
@@ -255,6 +257,50 @@ TEST_F (PerformanceCommandsTest, AboutAndPreferencesOpenTheirDialogsAndForgetThe
         settle();
         EXPECT_EQ (view->getAboutWindow(), nullptr);
         EXPECT_EQ (view->getPreferencesWindow(), nullptr);
+    }
+}
+
+TEST_F (PerformanceCommandsTest, SavePatchOpensTheSaveDialogOfTheCurrentListAndForgetsItWhenCancelled)
+{
+    LibrarySeed::fill();
+    auto& store = *PatchPersistence::getInstance();
+
+    struct Case { int listType; const char* title; const char* button; };
+    const Case cases[] = {
+        { 2, "Save User Patch",     "Save as new user patch" },
+        { 6, "Save Hardware Patch", "Save as new HW patch" },
+    };
+
+    for (auto c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        store.setClientData (playModel().getStoreClient(), { c.listType, -1, 0 });
+        playModel().setCurrentPatch (0);
+        ASSERT_NE (playModel().getCurrentPatch(), nullptr);
+
+        const int windows = numTopLevelWindows();
+        ASSERT_TRUE (commands().invokeDirectly (0x30000, false));
+
+        auto* window = dynamic_cast<juce::DialogWindow*> (view->getSaveWindow());
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (window->getName(), c.title);
+        EXPECT_TRUE (window->isCurrentlyModal());
+        EXPECT_EQ (window->getBackgroundColour(), juce::Colour (0xff555555));
+
+        auto* content = dynamic_cast<PatchSaveComponent*> (window->getContentComponent());
+        ASSERT_NE (content, nullptr);
+        EXPECT_EQ (content->getSaveAsNewButton().getButtonText(), c.button);
+        EXPECT_EQ (content->getEnteredName(), playModel().getCurrentPatch()->getDisplayedName());
+
+        // The view, not the window, keeps the content: it outlives the window.
+        juce::Component::SafePointer<juce::Component> kept (content);
+        content->getCancelButton().triggerClick();
+        EXPECT_NE (kept.getComponent(), nullptr);
+        settle();
+
+        EXPECT_EQ (view->getSaveWindow(), nullptr);
+        EXPECT_EQ (kept.getComponent(), nullptr) << "deleted once the view heard the window close";
+        EXPECT_EQ (numTopLevelWindows(), windows) << "cancelling opens nothing further";
     }
 }
 

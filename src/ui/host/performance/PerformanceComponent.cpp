@@ -27,6 +27,7 @@
 #include "ui/host/strips/FaderStripComponent.h"
 #include "ui/host/strips/InstrumentStripComponent.h"
 #include "ui/host/strips/MasterFaderStripComponent.h"
+#include "ui/library/dialogs/PatchSaveComponent.h"
 #include "ui/library/rk4/RK4ConfigurationComponent.h"
 
 using namespace juce;
@@ -888,9 +889,15 @@ void PerformanceComponent::handleCommandMessage (int commandId)
 
         case saveAsDialog:      saveWindow = nullptr; break;
 
-        // The save dialog and its hand-over to "Save As New Patch" are not
-        // built yet.
-        case saveDialog:        break;
+        case saveDialog:
+            // The window is gone; the content it showed says how to go on.
+            if (saveContent != nullptr && saveContent->wantsSaveAsNew())
+                openSaveAsNew (saveContent->getEnteredName());
+            else
+                saveWindow = nullptr;
+
+            saveContent = nullptr;
+            break;
 
         case menuTreeDialog:
             if (navigation != nullptr)

@@ -21,6 +21,7 @@ class GuitarNavigation;
 class GuitarStatus;
 class KVContext;
 class KVDialog;
+class PatchSaveComponent;
 class SoftwareCheckThread;
 
 /** The main view of the plug-in host: menu bar, the mixer strips, the
@@ -158,6 +159,7 @@ public:
     juce::Component* getAboutWindow() const noexcept                { return aboutWindow.getComponent(); }
     juce::Component* getPreferencesWindow() const noexcept          { return preferencesWindow.getComponent(); }
     FretboardComponent* getFretboard() const noexcept               { return fretboard.get(); }
+    juce::Component* getSaveWindow() const noexcept                 { return saveWindow.getComponent(); }
 
     /** The plug-in strip of a sound slot (0 hold, 1-4 sounds, 5 effect). */
     PluginStripComponent* getPluginStrip (int soundSlot) const noexcept;
@@ -218,6 +220,8 @@ private:
     void openMenuTree();
     void openControllerDebugger();
     void openFootControllerConfiguration();
+    void openPatchSave();
+    void openSaveAsNew (const juce::String& initialName);
     void forwardToPatchManager (juce::ChangeBroadcaster* source);
     void toggleSetting (const char* key);
     void askAndScanPlugins (bool onlyNew);
@@ -242,6 +246,7 @@ private:
     bool focusTaken = false;
     KVGlowyLookAndFeel viewLook { 0 };
     DialogPointer patchesWindow;
+    std::unique_ptr<PatchSaveComponent> saveContent;   // the save dialog's window does not own it
     KVMenuBarLookAndFeel menuBarLookAndFeel;
     std::unique_ptr<juce::MenuBarComponent> menuBar;
     DialogPointer preferencesWindow, saveWindow, menuTreeWindow;
