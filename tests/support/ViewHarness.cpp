@@ -72,7 +72,9 @@
 #include "ui/library/lists/FactoryPatchListBox.h"
 #include "ui/library/lists/PatchListBox.h"
 #include "patches/RefPatchList.h"
+#include "ui/library/dialogs/PatchSaveAsComponent.h"
 #include "ui/library/dialogs/PatchSaveComponent.h"
+#include "ui/library/dialogs/RenamePatchesInSetComponent.h"
 #include "ui/library/dialogs/SongSaveComponent.h"
 
 namespace
@@ -1560,6 +1562,36 @@ namespace
     }
 }
 
+namespace
+{
+    /** The performance view with "Save As New Patch" open over it, chosen
+        with the view's key (Ctrl+Shift+S) over the current patch.
+    */
+    ViewHarness::Windows openSaveAsNewPatch (ViewHarness& harness)
+    {
+        auto windows = openPerformance (harness, false);
+
+        if (auto* window = dynamic_cast<PerformanceWindow*> (windows.getFirst().getComponent()))
+            window->view->getCommandManager()->getKeyMappings()->keyPressed (
+                juce::KeyPress ('s', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0),
+                window->view);
+
+        ViewHarness::pump (200);
+        return windows;
+    }
+
+    /** The set renamer as the hardware patch manager would show it (no menu
+        offers it yet, so it answers nobody here).
+    */
+    juce::DialogWindow* openSetRenamer (ViewHarness&)
+    {
+        auto* window = launchDialogWindow ("RK-4 Patches Renamer", juce::Colour (0xff555555), nullptr,
+                                           new RenamePatchesInSetComponent (nullptr), true, 0, false);
+        window->setTopLeftPosition (60, 60);
+        return window;
+    }
+}
+
 KVAudioProcessor& ViewHarness::getProcessor()
 {
     return audioModel != nullptr ? *audioModel->getProcessor() : *processor;
@@ -1717,6 +1749,8 @@ std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
         { "song-lists",        [] (ViewHarness& h) { return ViewHarness::Windows { openSongLists (h) }; } },
         { "save-song",         [] (ViewHarness& h) { return openSaveDialog (h, true); } },
         { "save-patch",        [] (ViewHarness& h) { return openSaveDialog (h, false); } },
+        { "save-as-new-patch", [] (ViewHarness& h) { return openSaveAsNewPatch (h); } },
+        { "rename-patches-in-set", [] (ViewHarness& h) { return ViewHarness::Windows { openSetRenamer (h) }; } },
     };
 
     return table;

@@ -13,6 +13,7 @@
 #include "ui/host/settings/PrefsComponent.h"
 #include "ui/host/strips/EffectStripComponent.h"
 #include "ui/host/strips/InstrumentStripComponent.h"
+#include "ui/library/dialogs/PatchSaveAsComponent.h"
 #include "ui/library/dialogs/PatchSaveComponent.h"
 
 namespace
@@ -130,7 +131,7 @@ TEST_F (PerformanceCommandsTest, PerformIsTrueForTheTableOnlyAndWindowlessComman
     // their windows are not part of the program yet.
     const int windows = numTopLevelWindows();
 
-    for (auto id : { 0x30204, 0x30001, 0x30200, 0x30201, 0x30203, 0x30205 })
+    for (auto id : { 0x30204, 0x30200, 0x30201, 0x30203, 0x30205 })
     {
         SCOPED_TRACE (juce::String::toHexString (id).toStdString());
         EXPECT_TRUE (invoke (*view, id));
@@ -301,6 +302,61 @@ TEST_F (PerformanceCommandsTest, SavePatchOpensTheSaveDialogOfTheCurrentListAndF
         EXPECT_EQ (view->getSaveWindow(), nullptr);
         EXPECT_EQ (kept.getComponent(), nullptr) << "deleted once the view heard the window close";
         EXPECT_EQ (numTopLevelWindows(), windows) << "cancelling opens nothing further";
+    }
+}
+
+TEST_F (PerformanceCommandsTest, SaveAsNewOpensTheCopyDialogDirectlyOrWhenTheSaveDialogHandsOver)
+{
+    LibrarySeed::fill();
+    auto& store = *PatchPersistence::getInstance();
+
+    struct Case { int listType; bool throughSaveDialog; const char* expectedName; };
+    const Case cases[] = {
+        { 2, false, "Alpha Lead" },   // the current patch's displayed name
+        { 2, true,  "Lead" },         // the name typed in "Save User Patch"
+        { 6, true,  "Lead" },
+        { 6, false, "HW One" },
+    };
+
+    for (auto c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.listType) + (c.throughSaveDialog ? " via Save Patch" : " directly"));
+        store.setClientData (playModel().getStoreClient(), { c.listType, -1, 0 });
+        playModel().setCurrentPatch (0);
+
+        if (c.throughSaveDialog)
+        {
+            ASSERT_TRUE (commands().invokeDirectly (0x30000, false));
+            auto* save = dynamic_cast<juce::DialogWindow*> (view->getSaveWindow());
+            ASSERT_NE (save, nullptr);
+            auto* content = dynamic_cast<PatchSaveComponent*> (save->getContentComponent());
+            ASSERT_NE (content, nullptr);
+            content->getNameField().setText ("Lead", true);
+            content->getSaveAsNewButton().triggerClick();
+            settle();
+        }
+        else
+        {
+            ASSERT_TRUE (commands().invokeDirectly (0x30001, false));
+        }
+
+        auto* window = dynamic_cast<juce::DialogWindow*> (view->getSaveWindow());
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (window->getName(), "Save As New Patch");
+        EXPECT_TRUE (window->isCurrentlyModal());
+        EXPECT_EQ (window->getBackgroundColour(), juce::Colour (0xff555555));
+
+        auto* content = dynamic_cast<PatchSaveAsComponent*> (window->getContentComponent());
+        ASSERT_NE (content, nullptr);
+        EXPECT_EQ (content->getNameField().getText(), c.expectedName);
+        EXPECT_EQ (content->getListType(), c.listType);
+
+        // The window owns the copy dialog; closing it is forgotten by the view.
+        juce::Component::SafePointer<juce::Component> owned (content);
+        content->getCancelButton().triggerClick();
+        settle();
+        EXPECT_EQ (owned.getComponent(), nullptr);
+        EXPECT_EQ (view->getSaveWindow(), nullptr);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "ui/host/dialogs/DefaultDialogWindow.h"
 #include "ui/host/readouts/FretboardComponent.h"
 #include "ui/host/settings/PrefsComponent.h"
+#include "ui/library/dialogs/PatchSaveAsComponent.h"
 #include "ui/library/dialogs/PatchSaveComponent.h"
 
 using namespace juce;
@@ -272,7 +273,11 @@ void PerformanceComponent::openPatchSave()
 
 void PerformanceComponent::openSaveAsNew (const String& initialName)
 {
-    ignoreUnused (initialName);
+    const bool hardwareList = playModel != nullptr && playModel->getClientListType() == hardwareListType;
+
+    saveWindow = launchDialogWindow ("Save As New Patch", dialogBackground, this,
+                                     new PatchSaveAsComponent (context, initialName, hardwareList ? rk4ListType : favoritesListType),
+                                     true, saveAsDialog, true);
 }
 
 //==============================================================================
