@@ -10,6 +10,7 @@
 #include "patches/Patch.h"
 #include "ui/host/dialogs/AboutComponent.h"
 #include "ui/host/readouts/FretboardComponent.h"
+#include "ui/host/readouts/PatchReadout.h"
 #include "ui/host/settings/PrefsComponent.h"
 #include "ui/host/strips/EffectStripComponent.h"
 #include "ui/host/strips/InstrumentStripComponent.h"
@@ -42,6 +43,15 @@ class PerformanceCommandsTest : public PerformanceComponentTest
 {
 protected:
     juce::ApplicationCommandManager& commands()     { return *view->getCommandManager(); }
+
+    /** The start-up selection comes first, so it does not change the list a
+        test chooses afterwards; then the seeded songs and slots.
+    */
+    void seedAfterStartUp()
+    {
+        ASSERT_TRUE (pumpUntil ([this] { return playModel().getCurrentPatch() != nullptr; }));
+        LibrarySeed::fill();
+    }
 };
 
 //==============================================================================
@@ -263,7 +273,7 @@ TEST_F (PerformanceCommandsTest, AboutAndPreferencesOpenTheirDialogsAndForgetThe
 
 TEST_F (PerformanceCommandsTest, SavePatchOpensTheSaveDialogOfTheCurrentListAndForgetsItWhenCancelled)
 {
-    LibrarySeed::fill();
+    seedAfterStartUp();
     auto& store = *PatchPersistence::getInstance();
 
     struct Case { int listType; const char* title; const char* button; };
@@ -307,7 +317,7 @@ TEST_F (PerformanceCommandsTest, SavePatchOpensTheSaveDialogOfTheCurrentListAndF
 
 TEST_F (PerformanceCommandsTest, SaveAsNewOpensTheCopyDialogDirectlyOrWhenTheSaveDialogHandsOver)
 {
-    LibrarySeed::fill();
+    seedAfterStartUp();
     auto& store = *PatchPersistence::getInstance();
 
     struct Case { int listType; bool throughSaveDialog; const char* expectedName; };
@@ -356,6 +366,61 @@ TEST_F (PerformanceCommandsTest, SaveAsNewOpensTheCopyDialogDirectlyOrWhenTheSav
         content->getCancelButton().triggerClick();
         settle();
         EXPECT_EQ (owned.getComponent(), nullptr);
+        EXPECT_EQ (view->getSaveWindow(), nullptr);
+    }
+}
+
+TEST_F (PerformanceCommandsTest, PatchReadoutFillsTheRightPanelAndItsSaveButtonUsesTheViewsCommands)
+{
+    auto* readout = view->getPatchReadout();
+    ASSERT_NE (readout, nullptr);
+    EXPECT_EQ (readout->getParentComponent(), view.get());
+    EXPECT_EQ (readout->getBounds(), PC::Layout::patchReadout());
+    EXPECT_TRUE (view->getLocalBounds().contains (readout->getBounds()));
+
+    for (auto* child : view->getChildren())
+        if (child != readout && child->isVisible())
+            EXPECT_FALSE (child->getBounds().intersects (readout->getBounds())) << child->getName();
+
+    // Its controls stand inside it, apart from each other.
+    const auto controls = readout->getChildren();
+
+    for (int i = 0; i < controls.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_TRUE (readout->getLocalBounds().contains (controls[i]->getBounds()));
+
+        for (int j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE (controls[i]->getBounds().intersects (controls[j]->getBounds())) << j;
+    }
+
+    seedAfterStartUp();
+    auto& store = *PatchPersistence::getInstance();
+
+    struct Case { int listType; const char* title; };
+    const Case cases[] = {
+        { 0, "Save As New Patch" },   // a factory patch is saved as a copy
+        { 2, "Save User Patch" },
+        { 6, "Save Hardware Patch" },
+    };
+
+    for (auto c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        store.setClientData (playModel().getStoreClient(), { c.listType, -1, 0 });
+        playModel().setCurrentPatch (0);
+        settle();
+        ASSERT_TRUE (readout->getSaveButton().isEnabled());
+
+        readout->getSaveButton().triggerClick();
+        settle();
+
+        auto* window = view->getSaveWindow();
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (window->getName(), c.title);
+
+        delete window;
+        settle();
         EXPECT_EQ (view->getSaveWindow(), nullptr);
     }
 }

@@ -21,6 +21,7 @@
 #include "ui/host/dialogs/UnsavedAlertWindow.h"
 #include "ui/host/readouts/EncoderReadout.h"
 #include "ui/host/readouts/FretboardComponent.h"
+#include "ui/host/readouts/PatchReadout.h"
 #include "ui/host/readouts/SetupComponent.h"
 #include "ui/host/readouts/SpriteSheet.h"
 #include "ui/host/strips/EffectStripComponent.h"
@@ -168,6 +169,10 @@ void PerformanceComponent::createChildren()
     encoderReadout = std::make_unique<EncoderReadout> (*context);
     encoderReadout->setBounds (Layout::encoderReadout());
     addAndMakeVisible (*encoderReadout);
+
+    patchReadout = std::make_unique<PatchReadout> (*context);
+    patchReadout->setBounds (Layout::patchReadout());
+    addAndMakeVisible (*patchReadout);
 
     statusLabel = std::make_unique<Label> ("status", String());
     statusLabel->setColour (Label::textColourId, Colour (0xffd3d3d3));

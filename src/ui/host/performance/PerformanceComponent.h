@@ -21,6 +21,7 @@ class GuitarNavigation;
 class GuitarStatus;
 class KVContext;
 class KVDialog;
+class PatchReadout;
 class PatchSaveComponent;
 class SoftwareCheckThread;
 
@@ -160,6 +161,7 @@ public:
     juce::Component* getPreferencesWindow() const noexcept          { return preferencesWindow.getComponent(); }
     FretboardComponent* getFretboard() const noexcept               { return fretboard.get(); }
     juce::Component* getSaveWindow() const noexcept                 { return saveWindow.getComponent(); }
+    PatchReadout* getPatchReadout() const noexcept                  { return patchReadout.get(); }
 
     /** The plug-in strip of a sound slot (0 hold, 1-4 sounds, 5 effect). */
     PluginStripComponent* getPluginStrip (int soundSlot) const noexcept;
@@ -184,7 +186,7 @@ public:
 
         static juce::Rectangle<int> encoderReadout()    { return { 438, 106, 400, 337 }; }
 
-        /** The places kept for children that other parts of the program build. */
+        /** The right panel, beside the encoder readout: the patch readout. */
         static juce::Rectangle<int> patchReadout()      { return { 846, 106, 226, 337 }; }
         static juce::Rectangle<int> fretboard()         { return { 0, 446, viewWidth, 198 }; }
 
@@ -241,6 +243,7 @@ private:
     AudioModel* audioModel = nullptr;
     juce::Image background;
     std::unique_ptr<EncoderReadout> encoderReadout;
+    std::unique_ptr<PatchReadout> patchReadout;
     std::unique_ptr<FretboardComponent> fretboard;
     int logoFlag = 0;
     bool focusTaken = false;
