@@ -27,7 +27,14 @@
 # alert half way, and with its Window menu open; the preferences
 # with their Debug menu, filled from the simulated receiver's global settings; the patch list box
 # base over the master list with its current row marked, beside the user
-# patches, and the "New Song" and "Save User Patch" dialogs over them; the encoder
+# patches, and the "New Song" and "Save User Patch" dialogs over them;
+# view-save-as-new-patch.png: the performance view with "Save As New Patch"
+# opened by its key over the current hardware patch (a full list: "Save"
+# waits for a chosen slot); view-rename-patches-in-set.png: the set
+# renamer with its "[n]" pattern; view-performance-song.png: the
+# performance view on a song entry, its patch readout in the right panel;
+# view-patch-readout.png: the patch readout alone on that entry, at the
+# right panel's size and at the panel picture's width; the encoder
 # parameters of sound 1 and the pedal, connected, and covered by the grey-out
 # while the simulator is silent; sound 1's plug-in window with its parameters
 # beside the hardware synth's editor;

@@ -372,8 +372,9 @@ public:
     */
     bool getSlotsWithDeviceChanges (juce::Array<int>& slots);
 
-    /** Adds a copy of the source under a new copy name (returned in name) to
-        the master patches; true when one was added. The client hears that
+    /** Adds a copy of the source to the master patches under the copy name
+        of the given name (of the source's name when it is empty), returned
+        in name; true when one was added. The client hears that
         the source was stored in every case.
     */
     bool duplicatePatch (Patch* source, juce::String& name, IPatchPersistenceClient* client);

@@ -120,7 +120,8 @@ bool PatchPersistence::duplicatePatch (Patch* source, juce::String& name, IPatch
 
     if (source != nullptr)
     {
-        name = makeCopyName (source->getName());
+        // The copy is named after the name asked for (the source's own when none is).
+        name = makeCopyName (name.isNotEmpty() ? name : source->getName());
         auto copy = source->makeTemplateCopy (name);
 
         if (! hasPatch (name) && masterPatches.addIfNew (copy.get()) >= 0)

@@ -58,6 +58,7 @@
 #include "ui/host/readouts/EncoderParamsComponent.h"
 #include "ui/host/strips/PluginWindow.h"
 #include "ui/host/readouts/FretboardComponent.h"
+#include "ui/host/readouts/PatchReadout.h"
 #include "ui/host/readouts/SoundSlotButton.h"
 #include "TestPlugin.h"
 #include "app/AppSettings.h"
@@ -72,7 +73,9 @@
 #include "ui/library/lists/FactoryPatchListBox.h"
 #include "ui/library/lists/PatchListBox.h"
 #include "patches/RefPatchList.h"
+#include "ui/library/dialogs/PatchSaveAsComponent.h"
 #include "ui/library/dialogs/PatchSaveComponent.h"
+#include "ui/library/dialogs/RenamePatchesInSetComponent.h"
 #include "ui/library/dialogs/SongSaveComponent.h"
 #include "ui/library/trees/LibraryTreeView.h"
 #include "ui/library/trees/SongsTreeView.h"
@@ -1689,6 +1692,84 @@ namespace
     }
 }
 
+namespace
+{
+    /** The performance view with "Save As New Patch" open over it, chosen
+        with the view's key (Ctrl+Shift+S) over the current patch.
+    */
+    ViewHarness::Windows openSaveAsNewPatch (ViewHarness& harness)
+    {
+        auto windows = openPerformance (harness, false);
+
+        if (auto* window = dynamic_cast<PerformanceWindow*> (windows.getFirst().getComponent()))
+            window->view->getCommandManager()->getKeyMappings()->keyPressed (
+                juce::KeyPress ('s', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0),
+                window->view);
+
+        ViewHarness::pump (200);
+        return windows;
+    }
+
+    /** The play model on the second entry of the seeded song "Live Set". */
+    void playSongEntry (ViewHarness& harness)
+    {
+        auto& playModel = playLibraryEntry (harness, favoritesListType, 0);
+        auto& store = *PatchPersistence::getInstance();
+        const int liveSet = store.getUserLists().indexOf (store.findUserList ("Live Set"));
+        store.setClientData (playModel.getStoreClient(), { songListType, liveSet, 1 });
+        playModel.setCurrentPatch (1);
+    }
+
+    /** The performance view with a song entry current in its patch readout. */
+    ViewHarness::Windows openPerformanceOnSong (ViewHarness& harness)
+    {
+        auto windows = openPerformance (harness, false);
+        playSongEntry (harness);
+        ViewHarness::pump (300);
+        return windows;
+    }
+
+    /** The patch readout alone on a song entry: at the performance view's
+        right panel (226 x 337) and at the panel picture's width (340 x 262).
+    */
+    struct PatchReadoutPreview : juce::Component
+    {
+        explicit PatchReadoutPreview (KVAudioProcessor& processor)
+            : narrow (processor), wide (processor)
+        {
+            setSize (600, 357);
+            narrow.setBounds (10, 10, 226, 337);
+            wide.setBounds (250, 10, 340, 262);
+            addAndMakeVisible (narrow);
+            addAndMakeVisible (wide);
+        }
+
+        void paint (juce::Graphics& g) override     { g.fillAll (juce::Colour (0xff303030)); }
+
+        PatchReadout narrow, wide;
+    };
+
+    juce::DialogWindow* openPatchReadout (ViewHarness& harness)
+    {
+        playSongEntry (harness);
+        auto* window = launchDialogWindow ("Patch Readout", juce::Colour (0xff555555), nullptr,
+                                           new PatchReadoutPreview (harness.getProcessor()), true, 0, false);
+        window->setTopLeftPosition (60, 60);
+        return window;
+    }
+
+    /** The set renamer as the hardware patch manager would show it (no menu
+        offers it yet, so it answers nobody here).
+    */
+    juce::DialogWindow* openSetRenamer (ViewHarness&)
+    {
+        auto* window = launchDialogWindow ("RK-4 Patches Renamer", juce::Colour (0xff555555), nullptr,
+                                           new RenamePatchesInSetComponent (nullptr), true, 0, false);
+        window->setTopLeftPosition (60, 60);
+        return window;
+    }
+}
+
 KVAudioProcessor& ViewHarness::getProcessor()
 {
     return audioModel != nullptr ? *audioModel->getProcessor() : *processor;
@@ -1847,6 +1928,10 @@ std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
         { "library-trees",     [] (ViewHarness& h) { return ViewHarness::Windows { openTrees (h) }; } },
         { "save-song",         [] (ViewHarness& h) { return openSaveDialog (h, true); } },
         { "save-patch",        [] (ViewHarness& h) { return openSaveDialog (h, false); } },
+        { "save-as-new-patch", [] (ViewHarness& h) { return openSaveAsNewPatch (h); } },
+        { "rename-patches-in-set", [] (ViewHarness& h) { return ViewHarness::Windows { openSetRenamer (h) }; } },
+        { "performance-song",  [] (ViewHarness& h) { return openPerformanceOnSong (h); } },
+        { "patch-readout",     [] (ViewHarness& h) { return ViewHarness::Windows { openPatchReadout (h) }; } },
         { "songs",             [] (ViewHarness& h) { return openLibraryWindow (h, PerformanceComponent::songsCmd); } },
         { "patches",           [] (ViewHarness& h) { return openLibraryWindow (h, PerformanceComponent::softwarePatchesCmd); } },
         { "drag-copy-lists",              [] (ViewHarness& h) { return ViewHarness::Windows { openDragCopyLists (h, true) }; } },

@@ -1,6 +1,7 @@
 // The performance view's commands, menus and the windows they open.
 #include "PerformanceComponentTestFixture.h"
 
+#include "support/LibrarySeed.h"
 #include "support/LoopbackHttpServer.h"
 
 #include "app/AppSettings.h"
@@ -9,9 +10,12 @@
 #include "patches/Patch.h"
 #include "ui/host/dialogs/AboutComponent.h"
 #include "ui/host/readouts/FretboardComponent.h"
+#include "ui/host/readouts/PatchReadout.h"
 #include "ui/host/settings/PrefsComponent.h"
 #include "ui/host/strips/EffectStripComponent.h"
 #include "ui/host/strips/InstrumentStripComponent.h"
+#include "ui/library/dialogs/PatchSaveAsComponent.h"
+#include "ui/library/dialogs/PatchSaveComponent.h"
 #include "ui/library/windows/PatchesComponent.h"
 #include "ui/library/windows/SongsComponent.h"
 
@@ -41,6 +45,15 @@ class PerformanceCommandsTest : public PerformanceComponentTest
 {
 protected:
     juce::ApplicationCommandManager& commands()     { return *view->getCommandManager(); }
+
+    /** The start-up selection comes first, so it does not change the list a
+        test chooses afterwards; then the seeded songs and slots.
+    */
+    void seedAfterStartUp()
+    {
+        ASSERT_TRUE (pumpUntil ([this] { return playModel().getCurrentPatch() != nullptr; }));
+        LibrarySeed::fill();
+    }
 };
 
 //==============================================================================
@@ -130,7 +143,7 @@ TEST_F (PerformanceCommandsTest, PerformIsTrueForTheTableOnlyAndWindowlessComman
     // their windows are not part of the program yet.
     const int windows = numTopLevelWindows();
 
-    for (auto id : { 0x30204, 0x30000, 0x30001, 0x30200, 0x30203 })
+    for (auto id : { 0x30204, 0x30200, 0x30203 })
     {
         SCOPED_TRACE (juce::String::toHexString (id).toStdString());
         EXPECT_TRUE (invoke (*view, id));
@@ -257,6 +270,160 @@ TEST_F (PerformanceCommandsTest, AboutAndPreferencesOpenTheirDialogsAndForgetThe
         settle();
         EXPECT_EQ (view->getAboutWindow(), nullptr);
         EXPECT_EQ (view->getPreferencesWindow(), nullptr);
+    }
+}
+
+TEST_F (PerformanceCommandsTest, SavePatchOpensTheSaveDialogOfTheCurrentListAndForgetsItWhenCancelled)
+{
+    seedAfterStartUp();
+    auto& store = *PatchPersistence::getInstance();
+
+    struct Case { int listType; const char* title; const char* button; };
+    const Case cases[] = {
+        { 2, "Save User Patch",     "Save as new user patch" },
+        { 6, "Save Hardware Patch", "Save as new HW patch" },
+    };
+
+    for (auto c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        store.setClientData (playModel().getStoreClient(), { c.listType, -1, 0 });
+        playModel().setCurrentPatch (0);
+        ASSERT_NE (playModel().getCurrentPatch(), nullptr);
+
+        const int windows = numTopLevelWindows();
+        ASSERT_TRUE (commands().invokeDirectly (0x30000, false));
+
+        auto* window = dynamic_cast<juce::DialogWindow*> (view->getSaveWindow());
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (window->getName(), c.title);
+        EXPECT_TRUE (window->isCurrentlyModal());
+        EXPECT_EQ (window->getBackgroundColour(), juce::Colour (0xff555555));
+
+        auto* content = dynamic_cast<PatchSaveComponent*> (window->getContentComponent());
+        ASSERT_NE (content, nullptr);
+        EXPECT_EQ (content->getSaveAsNewButton().getButtonText(), c.button);
+        EXPECT_EQ (content->getEnteredName(), playModel().getCurrentPatch()->getDisplayedName());
+
+        // The view, not the window, keeps the content: it outlives the window.
+        juce::Component::SafePointer<juce::Component> kept (content);
+        content->getCancelButton().triggerClick();
+        EXPECT_NE (kept.getComponent(), nullptr);
+        settle();
+
+        EXPECT_EQ (view->getSaveWindow(), nullptr);
+        EXPECT_EQ (kept.getComponent(), nullptr) << "deleted once the view heard the window close";
+        EXPECT_EQ (numTopLevelWindows(), windows) << "cancelling opens nothing further";
+    }
+}
+
+TEST_F (PerformanceCommandsTest, SaveAsNewOpensTheCopyDialogDirectlyOrWhenTheSaveDialogHandsOver)
+{
+    seedAfterStartUp();
+    auto& store = *PatchPersistence::getInstance();
+
+    struct Case { int listType; bool throughSaveDialog; const char* expectedName; };
+    const Case cases[] = {
+        { 2, false, "Alpha Lead" },   // the current patch's displayed name
+        { 2, true,  "Lead" },         // the name typed in "Save User Patch"
+        { 6, true,  "Lead" },
+        { 6, false, "HW One" },
+    };
+
+    for (auto c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.listType) + (c.throughSaveDialog ? " via Save Patch" : " directly"));
+        store.setClientData (playModel().getStoreClient(), { c.listType, -1, 0 });
+        playModel().setCurrentPatch (0);
+
+        if (c.throughSaveDialog)
+        {
+            ASSERT_TRUE (commands().invokeDirectly (0x30000, false));
+            auto* save = dynamic_cast<juce::DialogWindow*> (view->getSaveWindow());
+            ASSERT_NE (save, nullptr);
+            auto* content = dynamic_cast<PatchSaveComponent*> (save->getContentComponent());
+            ASSERT_NE (content, nullptr);
+            content->getNameField().setText ("Lead", true);
+            content->getSaveAsNewButton().triggerClick();
+            settle();
+        }
+        else
+        {
+            ASSERT_TRUE (commands().invokeDirectly (0x30001, false));
+        }
+
+        auto* window = dynamic_cast<juce::DialogWindow*> (view->getSaveWindow());
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (window->getName(), "Save As New Patch");
+        EXPECT_TRUE (window->isCurrentlyModal());
+        EXPECT_EQ (window->getBackgroundColour(), juce::Colour (0xff555555));
+
+        auto* content = dynamic_cast<PatchSaveAsComponent*> (window->getContentComponent());
+        ASSERT_NE (content, nullptr);
+        EXPECT_EQ (content->getNameField().getText(), c.expectedName);
+        EXPECT_EQ (content->getListType(), c.listType);
+
+        // The window owns the copy dialog; closing it is forgotten by the view.
+        juce::Component::SafePointer<juce::Component> owned (content);
+        content->getCancelButton().triggerClick();
+        settle();
+        EXPECT_EQ (owned.getComponent(), nullptr);
+        EXPECT_EQ (view->getSaveWindow(), nullptr);
+    }
+}
+
+TEST_F (PerformanceCommandsTest, PatchReadoutFillsTheRightPanelAndItsSaveButtonUsesTheViewsCommands)
+{
+    auto* readout = view->getPatchReadout();
+    ASSERT_NE (readout, nullptr);
+    EXPECT_EQ (readout->getParentComponent(), view.get());
+    EXPECT_EQ (readout->getBounds(), PC::Layout::patchReadout());
+    EXPECT_TRUE (view->getLocalBounds().contains (readout->getBounds()));
+
+    for (auto* child : view->getChildren())
+        if (child != readout && child->isVisible())
+            EXPECT_FALSE (child->getBounds().intersects (readout->getBounds())) << child->getName();
+
+    // Its controls stand inside it, apart from each other.
+    const auto controls = readout->getChildren();
+
+    for (int i = 0; i < controls.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_TRUE (readout->getLocalBounds().contains (controls[i]->getBounds()));
+
+        for (int j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE (controls[i]->getBounds().intersects (controls[j]->getBounds())) << j;
+    }
+
+    seedAfterStartUp();
+    auto& store = *PatchPersistence::getInstance();
+
+    struct Case { int listType; const char* title; };
+    const Case cases[] = {
+        { 0, "Save As New Patch" },   // a factory patch is saved as a copy
+        { 2, "Save User Patch" },
+        { 6, "Save Hardware Patch" },
+    };
+
+    for (auto c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        store.setClientData (playModel().getStoreClient(), { c.listType, -1, 0 });
+        playModel().setCurrentPatch (0);
+        settle();
+        ASSERT_TRUE (readout->getSaveButton().isEnabled());
+
+        readout->getSaveButton().triggerClick();
+        settle();
+
+        auto* window = view->getSaveWindow();
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (window->getName(), c.title);
+
+        delete window;
+        settle();
+        EXPECT_EQ (view->getSaveWindow(), nullptr);
     }
 }
 

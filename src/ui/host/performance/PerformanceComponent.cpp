@@ -21,12 +21,14 @@
 #include "ui/host/dialogs/UnsavedAlertWindow.h"
 #include "ui/host/readouts/EncoderReadout.h"
 #include "ui/host/readouts/FretboardComponent.h"
+#include "ui/host/readouts/PatchReadout.h"
 #include "ui/host/readouts/SetupComponent.h"
 #include "ui/host/readouts/SpriteSheet.h"
 #include "ui/host/strips/EffectStripComponent.h"
 #include "ui/host/strips/FaderStripComponent.h"
 #include "ui/host/strips/InstrumentStripComponent.h"
 #include "ui/host/strips/MasterFaderStripComponent.h"
+#include "ui/library/dialogs/PatchSaveComponent.h"
 #include "ui/library/rk4/RK4ConfigurationComponent.h"
 
 using namespace juce;
@@ -167,6 +169,10 @@ void PerformanceComponent::createChildren()
     encoderReadout = std::make_unique<EncoderReadout> (*context);
     encoderReadout->setBounds (Layout::encoderReadout());
     addAndMakeVisible (*encoderReadout);
+
+    patchReadout = std::make_unique<PatchReadout> (*context);
+    patchReadout->setBounds (Layout::patchReadout());
+    addAndMakeVisible (*patchReadout);
 
     statusLabel = std::make_unique<Label> ("status", String());
     statusLabel->setColour (Label::textColourId, Colour (0xffd3d3d3));
@@ -888,9 +894,15 @@ void PerformanceComponent::handleCommandMessage (int commandId)
 
         case saveAsDialog:      saveWindow = nullptr; break;
 
-        // The save dialog and its hand-over to "Save As New Patch" are not
-        // built yet.
-        case saveDialog:        break;
+        case saveDialog:
+            // The window is gone; the content it showed says how to go on.
+            if (saveContent != nullptr && saveContent->wantsSaveAsNew())
+                openSaveAsNew (saveContent->getEnteredName());
+            else
+                saveWindow = nullptr;
+
+            saveContent = nullptr;
+            break;
 
         case menuTreeDialog:
             if (navigation != nullptr)

@@ -21,6 +21,8 @@ class GuitarNavigation;
 class GuitarStatus;
 class KVContext;
 class KVDialog;
+class PatchReadout;
+class PatchSaveComponent;
 class SoftwareCheckThread;
 
 /** The main view of the plug-in host: menu bar, the mixer strips, the
@@ -160,6 +162,8 @@ public:
     juce::Component* getSongsWindow() const noexcept                { return songsWindow.getComponent(); }
     juce::Component* getPatchesWindow() const noexcept              { return patchesWindow.getComponent(); }
     FretboardComponent* getFretboard() const noexcept               { return fretboard.get(); }
+    juce::Component* getSaveWindow() const noexcept                 { return saveWindow.getComponent(); }
+    PatchReadout* getPatchReadout() const noexcept                  { return patchReadout.get(); }
 
     /** The plug-in strip of a sound slot (0 hold, 1-4 sounds, 5 effect). */
     PluginStripComponent* getPluginStrip (int soundSlot) const noexcept;
@@ -184,7 +188,7 @@ public:
 
         static juce::Rectangle<int> encoderReadout()    { return { 438, 106, 400, 337 }; }
 
-        /** The places kept for children that other parts of the program build. */
+        /** The right panel, beside the encoder readout: the patch readout. */
         static juce::Rectangle<int> patchReadout()      { return { 846, 106, 226, 337 }; }
         static juce::Rectangle<int> fretboard()         { return { 0, 446, viewWidth, 198 }; }
 
@@ -220,6 +224,8 @@ private:
     void openMenuTree();
     void openControllerDebugger();
     void openFootControllerConfiguration();
+    void openPatchSave();
+    void openSaveAsNew (const juce::String& initialName);
     void forwardToPatchManager (juce::ChangeBroadcaster* source);
     void toggleSetting (const char* key);
     void askAndScanPlugins (bool onlyNew);
@@ -239,11 +245,13 @@ private:
     AudioModel* audioModel = nullptr;
     juce::Image background;
     std::unique_ptr<EncoderReadout> encoderReadout;
+    std::unique_ptr<PatchReadout> patchReadout;
     std::unique_ptr<FretboardComponent> fretboard;
     int logoFlag = 0;
     bool focusTaken = false;
     KVGlowyLookAndFeel viewLook { 0 };
     DialogPointer patchesWindow;
+    std::unique_ptr<PatchSaveComponent> saveContent;   // the save dialog's window does not own it
     KVMenuBarLookAndFeel menuBarLookAndFeel;
     std::unique_ptr<juce::MenuBarComponent> menuBar;
     DialogPointer preferencesWindow, saveWindow, menuTreeWindow;

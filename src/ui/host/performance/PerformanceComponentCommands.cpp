@@ -15,6 +15,8 @@
 #include "ui/host/dialogs/DefaultDialogWindow.h"
 #include "ui/host/readouts/FretboardComponent.h"
 #include "ui/host/settings/PrefsComponent.h"
+#include "ui/library/dialogs/PatchSaveAsComponent.h"
+#include "ui/library/dialogs/PatchSaveComponent.h"
 #include "ui/library/windows/PatchesComponent.h"
 #include "ui/library/windows/SongsComponent.h"
 
@@ -155,10 +157,8 @@ bool PerformanceComponent::perform (const InvocationInfo& invocation)
 {
     switch (invocation.commandID)
     {
-        case savePatchCmd:
-        case saveAsNewPatchCmd:
-            // The save dialogs are not part of this program yet.
-            break;
+        case savePatchCmd:          openPatchSave(); break;
+        case saveAsNewPatchCmd:     openSaveAsNew ({}); break;
 
         case importUserPatchesCmd:
             if (playModel != nullptr)
@@ -277,6 +277,29 @@ PopupMenu PerformanceComponent::getMenuForIndex (int menuIndex, const String&)
     }
 
     return menu;
+}
+
+//==============================================================================
+void PerformanceComponent::openPatchSave()
+{
+    saveContent = nullptr;
+    saveContent = std::make_unique<PatchSaveComponent> (playModel);
+
+    const bool hardwareList = playModel != nullptr && playModel->getClientListType() == hardwareListType;
+
+    // The view keeps the content: once the window is gone it reads whether
+    // the user went on to save a new patch (see handleCommandMessage).
+    saveWindow = launchDialogWindow (hardwareList ? "Save Hardware Patch" : "Save User Patch", dialogBackground,
+                                     this, saveContent.get(), false, saveDialog, true);
+}
+
+void PerformanceComponent::openSaveAsNew (const String& initialName)
+{
+    const bool hardwareList = playModel != nullptr && playModel->getClientListType() == hardwareListType;
+
+    saveWindow = launchDialogWindow ("Save As New Patch", dialogBackground, this,
+                                     new PatchSaveAsComponent (context, initialName, hardwareList ? rk4ListType : favoritesListType),
+                                     true, saveAsDialog, true);
 }
 
 //==============================================================================

@@ -194,25 +194,33 @@ void PatchReadout::paint (juce::Graphics& g)
 
     g.setFont (juce::Font ("Arial", 14.0f, juce::Font::plain));
     g.setColour (textColour);
-    g.drawFittedText (getPositionText(), 50, 30, 250, 30, juce::Justification::centredLeft, 1);
+    // A readout narrower than the text's room squeezes the text rather than cutting it.
+    g.drawFittedText (getPositionText(), 50, 30, juce::jmin (250, getWidth() - 56), 30,
+                      juce::Justification::centredLeft, 1);
 }
 
 void PatchReadout::resized()
 {
+    // The name row keeps the save button at its right end; the position text
+    // has the row under it to itself. Below the sound-slot buttons the info
+    // text takes what is left beside the audition and patches buttons, so the
+    // layout holds in a tall narrow panel as in a wide short one.
     selector->setBounds (18, 14, 16, 24);
-    saveButton.setBounds (getWidth() - 78, 10, 66, 22);
-    patchesButton.setBounds (getWidth() - 78, 36, 66, 22);
+    saveButton.setBounds (getWidth() - 54, 10, 44, 22);
 
     int y = 66;
 
     for (auto* button : soundSlotButtons)
     {
-        button->setBounds (14, y, getWidth() - 28, 20);
-        y += 23;
+        // Tall enough for the label's descenders.
+        button->setBounds (14, y, getWidth() - 28, 24);
+        y += 25;
     }
 
-    infoEditor.setBounds (14, y + 4, getWidth() - 110, getHeight() - y - 22);
-    auditionButton.setBounds (getWidth() - 88, y + 4, 76, 24);
+    y += 4;
+    infoEditor.setBounds (14, y, getWidth() - 110, getHeight() - y - 22);
+    auditionButton.setBounds (getWidth() - 88, y, 76, 24);
+    patchesButton.setBounds (getWidth() - 88, y + 28, 76, 24);
     label.setBounds (14, getHeight() - 18, 80, 14);
 }
 
