@@ -35,7 +35,10 @@
 # its slot numbers and "Remove Patch"; view-songs.png and view-patches.png:
 # the songs window and the patches window as the performance view's "Songs"
 # and "Software Patches" commands open them over the view, with the small
-# library in the store and its song "Live Set" current).
+# library in the store and its song "Live Set" current;
+# view-library-trees.png: the songs tree with its two songs and buttons beside
+# the library tree with the factory library and one installed library, opened
+# at its current patch).
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."

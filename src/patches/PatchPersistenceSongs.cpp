@@ -96,8 +96,11 @@ RefPatchList* PatchPersistence::createLibrary (const juce::String& name)
     return library;
 }
 
-void PatchPersistence::removeLibrary (const juce::String& name)
+void PatchPersistence::removeLibrary (const juce::String& nameToRemove)
 {
+    // A copy: the caller may pass the removed library's own name.
+    const juce::String name (nameToRemove);
+
     for (int i = libraryLists.size(); --i >= 0;)
     {
         if (libraryLists.getUnchecked (i)->getListName() == name)

@@ -742,7 +742,7 @@ TEST_F (PatchStoreSongEditTest, LibrariesAreFilledReplacedAndRemovedByName)
     // Clients on a later library move back with it; a song's index stays.
     s.setClientData (&elsewhere, { libraryListType, 3, 0 });
     s.setClientData (&b, { songListType, 1, 0 });
-    s.removeLibrary ("Installed");
+    s.removeLibrary (twin->getListName());                          // the removed library's own name
     EXPECT_EQ (storedListNames (stored ("LibraryLists")), juce::StringArray ({ "Factory Patches", "Last" }));
     ASSERT_NE (s.getList (libraryListType, &elsewhere), nullptr);
     EXPECT_EQ (s.getList (libraryListType, &elsewhere)->getListName(), "Last");

@@ -74,6 +74,8 @@
 #include "patches/RefPatchList.h"
 #include "ui/library/dialogs/PatchSaveComponent.h"
 #include "ui/library/dialogs/SongSaveComponent.h"
+#include "ui/library/trees/LibraryTreeView.h"
+#include "ui/library/trees/SongsTreeView.h"
 
 namespace
 {
@@ -1585,6 +1587,52 @@ namespace
         ViewHarness::pump (300);
         return windows;
     }
+
+    /** The songs tree with its two songs, "Live Set" opened, beside the
+        library tree with the factory library and the installed "Studio Kit",
+        whose second patch is current; the window runs the rows' drags.
+    */
+    struct TreesPreview : juce::Component, juce::DragAndDropContainer
+    {
+        explicit TreesPreview (KVAudioProcessor& processor)
+            : songs (&processor, "Songs"), libraries (&processor, "Libraries")
+        {
+            setSize (630, 554);
+            songs.setTopLeftPosition (10, 10);
+            songs.addToParent (*this);
+
+            libraries.getFrame().setTopLeftPosition (320, 10);
+            addAndMakeVisible (libraries.getFrame());
+            libraries.setTopLeftPosition (324, 14);
+            addAndMakeVisible (libraries);
+        }
+
+        void paint (juce::Graphics& g) override     { g.fillAll (juce::Colour (0xff303030)); }
+
+        SongsTreeView songs;
+        LibraryTreeView libraries;
+    };
+
+    juce::DialogWindow* openTrees (ViewHarness& harness)
+    {
+        auto& playModel = playLibraryEntry (harness, favoritesListType, 0);
+        auto& store = *PatchPersistence::getInstance();
+        store.fillLibraryFromFactoryList ("Factory Patches");
+
+        if (auto* studio = store.createLibrary ("Studio Kit"))
+            for (auto& name : LibrarySeed::userPatchNames())
+                studio->add (name, false);
+
+        const int studio = store.getLibraryLists().indexOf (store.findLibrary ("Studio Kit"));
+        store.findUserList ("Live Set")->setOpen (true);
+        store.setClientData (playModel.getStoreClient(), { libraryListType, studio, 1 });
+        playModel.setCurrentPatch (1);
+
+        auto* window = launchDialogWindow ("Songs and Libraries", juce::Colour (0xff555555), nullptr,
+                                           new TreesPreview (harness.getProcessor()), true, 0, false);
+        window->setTopLeftPosition (60, 60);
+        return window;
+    }
 }
 
 KVAudioProcessor& ViewHarness::getProcessor()
@@ -1742,6 +1790,7 @@ std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
         { "preferences-debug", [] (ViewHarness& h) { return openPreferences (h); } },
         { "list-boxes",        [] (ViewHarness& h) { return ViewHarness::Windows { openListBoxes (h) }; } },
         { "song-lists",        [] (ViewHarness& h) { return ViewHarness::Windows { openSongLists (h) }; } },
+        { "library-trees",     [] (ViewHarness& h) { return ViewHarness::Windows { openTrees (h) }; } },
         { "save-song",         [] (ViewHarness& h) { return openSaveDialog (h, true); } },
         { "save-patch",        [] (ViewHarness& h) { return openSaveDialog (h, false); } },
         { "songs",             [] (ViewHarness& h) { return openLibraryWindow (h, PerformanceComponent::songsCmd); } },
