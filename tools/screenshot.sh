@@ -38,7 +38,11 @@
 # library in the store and its song "Live Set" current;
 # view-library-trees.png: the songs tree with its two songs and buttons beside
 # the library tree with the factory library and one installed library, opened
-# at its current patch).
+# at its current patch;
+# view-drag-copy-lists.png: the user patches beside the hardware patch list,
+# connected to the simulated controller, a user patch hovering over slot 17;
+# view-drag-copy-lists-disconnected.png: the same without the controller, the
+# hardware list greyed).
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -76,6 +76,8 @@
 #include "ui/library/dialogs/SongSaveComponent.h"
 #include "ui/library/trees/LibraryTreeView.h"
 #include "ui/library/trees/SongsTreeView.h"
+#include "ui/library/lists/FavoritesListBox.h"
+#include "ui/library/lists/RK4PatchListBox.h"
 
 namespace
 {
@@ -1546,6 +1548,58 @@ namespace
         return window;
     }
 
+    /** The user patches beside the hardware patch list, as the patch manager
+        holds them, with "Bass Pad" current and the red-named "Drone". Linked
+        to the simulated controller, a user patch hovers over slot 17 of the
+        hardware list; without the link the hardware list is greyed.
+    */
+    struct DragCopyListsPreview : juce::Component,
+                                  juce::DragAndDropContainer
+    {
+        explicit DragCopyListsPreview (KVAudioProcessor& processor)
+            : user (nullptr, &processor, 524, "User Patches"),
+              hardware (nullptr, &processor, "Hardware Patches")
+        {
+            setSize (630, 544);
+            user.setTopLeftPosition (10, 10);
+            addAndMakeVisible (user);
+            hardware.setTopLeftPosition (320, 10);
+            addAndMakeVisible (hardware);
+            user.listPlaced();
+            hardware.listPlaced();
+
+            if (hardware.isListEnabled())
+            {
+                const auto over = hardware.getRowPosition (17, true).getCentre();
+                hardware.scrollToEnsureRowIsOnscreen (17);
+                hardware.itemDragMove ({ "Alpha Lead", &user, over });
+            }
+        }
+
+        void paint (juce::Graphics& g) override     { g.fillAll (juce::Colour (0xff303030)); }
+
+        FavoritesListBox user;
+        RK4PatchListBox hardware;
+        std::unique_ptr<BlockRunner> blocks;   ///< keeps the link up while shown
+    };
+
+    juce::DialogWindow* openDragCopyLists (ViewHarness& harness, bool linked)
+    {
+        playLibraryEntry (harness, favoritesListType, 1);
+
+        if (linked)
+            bringUpController (harness);
+
+        auto* preview = new DragCopyListsPreview (harness.getProcessor());
+
+        if (linked)
+            preview->blocks = std::make_unique<BlockRunner> (harness.getProcessor());
+
+        auto* window = launchDialogWindow ("Patches", juce::Colour (0xff555555), nullptr, preview, true, 0, false);
+        window->setTopLeftPosition (60, 60);
+        return window;
+    }
+
     /** "New Song" as the song list opens it, or "Save User Patch" over the
         user patch "Bass Pad", each centred over the list boxes.
     */
@@ -1795,6 +1849,8 @@ std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
         { "save-patch",        [] (ViewHarness& h) { return openSaveDialog (h, false); } },
         { "songs",             [] (ViewHarness& h) { return openLibraryWindow (h, PerformanceComponent::songsCmd); } },
         { "patches",           [] (ViewHarness& h) { return openLibraryWindow (h, PerformanceComponent::softwarePatchesCmd); } },
+        { "drag-copy-lists",              [] (ViewHarness& h) { return ViewHarness::Windows { openDragCopyLists (h, true) }; } },
+        { "drag-copy-lists-disconnected", [] (ViewHarness& h) { return ViewHarness::Windows { openDragCopyLists (h, false) }; } },
     };
 
     return table;

@@ -215,14 +215,18 @@ void KVListBox::paintRowFill (Graphics& g, int width, int height)
     g.fillRect (0, 0, width, height);
 }
 
+void KVListBox::paintRowName (Graphics& g, const String& name, Colour colour, int numberEdge, int width, int height)
+{
+    const auto font = rowFont (height);
+    g.setFont (font);
+    g.setColour (colour);
+    drawRowText (g, font, name, numberEdge + 10, height, width - numberEdge - 12);
+}
+
 void KVListBox::paintPatchRow (Graphics& g, int row, int width, int height, const PatchRow& content)
 {
     const int numberEdge = paintRowNumber (g, String (row + 1) + ". ", width, height);
-
-    const auto font = rowFont (height);
-    g.setFont (font);
-    g.setColour (content.soundsLoaded ? nameColour : missingSoundColour);
-    drawRowText (g, font, content.name, numberEdge + 10, height, width - numberEdge - 12);
+    paintRowName (g, content.name, content.soundsLoaded ? nameColour : missingSoundColour, numberEdge, width, height);
 
     if (content.selected)
     {
@@ -259,27 +263,27 @@ Component* KVListBox::rowComponentFor (int row, Component* existing)
     return rowComponent;
 }
 
-void KVListBox::selectAndKeepInView (int row, int topMargin)
+void KVListBox::selectAndKeepInView (ListBox& list, int row, int topMargin)
 {
-    selectRow (row, false, true);
+    list.selectRow (row, false, true);
 
-    auto& bar = getVerticalScrollBar();
+    auto& bar = list.getVerticalScrollBar();
     const double total = bar.getMaximumRangeLimit() - bar.getMinimumRangeLimit();
-    const int rows = getModel() != nullptr ? getModel()->getNumRows() : 0;
-    const int rowHeight = getRowHeight();
+    const int rows = list.getModel() != nullptr ? list.getModel()->getNumRows() : 0;
+    const int rowHeight = list.getRowHeight();
 
     if (total <= 0.0 || rows <= 0 || rowHeight <= 0)
         return;
 
     const double start = bar.getCurrentRangeStart();
     const double end = start + bar.getCurrentRangeSize();
-    const int visibleHeight = getViewport() != nullptr ? getViewport()->getMaximumVisibleHeight() : getHeight();
+    const int visibleHeight = list.getViewport() != nullptr ? list.getViewport()->getMaximumVisibleHeight() : list.getHeight();
     const int half = (visibleHeight / rowHeight) / 2;
 
     if ((double) row - start * rows / total < (double) topMargin)
-        scrollToEnsureRowIsOnscreen (jmax (0, row - half));
+        list.scrollToEnsureRowIsOnscreen (jmax (0, row - half));
     else if (end * rows / total - (double) row < 2.0)
-        scrollToEnsureRowIsOnscreen (jmin (rows - 1, row + half));
+        list.scrollToEnsureRowIsOnscreen (jmin (rows - 1, row + half));
 }
 
 void KVListBox::selectEntry (int row, int listType)

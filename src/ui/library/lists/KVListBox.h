@@ -80,6 +80,10 @@ public:
     /** The number text of the standard row, drawn in green; returns its right edge. */
     static int paintRowNumber (juce::Graphics& g, const juce::String& text, int width, int height);
 
+    /** The name of the standard row in that colour, 10 pixels right of the number's edge. */
+    static void paintRowName (juce::Graphics& g, const juce::String& name, juce::Colour colour,
+                              int numberEdge, int width, int height);
+
     /** The font of the standard row's texts. */
     static juce::Font rowFont (int height);
 
@@ -93,15 +97,19 @@ public:
     */
     static bool isReleaseOnRow (juce::Point<int> positionInRow, int rowWidth, int rowHeight);
 
+    /** Selects the row of any list box as a selection that is not a mouse
+        click and keeps it about half a page away from the edge it approaches:
+        it scrolls back when the row comes within topMargin rows of the top or
+        2 of the bottom.
+    */
+    static void selectAndKeepInView (juce::ListBox& list, int row, int topMargin);
+
 protected:
     /** The row component that reports clicks at release; for refreshComponentForRow. */
     juce::Component* rowComponentFor (int row, juce::Component* existing);
 
-    /** Selects the row as a selection that is not a mouse click and keeps it
-        about half a page away from the edge it approaches: it scrolls back
-        when the row comes within topMargin rows of the top or 2 of the bottom.
-    */
-    void selectAndKeepInView (int row, int topMargin);
+    /** The static selectAndKeepInView on this list. */
+    void selectAndKeepInView (int row, int topMargin)   { selectAndKeepInView (*this, row, topMargin); }
 
     /** A click on a row: the entry becomes the current patch, unless a
         sound is being imported from a patch.

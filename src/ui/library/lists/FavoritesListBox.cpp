@@ -1,0 +1,8 @@
+#include "FavoritesListBox.h"
+
+#include "patches/PatchPersistence.h"
+
+FavoritesListBox::FavoritesListBox (KVCommandClient* commandClient, KVContext* context, int height, const juce::String& name)
+    : KVDragCopyListBox (commandClient, context, height, name, favoritesListType)
+{
+}
