@@ -159,6 +159,7 @@ public:
     juce::Component* getPreferencesWindow() const noexcept          { return preferencesWindow.getComponent(); }
     juce::Component* getSongsWindow() const noexcept                { return songsWindow.getComponent(); }
     juce::Component* getPatchesWindow() const noexcept              { return patchesWindow.getComponent(); }
+    juce::Component* getPatchManagerWindow() const noexcept         { return patchManagerWindow.getComponent(); }
     FretboardComponent* getFretboard() const noexcept               { return fretboard.get(); }
 
     /** The plug-in strip of a sound slot (0 hold, 1-4 sounds, 5 effect). */
@@ -220,6 +221,7 @@ private:
     void openMenuTree();
     void openControllerDebugger();
     void openFootControllerConfiguration();
+    void openPatchManager();
     void forwardToPatchManager (juce::ChangeBroadcaster* source);
     void toggleSetting (const char* key);
     void askAndScanPlugins (bool onlyNew);
