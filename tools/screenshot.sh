@@ -49,7 +49,10 @@
 # view-drag-copy-lists.png: the user patches beside the hardware patch list,
 # connected to the simulated controller, a user patch hovering over slot 17;
 # view-drag-copy-lists-disconnected.png: the same without the controller, the
-# hardware list greyed).
+# hardware list greyed;
+# view-patch-manager.png: the hardware patch manager as Ctrl+1 opens it over
+# the connected view, the libraries, the user patches and the 240 hardware
+# patches side by side under the current patch's large name).
 #   bash tools/screenshot.sh [output folder]     (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."

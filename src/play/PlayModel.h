@@ -818,10 +818,11 @@ public:
     /** Asks for a file and writes the hardware patches there, one line a slot. */
     void exportPatches();
 
-    /** Asks for a file and reads it into the hardware patches; refused while
-        the controller and receiver are not both detected.
+    /** Reads the file at that full path (asking for one when it is empty)
+        into the hardware patches; refused while the controller and receiver
+        are not both detected, and for a path that is not a full one.
     */
-    bool importPatchesFromCsv();
+    bool importPatchesFromCsv (const juce::String& path = {});
 
     /** Puts a settings backup (the hardware list's one when the name is empty) in place of the settings. */
     void restoreRk4PatchBackup (const juce::String& name);

@@ -167,7 +167,7 @@ void PlayModel::exportPatches()
         context_->showAlert (message, "Patch Export", "Ok", "closeAlert", green);
 }
 
-bool PlayModel::importPatchesFromCsv()
+bool PlayModel::importPatchesFromCsv (const juce::String& path)
 {
     if (guitarStatus_ == nullptr || ! guitarStatus_->isControllerAndReceiverConnected())
     {
@@ -177,11 +177,12 @@ bool PlayModel::importPatchesFromCsv()
         return false;
     }
 
-    if (persistence_ == nullptr)
+    // A dropped file comes with its full path; anything else names no file.
+    if (persistence_ == nullptr || (path.isNotEmpty() && ! juce::File::isAbsolutePath (path)))
         return false;
 
     juce::String message;
-    const bool imported = persistence_->importHardwarePatchesCsv (message, {});
+    const bool imported = persistence_->importHardwarePatchesCsv (message, path.isEmpty() ? juce::File() : juce::File (path));
 
     if (message.isNotEmpty() && context_ != nullptr)
         context_->showAlert (message, "Patch Import", "Ok", "closeAlert", green);

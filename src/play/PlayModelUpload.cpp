@@ -52,6 +52,10 @@ void PlayModel::uploadStep()
         context_->showProgress ("Stand by..", "Sending Hardware Patches to Controller...", "Cancel",
                                 "cancelPatchUpload", green, count);
 
+    // The window that started the upload may show a progress of its own.
+    if (uploadController_ != nullptr)
+        uploadController_->uploadStarted (count);
+
     transferState_ = 2;
     transferStartTime_ = KVClock::now();
 

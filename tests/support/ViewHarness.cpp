@@ -1768,6 +1768,32 @@ namespace
         window->setTopLeftPosition (60, 60);
         return window;
     }
+
+    /** The hardware patch manager as Ctrl+1 opens it over the performance
+        view connected to the simulated controller: the small library in the
+        store, hardware slot 1 ("HW Two") playing, the factory library open in
+        the tree and the large name shown.
+    */
+    ViewHarness::Windows openPatchManager (ViewHarness& harness)
+    {
+        auto windows = openPerformance (harness, false);
+        auto* performance = dynamic_cast<PerformanceWindow*> (windows.getFirst().getComponent());
+
+        playLibraryEntry (harness, rk4ListType, 1);
+        ViewHarness::pump (200);
+
+        auto& store = *PatchPersistence::getInstance();
+        if (auto* factory = store.findLibrary ("Factory Patches"))
+            factory->setOpen (true);
+
+        AppSettings::getInstance()->getUserSettings()->setValue ("showLargePatchNamePatches", true);
+
+        if (performance != nullptr && performance->view != nullptr)
+            performance->view->getCommandManager()->invokeDirectly (PerformanceComponent::patchesCmd, false);
+
+        ViewHarness::pump (300);
+        return windows;
+    }
 }
 
 KVAudioProcessor& ViewHarness::getProcessor()
@@ -1936,6 +1962,7 @@ std::vector<std::pair<juce::String, ViewHarness::Opener>>& ViewHarness::views()
         { "patches",           [] (ViewHarness& h) { return openLibraryWindow (h, PerformanceComponent::softwarePatchesCmd); } },
         { "drag-copy-lists",              [] (ViewHarness& h) { return ViewHarness::Windows { openDragCopyLists (h, true) }; } },
         { "drag-copy-lists-disconnected", [] (ViewHarness& h) { return ViewHarness::Windows { openDragCopyLists (h, false) }; } },
+        { "patch-manager",     [] (ViewHarness& h) { return openPatchManager (h); } },
     };
 
     return table;

@@ -17,6 +17,7 @@
 #include "ui/library/dialogs/PatchSaveAsComponent.h"
 #include "ui/library/dialogs/PatchSaveComponent.h"
 #include "ui/library/windows/PatchesComponent.h"
+#include "ui/library/windows/RK4PatchManagerComponent.h"
 #include "ui/library/windows/SongsComponent.h"
 
 namespace
@@ -139,17 +140,11 @@ TEST_F (PerformanceCommandsTest, PerformIsTrueForTheTableOnlyAndWindowlessComman
     EXPECT_FALSE (invoke (*view, 0x30207));
     EXPECT_FALSE (invoke (*view, 0));
 
-    // These open nothing: "Hardware Patches" by design, the others because
-    // their windows are not part of the program yet.
+    // "Hardware Patches" opens nothing, by design.
     const int windows = numTopLevelWindows();
-
-    for (auto id : { 0x30204, 0x30200, 0x30203 })
-    {
-        SCOPED_TRACE (juce::String::toHexString (id).toStdString());
-        EXPECT_TRUE (invoke (*view, id));
-        settle();
-        EXPECT_EQ (numTopLevelWindows(), windows);
-    }
+    EXPECT_TRUE (invoke (*view, 0x30204));
+    settle();
+    EXPECT_EQ (numTopLevelWindows(), windows);
 
     EXPECT_TRUE (presenter.questions.empty());
 }
@@ -627,4 +622,62 @@ TEST_F (PerformanceCommandsTest, SoftwarePatchesOpensTheModalPatchesWindow)
     window->exitModalState (0);
     settle();
     EXPECT_EQ (view->getPatchesWindow(), nullptr);
+}
+
+TEST_F (PerformanceCommandsTest, CtrlOneOpensOnePatchManagerTitledByTheSoundImportTarget)
+{
+    const juce::KeyPress ctrl1 ('1', juce::ModifierKeys::commandModifier, 0);
+    const int windows = numTopLevelWindows();
+
+    struct Case { int target; const char* title; juce::uint32 colour; };
+    const Case cases[] = {
+        { 0, "Patches", 0xff555555 },
+        { 3, "Import from Patch into Split 3 sound", 0xff00265f },
+        { 5, "Import from Patch into Pedal sound", 0xff666666 },
+    };
+
+    for (auto c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        playModel().setSoundImportTarget (c.target);
+
+        // Pressed twice in the view: the second press finds the window open.
+        for (int press = 0; press < 2; ++press)
+        {
+            ASSERT_TRUE (commands().getKeyMappings()->keyPressed (ctrl1, view.get()));
+            settle();
+        }
+
+        auto* window = dynamic_cast<juce::DialogWindow*> (view->getPatchManagerWindow());
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (numTopLevelWindows(), windows + 1);
+        EXPECT_EQ (window->getName(), c.title);
+        EXPECT_EQ (window->getBackgroundColour(), juce::Colour (c.colour));
+        EXPECT_FALSE (window->isCurrentlyModal());
+        EXPECT_TRUE (window->isResizable());
+        EXPECT_NE (dynamic_cast<RK4PatchManagerComponent*> (window->getContentComponent()), nullptr);
+
+        // Closed by its button, it is forgotten and the import target cleared.
+        window->closeButtonPressed();
+        settle();
+        EXPECT_EQ (view->getPatchManagerWindow(), nullptr);
+        EXPECT_EQ (numTopLevelWindows(), windows);
+        EXPECT_EQ (playModel().getSoundImportTarget(), 0);
+    }
+
+    // "RK-4 Patch Manager" opens the same window; the manager's "close" word
+    // takes it down, except while a sound is being imported.
+    ASSERT_TRUE (invoke (*view, 0x30203));
+    auto* window = dynamic_cast<juce::DialogWindow*> (view->getPatchManagerWindow());
+    ASSERT_NE (window, nullptr);
+    auto* manager = dynamic_cast<RK4PatchManagerComponent*> (window->getContentComponent());
+
+    playModel().setSoundImportTarget (2);
+    manager->handleCommand ("close", {});
+    settle();
+    EXPECT_EQ (view->getPatchManagerWindow(), window);
+
+    playModel().setSoundImportTarget (0);
+    manager->handleCommand ("close", {});
+    EXPECT_TRUE (pumpUntil ([this] { return view->getPatchManagerWindow() == nullptr; }, 1000));
 }

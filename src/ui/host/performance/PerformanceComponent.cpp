@@ -365,7 +365,9 @@ void PerformanceComponent::handleWord (const String& word)
     }
     else if (word == "closePatchManager")
     {
-        deleteDialog (patchManagerWindow);
+        // While a sound is being imported the window stays for the user's choice.
+        if (playModel == nullptr || playModel->getSoundImportTarget() == 0)
+            deleteDialog (patchManagerWindow);
     }
     else if (word == "cancelPatchDownload" || word == "cancelPatchUpload")
     {
@@ -920,7 +922,13 @@ void PerformanceComponent::handleCommandMessage (int commandId)
             configurationWindow = nullptr;
             break;
 
-        case patchManagerDialog: patchManagerWindow = nullptr; break;
+        case patchManagerDialog:
+            patchManagerWindow = nullptr;
+
+            if (playModel != nullptr)
+                playModel->setSoundImportTarget (0);
+            break;
+
         case alertDialogNumber:  closeAlertWindow(); break;
         case debuggerDialog:     debuggerWindow = nullptr; break;
         default:                 break;

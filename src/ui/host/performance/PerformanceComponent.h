@@ -161,6 +161,7 @@ public:
     juce::Component* getPreferencesWindow() const noexcept          { return preferencesWindow.getComponent(); }
     juce::Component* getSongsWindow() const noexcept                { return songsWindow.getComponent(); }
     juce::Component* getPatchesWindow() const noexcept              { return patchesWindow.getComponent(); }
+    juce::Component* getPatchManagerWindow() const noexcept         { return patchManagerWindow.getComponent(); }
     FretboardComponent* getFretboard() const noexcept               { return fretboard.get(); }
     juce::Component* getSaveWindow() const noexcept                 { return saveWindow.getComponent(); }
     PatchReadout* getPatchReadout() const noexcept                  { return patchReadout.get(); }
@@ -226,6 +227,7 @@ private:
     void openFootControllerConfiguration();
     void openPatchSave();
     void openSaveAsNew (const juce::String& initialName);
+    void openPatchManager();
     void forwardToPatchManager (juce::ChangeBroadcaster* source);
     void toggleSetting (const char* key);
     void askAndScanPlugins (bool onlyNew);

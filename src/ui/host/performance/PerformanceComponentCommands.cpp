@@ -18,7 +18,10 @@
 #include "ui/library/dialogs/PatchSaveAsComponent.h"
 #include "ui/library/dialogs/PatchSaveComponent.h"
 #include "ui/library/windows/PatchesComponent.h"
+#include "ui/library/windows/RK4PatchManagerComponent.h"
 #include "ui/library/windows/SongsComponent.h"
+
+#include <iterator>
 
 using namespace juce;
 
@@ -199,7 +202,7 @@ bool PerformanceComponent::perform (const InvocationInfo& invocation)
 
         case patchesCmd:
         case rk4PatchManagerCmd:
-            // The hardware patch manager is not part of this program yet.
+            openPatchManager();
             break;
 
         case songsCmd:
@@ -302,7 +305,41 @@ void PerformanceComponent::openSaveAsNew (const String& initialName)
                                      true, saveAsDialog, true);
 }
 
-//==============================================================================
+void PerformanceComponent::openPatchManager()
+{
+    if (auto* window = patchManagerWindow.getComponent())
+    {
+        window->toFront (true);
+        return;
+    }
+
+    if (playModel == nullptr)
+        return;
+
+    playModel->setUploadController (nullptr);
+
+    auto* manager = new RK4PatchManagerComponent (context, storeUndoManager());
+
+    // The window's colour tells which sound slot a chosen patch's sound is imported into.
+    static const std::pair<const char*, juce::uint32> importLooks[] = {
+        { "Patches", 0xff555555 },
+        { "Import from Patch into Split 1 sound", 0xff730000 },
+        { "Import from Patch into Split 2 sound", 0xff9c9300 },
+        { "Import from Patch into Split 3 sound", 0xff00265f },
+        { "Import from Patch into Split 4 sound", 0xff005100 },
+        { "Import from Patch into Pedal sound", 0xff666666 },
+    };
+
+    const int target = playModel->getSoundImportTarget();
+    const auto& look = importLooks[isPositiveAndBelow (target, (int) std::size (importLooks)) ? target : 0];
+
+    auto* window = launchDialogWindow (look.first, Colour (look.second), this, manager, true,
+                                       patchManagerDialog, false);
+    patchManagerWindow = window;
+    manager->restoreLayout (window);
+    window->setResizable (true, true);
+}
+
 void PerformanceComponent::toggleSetting (const char* key)
 {
     auto* settings = AppSettings::getInstance()->getUserSettings();
