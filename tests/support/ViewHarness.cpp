@@ -356,13 +356,12 @@ namespace
     */
     void pumpWithAudio (ViewHarness& harness, int milliseconds)
     {
-        auto* device = dynamic_cast<TestAudioDevice*> (harness.useAudioModel().getDeviceManager().getCurrentAudioDevice());
-
         for (int elapsed = 0; elapsed < milliseconds; elapsed += 10)
         {
             ViewHarness::pump (10);
 
-            if (device != nullptr)
+            // Looked up each time: the model may reopen its device while the loop pumps.
+            if (auto* device = dynamic_cast<TestAudioDevice*> (harness.useAudioModel().getDeviceManager().getCurrentAudioDevice()))
                 device->render (1);
         }
     }
