@@ -4,6 +4,7 @@
 // switches in the settings file with the patch store's clients told, the
 // cache question, and the open-string tuning when the guitar has not reported
 // it or reported it out of range.
+#include "support/ChangeCounter.h"
 #include "support/KVTestFixture.h"
 #include "support/RecordingUIController.h"
 #include "support/HardwareSimulator.h"
@@ -27,17 +28,6 @@
 namespace
 {
     using HP = HardwareParameter::Number;
-
-    /** Counts the change messages of one broadcaster. */
-    struct ChangeCounter : juce::ChangeListener
-    {
-        explicit ChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b)   { broadcaster.addChangeListener (this); }
-        ~ChangeCounter() override                                                 { broadcaster.removeChangeListener (this); }
-        void changeListenerCallback (juce::ChangeBroadcaster*) override           { ++count; }
-
-        juce::ChangeBroadcaster& broadcaster;
-        int count = 0;
-    };
 
     juce::StringArray itemsOf (juce::ComboBox& box)
     {
