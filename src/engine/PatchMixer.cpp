@@ -1,5 +1,7 @@
 #include "PatchMixer.h"
 
+#include "IndexedParameter.h"
+
 #include "patches/PatchMixerState.h"
 
 namespace
@@ -7,35 +9,13 @@ namespace
     constexpr double halfPi = 1.5707963267948966;
 }
 
-/** The mixer's parameters as JUCE parameter objects, holding the mixer's own
-    units rather than normalised values (see PatchMixer).
-*/
-class PatchMixer::Parameter : public juce::AudioPluginInstance::HostedParameter
-{
-public:
-    Parameter (PatchMixer& owner, int parameterIndex) : mixer (owner), index (parameterIndex) {}
-
-    float getValue() const override                               { return mixer.getParameterValue (index); }
-    void setValue (float newValue) override                       { mixer.setParameterValue (index, newValue); }
-    float getDefaultValue() const override                        { return PatchMixer::getDefaultParameterValue (index); }
-    juce::String getName (int) const override                     { return {}; }
-    juce::String getLabel() const override                        { return {}; }
-    juce::String getText (float, int) const override              { return {}; }
-    float getValueForText (const juce::String& text) const override { return text.getFloatValue(); }
-    juce::String getParameterID() const override                  { return juce::String (index); }
-
-private:
-    PatchMixer& mixer;
-    const int index;
-};
-
 //==============================================================================
 PatchMixer::PatchMixer()
 {
     for (int i = 0; i < numParameters; ++i)
     {
         values[i].store (getDefaultParameterValue (i));
-        addHostedParameter (std::make_unique<Parameter> (*this, i));
+        addHostedParameter (std::make_unique<IndexedParameter<PatchMixer>> (*this, i, getDefaultParameterValue (i)));
     }
 
     for (int c = 0; c < numMixerChannels; ++c)

@@ -101,8 +101,6 @@ public:
     float getPanRightGain (int channel) const noexcept;
 
 private:
-    class Parameter;
-
     void updatePanGains (int channel) noexcept;
     void setTargets() noexcept;
 

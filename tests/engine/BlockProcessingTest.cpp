@@ -2,8 +2,8 @@
 // processing, into the status model, the global settings and the play model.
 #include "EngineTestSupport.h"
 #include "ProcessorWireFixture.h"
+#include "support/RecordingUIController.h"
 
-#include "ui/host/performance/KVUIController.h"
 
 namespace
 {
@@ -31,13 +31,6 @@ namespace
             buffer.addEvent (m.data(), (int) m.size(), 0);
         return buffer;
     }
-
-    struct StatusTextView : KVUIController
-    {
-        void setStatusText (const juce::String& t) override      { texts.add (t); }
-
-        juce::StringArray texts;
-    };
 }
 
 class BlockProcessingTest : public ProcessorWireFixture
@@ -379,7 +372,7 @@ TEST_F (BlockProcessingTest, IdentityRepliesSetTheVersionsAndForgetThePendingReq
 
 TEST_F (BlockProcessingTest, WithTheMessageThreadsTimersStoppedTheTimerTestExpiresOnce)
 {
-    StatusTextView view;
+    RecordingUIController view;
     p().setListener (&view);
     pumpMessages (100);
 
@@ -389,14 +382,14 @@ TEST_F (BlockProcessingTest, WithTheMessageThreadsTimersStoppedTheTimerTestExpir
         p().processMidi (none);
 
     pumpMessages (100);
-    EXPECT_TRUE (view.texts.isEmpty());
+    EXPECT_TRUE (view.statusTexts.isEmpty());
 
     // The pump ran the timers, which set the count back.
     for (int i = 0; i < 20000; ++i)
         p().processMidi (none);
 
-    ASSERT_TRUE (pumpUntil ([&] { return view.texts.contains ("Timer test expired."); }, 1000));
-    EXPECT_EQ (view.texts.size(), 1);
+    ASSERT_TRUE (pumpUntil ([&] { return view.statusTexts.contains ("Timer test expired."); }, 1000));
+    EXPECT_EQ (view.statusTexts.size(), 1);
     p().setListener (nullptr);
 }
 

@@ -3,24 +3,15 @@
 // through the block processing and the 20 ms work timer, and reaches the play
 // model, the foot-switch channel and the receiver.
 #include "ProcessorWireFixture.h"
+#include "support/RecordingUIController.h"
 
 #include "device/FootSwitchChannel.h"
 #include "device/RK4Channel.h"
-#include "ui/host/performance/KVUIController.h"
 #include "firmware/RK4Processor.h"
 
 namespace
 {
     using Bytes = std::vector<juce::uint8>;
-
-    /** Records the commands the processor hands to the attached view. */
-    struct CommandView : KVUIController
-    {
-        void setStatusText (const juce::String& t) override      { texts.add (t); }
-        void postMessage (const juce::String& name) override     { commands.add (name); }
-
-        juce::StringArray texts, commands;
-    };
 }
 
 class ProcessorFootControllerTest : public ProcessorWireFixture
@@ -67,7 +58,7 @@ protected:
 
 TEST_F (ProcessorFootControllerTest, TheProcessorFindsIdentifiesAndReadsTheFootController)
 {
-    CommandView view;
+    RecordingUIController view;   // records the commands the processor hands to the attached view
     p().setListener (&view);
 
     ASSERT_NE (p().getRK4Processor(), nullptr);
@@ -95,8 +86,8 @@ TEST_F (ProcessorFootControllerTest, TheProcessorFindsIdentifiesAndReadsTheFootC
     EXPECT_EQ (controls, std::vector<int> ({ 0, 1, 2, 7 }));
 
     // The view hears of the controller, on the message thread.
-    EXPECT_TRUE (pumpUntil ([&] { return view.commands.contains ("rk4ConnectionChanged"); }));
-    EXPECT_TRUE (view.texts.contains ("An RK-4 was detected."));
+    EXPECT_TRUE (pumpUntil ([&] { return view.posted.contains ("rk4ConnectionChanged"); }));
+    EXPECT_TRUE (view.statusTexts.contains ("An RK-4 was detected."));
 
     p().setListener (nullptr);
 }

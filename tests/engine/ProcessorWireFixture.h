@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ChangeCounter.h"
 #include "support/HardwareSimulator.h"
 #include "support/KVTestFixture.h"
 #include "support/ManualClock.h"
@@ -86,16 +87,4 @@ protected:
     ScopedVirtualMidiDevices devices;
     HardwareSimulator simulator { devices };
     std::unique_ptr<KVAudioProcessor> processor;
-};
-
-/** Counts the change messages of one broadcaster. */
-struct ChangeCounter : juce::ChangeListener
-{
-    explicit ChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b)   { broadcaster.addChangeListener (this); }
-    ~ChangeCounter() override                                                 { broadcaster.removeChangeListener (this); }
-
-    void changeListenerCallback (juce::ChangeBroadcaster*) override           { ++count; }
-
-    juce::ChangeBroadcaster& broadcaster;
-    int count = 0;
 };

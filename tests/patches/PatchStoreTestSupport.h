@@ -1,31 +1,12 @@
 #pragma once
 
 #include "support/KVTestFixture.h"
+#include "support/RecordingStoreClient.h"
 
 #include "app/AppSettings.h"
 #include "patches/Patch.h"
 #include "patches/PatchMixerState.h"
 #include "patches/PatchPersistence.h"
-
-/** A store client that writes down every call it gets. */
-struct RecordingStoreClient : public IPatchPersistenceClient
-{
-    void activeUpdate (bool isActive) override              { calls.add ("active " + juce::String ((int) isActive)); }
-    void songCreated (const juce::String& s) override       { calls.add ("songCreated " + s); }
-    void songRemoved (const juce::String& s) override       { calls.add ("songRemoved " + s); }
-    void songsChanged() override                            { calls.add ("songsChanged"); }
-    void currentListChanged() override                      { calls.add ("currentListChanged"); }
-    void patchesAdded() override                            { calls.add ("patchesAdded"); }
-    void favoritesChanged() override                        { calls.add ("favoritesChanged"); }
-    void hardwareListChanged() override                     { calls.add ("hardwareListChanged"); }
-    void gotoListPatch (int index, int type) override       { calls.add ("goto " + juce::String (index) + " " + juce::String (type)); }
-    void changePatch (int, int, bool) override              { calls.add ("changePatch"); }
-    void patchStored (Patch*) override                      { calls.add ("patchStored"); }
-    void patchDeleted (const juce::String& n) override      { calls.add ("patchDeleted " + n); }
-    void settingsChanged() override                         { calls.add ("settingsChanged"); }
-
-    juce::StringArray calls;
-};
 
 inline juce::StringArray namesOf (const RefPatchList& list)     { return list.getNames(); }
 

@@ -4,28 +4,19 @@
 // looks) come from the environment the test sets.
 //
 //   kv_scan_child <VST folder>   prints "scan finished" when it survives
+#include "support/ChannelStandIns.h"
 #include "support/ScriptedPresenter.h"
 #include "app/AppSettings.h"
-#include "engine/KVContext.h"
 #include "engine/PluginScanner.h"
 
 #include <cstdio>
 
 namespace
 {
-    struct ScanContext : KVContext
+    /** The scan reads the plug-in settings; nothing else stands behind it. */
+    struct ScanContext : BareContext
     {
-        AppSettings* getAppSettings() override                      { return AppSettings::getInstance(); }
-        FirmwareComm* getFirmwareComm() override                    { return nullptr; }
-        FootSwitchChannel* getFootSwitchChannel() override          { return nullptr; }
-        HardwareSynthChannel* getHardwareSynthChannel() override    { return nullptr; }
-        GuitarStatus* getGuitarStatus() override                    { return nullptr; }
-        GuitarNavigation* getGuitarNavigation() override            { return nullptr; }
-        PlayModel* getPlayModel() override                          { return nullptr; }
-        KVAudioProcessor* getProcessor() override                   { return nullptr; }
-        GlobalSettings* getGlobalSettings() override                { return nullptr; }
-        CommandChannel* getCommandChannel() override                { return nullptr; }
-        void handleCommand (const juce::String&, const juce::String&) override {}
+        AppSettings* getAppSettings() override      { return AppSettings::getInstance(); }
     };
 
     struct FolderScanner : PluginScanner

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/ImageChecks.h"
+
 #include "ui/host/dialogs/KVTextButton.h"
 #include "ui/host/look/KVFonts.h"
 #include "ui/host/look/KVGlowyLookAndFeel.h"
@@ -8,28 +10,9 @@ using juce::Colour;
 
 namespace
 {
-    // Drawn onto white unless said otherwise, so blended colours are predictable.
-    template <typename DrawFn>
-    juce::Image render (int w, int h, DrawFn&& draw, Colour background = juce::Colours::white)
-    {
-        juce::Image image (juce::Image::ARGB, w, h, true);
-        juce::Graphics g (image);
-        g.fillAll (background);
-        draw (g);
-        return image;
-    }
-
     ::testing::AssertionResult near (Colour actual, Colour expected, int tolerance = 2)
     {
-        auto diff = [] (juce::uint8 a, juce::uint8 b) { return std::abs ((int) a - (int) b); };
-
-        if (diff (actual.getRed(), expected.getRed()) <= tolerance
-             && diff (actual.getGreen(), expected.getGreen()) <= tolerance
-             && diff (actual.getBlue(), expected.getBlue()) <= tolerance)
-            return ::testing::AssertionSuccess();
-
-        return ::testing::AssertionFailure() << "got " << actual.toDisplayString (true)
-                                             << ", expected " << expected.toDisplayString (true);
+        return coloursNear (actual, expected, tolerance);
     }
 
     Colour onWhite (Colour c)   { return juce::Colours::white.overlaidWith (c); }
@@ -52,7 +35,7 @@ TEST (GlowyLookAndFeel, GreyGlassButtonFillsWithItsStateColourAndThickensItsOutl
     for (auto& c : cases)
     {
         SCOPED_TRACE (juce::String ("over ") + (c.over ? "1" : "0") + " down " + (c.down ? "1" : "0"));
-        auto image = render (100, 30, [&] (juce::Graphics& g) { laf.drawButtonBackground (g, button, juce::Colours::red, c.over, c.down); });
+        auto image = renderImage (100, 30, [&] (juce::Graphics& g) { laf.drawButtonBackground (g, button, juce::Colours::red, c.over, c.down); });
 
         EXPECT_TRUE (near (image.getPixelAt (50, 15), Colour (c.centre)));
         // The radial gradient reaches the base colour at the corner's distance.
@@ -82,7 +65,7 @@ TEST (GlowyLookAndFeel, OutlineButtonStrokesInTheAccentOfItsStateAndFillsNothing
     for (auto& c : cases)
     {
         button.setEnabled (c.enabled);
-        auto image = render (100, 30, [&] (juce::Graphics& g) { laf.drawButtonBackground (g, button, juce::Colours::red, c.over, c.down); });
+        auto image = renderImage (100, 30, [&] (juce::Graphics& g) { laf.drawButtonBackground (g, button, juce::Colours::red, c.over, c.down); });
 
         EXPECT_TRUE (near (image.getPixelAt (50, 1), Colour (c.outline)));
         EXPECT_TRUE (near (image.getPixelAt (50, 15), juce::Colours::white));
@@ -103,7 +86,7 @@ TEST (GlowyLookAndFeel, MetalButtonIsTintedOnlyUnderTheMouseWhenNeitherDownNorOn
     juce::TextButton button ("b");
     button.setSize (131, 26);
 
-    auto plain = render (131, 26, [&] (juce::Graphics& g) { laf.drawButtonBackground (g, button, {}, false, false); });
+    auto plain = renderImage (131, 26, [&] (juce::Graphics& g) { laf.drawButtonBackground (g, button, {}, false, false); });
     auto plainCentre = plain.getPixelAt (65, 13);
     EXPECT_LT (plainCentre.getBrightness(), 0.5f) << "the dark picture is drawn";
     EXPECT_TRUE (near (plain.getPixelAt (0, 0), juce::Colours::white, 40)) << "its corners are transparent";
@@ -111,7 +94,7 @@ TEST (GlowyLookAndFeel, MetalButtonIsTintedOnlyUnderTheMouseWhenNeitherDownNorOn
     for (auto& c : cases)
     {
         button.setToggleState (c.on, juce::dontSendNotification);
-        auto image = render (131, 26, [&] (juce::Graphics& g) { laf.drawButtonBackground (g, button, {}, c.over, c.down); });
+        auto image = renderImage (131, 26, [&] (juce::Graphics& g) { laf.drawButtonBackground (g, button, {}, c.over, c.down); });
         auto expected = c.tinted ? plainCentre.overlaidWith (Colour (0x3fbfbfbf)) : plainCentre;
         EXPECT_TRUE (near (image.getPixelAt (65, 13), expected)) << "on " << c.on << " over " << c.over << " down " << c.down;
     }
@@ -140,7 +123,7 @@ TEST (GlowyLookAndFeel, ToggleInARadioGroupDrawsACircleAndOtherwiseATickBox)
         toggle.setToggleState (c.ticked, juce::dontSendNotification);
         toggle.setEnabled (c.enabled);
 
-        auto image = render (100, 20, [&] (juce::Graphics& g) { laf.drawToggleButton (g, toggle, false, false); });
+        auto image = renderImage (100, 20, [&] (juce::Graphics& g) { laf.drawToggleButton (g, toggle, false, false); });
         EXPECT_TRUE (near (image.getPixelAt (c.x, c.y), Colour (c.expected), 3))
             << "group " << c.group << " ticked " << c.ticked << " enabled " << c.enabled;
     }
@@ -163,7 +146,7 @@ TEST (GlowyLookAndFeel, LevelMeterLightsRoundedSegmentsWithTheLastOneRed)
     for (auto& c : cases)
     {
         // Width 76: segments 10 wide from x = 3, filled from 1 to 9.
-        auto image = render (76, 20, [&] (juce::Graphics& gr) { laf.drawLevelMeter (gr, 76, 20, c.level); });
+        auto image = renderImage (76, 20, [&] (juce::Graphics& gr) { laf.drawLevelMeter (gr, 76, 20, c.level); });
 
         for (int i = 0; i < 7; ++i)
             EXPECT_TRUE (near (image.getPixelAt (8 + 10 * i, 10), Colour (c.segments[i]))) << "level " << c.level << " segment " << i;
@@ -179,11 +162,11 @@ TEST (GlowyLookAndFeel, ProgressBarFillsItsShareAndShowsStripesWhenDone)
     juce::ProgressBar bar (progressValue);
     const auto background = onWhite (Colour (0xffd3d3d3).withAlpha ((juce::uint8) 0x99));
 
-    auto half = render (100, 20, [&] (juce::Graphics& g) { laf.drawProgressBar (g, bar, 100, 20, 0.5, {}); });
+    auto half = renderImage (100, 20, [&] (juce::Graphics& g) { laf.drawProgressBar (g, bar, 100, 20, 0.5, {}); });
     EXPECT_TRUE (near (half.getPixelAt (80, 10), background));
     EXPECT_GT (half.getPixelAt (25, 10).getBlue(), half.getPixelAt (25, 10).getRed() + 40);
 
-    auto done = render (100, 20, [&] (juce::Graphics& g) { laf.drawProgressBar (g, bar, 100, 20, 1.0, {}); });
+    auto done = renderImage (100, 20, [&] (juce::Graphics& g) { laf.drawProgressBar (g, bar, 100, 20, 1.0, {}); });
     int backgroundPixels = 0, bluePixels = 0;
 
     for (int x = 5; x < 95; ++x)
@@ -206,7 +189,7 @@ TEST (GlowyLookAndFeel, SliderThumbShowsEnabledState)
     for (auto enabled : { true, false })
     {
         slider.setEnabled (enabled);
-        auto image = render (200, 20, [&] (juce::Graphics& g) { laf.drawLinearSlider (g, 0, 0, 200, 20, 50.0f, 0, 0, juce::Slider::LinearHorizontal, slider); });
+        auto image = renderImage (200, 20, [&] (juce::Graphics& g) { laf.drawLinearSlider (g, 0, 0, 200, 20, 50.0f, 0, 0, juce::Slider::LinearHorizontal, slider); });
         EXPECT_TRUE (near (image.getPixelAt (55, 7), Colour (enabled ? 0xff00aeff : 0xff555555)));
     }
 }
@@ -232,7 +215,7 @@ TEST (GlowyLookAndFeel, ComboBoxArrowTakesTheColourTheButtonAreaDoesNot)
     {
         box.setEnabled (c.enabled);
         // Button area x 80..100; the arrow points down from y 6 to y 16 around x 90.
-        auto image = render (100, 20, [&] (juce::Graphics& g) { laf.drawComboBox (g, 100, 20, c.down, 80, 0, 20, 20, box); });
+        auto image = renderImage (100, 20, [&] (juce::Graphics& g) { laf.drawComboBox (g, 100, 20, c.down, 80, 0, 20, 20, box); });
 
         EXPECT_EQ (image.getPixelAt (50, 0), outline);
         EXPECT_EQ (image.getPixelAt (40, 10), background);
@@ -252,7 +235,7 @@ TEST (GlowyLookAndFeel, ScrollBarButtonsAreOutlinedInTheAccentOfTheirState)
     for (auto& c : cases)
         for (auto direction : { 0, 2 })
         {
-            auto image = render (20, 20, [&] (juce::Graphics& g) { laf.drawScrollbarButton (g, bar, 20, 20, direction, true, c.over, c.down); });
+            auto image = renderImage (20, 20, [&] (juce::Graphics& g) { laf.drawScrollbarButton (g, bar, 20, 20, direction, true, c.over, c.down); });
             EXPECT_TRUE (near (image.getPixelAt (10, 1), Colour (c.colour)));
             EXPECT_TRUE (near (image.getPixelAt (10, 15), juce::Colours::white)) << "nothing is filled";
         }
@@ -272,7 +255,7 @@ TEST (GlowyLookAndFeel, SliderButtonUnderTheMouseIsDecidedByTheSlidersMidpoint)
     auto hasHoverChevron = [&]
     {
         // On black: the accent half-blended onto white would look like the hover colour.
-        auto image = render (49, 20, [&] (juce::Graphics& g) { increment.paintButton (g, true, false); }, juce::Colours::black);
+        auto image = renderImage (49, 20, [&] (juce::Graphics& g) { increment.paintButton (g, true, false); }, juce::Colours::black);
 
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 49; ++x)
@@ -437,7 +420,7 @@ TEST (EmbeddedFonts, MediumIsTheHeavierWeightAndNeitherBorrowsGlyphsOfTheOther)
 
     auto inkOf = [] (const juce::Font& font)
     {
-        auto image = render (200, 40, [&] (juce::Graphics& g)
+        auto image = renderImage (200, 40, [&] (juce::Graphics& g)
         {
             g.setColour (juce::Colours::black);
             g.setFont (font);

@@ -1,22 +1,16 @@
 // The program's message box and its log list.
 #include "support/ChannelStandIns.h"
 #include "support/KVTestFixture.h"
+#include "support/RecordingUIController.h"
 #include "support/ScriptedPresenter.h"
 
 #include "ui/host/dialogs/AlertLogListBox.h"
 #include "ui/host/dialogs/KVDialog.h"
-#include "ui/host/performance/KVUIController.h"
 
 #include <thread>
 
 namespace
 {
-    struct RecordingController : KVUIController
-    {
-        void postMessage (const juce::String& word) override    { words.add (word); }
-        juce::StringArray words;
-    };
-
     /** A context that keeps what is logged through it. */
     struct LoggingContext : BareContext
     {
@@ -68,7 +62,7 @@ protected:
     }
 
     LoggingContext context;
-    RecordingController controller;
+    RecordingUIController controller;
 };
 
 TEST_F (KVDialogTest, HeightAndLayoutFollowTheLogAndTheProgressBar)
@@ -176,7 +170,7 @@ TEST_F (KVDialogTest, AClickHandsTheButtonsWordToTheControllerAndAnEmptyTextHide
     button (dialog, 1).triggerClick();
     button (dialog, 2).triggerClick();
     pumpMessages (20);
-    EXPECT_EQ (controller.words, juce::StringArray ({ "cancelPatchDownload", "closeAlert" }));
+    EXPECT_EQ (controller.posted, juce::StringArray ({ "cancelPatchDownload", "closeAlert" }));
 
     // The receiver decides what happens; the dialog stays as it was.
     EXPECT_TRUE (button (dialog, 1).isVisible());
@@ -189,7 +183,7 @@ TEST_F (KVDialogTest, AClickHandsTheButtonsWordToTheControllerAndAnEmptyTextHide
     dialog.setMiddleButton ("Again", "again");
     button (dialog, 1).triggerClick();
     pumpMessages (20);
-    EXPECT_EQ (controller.words, juce::StringArray ({ "cancelPatchDownload", "closeAlert", "again" }));
+    EXPECT_EQ (controller.posted, juce::StringArray ({ "cancelPatchDownload", "closeAlert", "again" }));
 }
 
 TEST_F (KVDialogTest, DestructionHandsOverKvDialogClosedOnceAndNothingWithoutAController)
@@ -203,15 +197,15 @@ TEST_F (KVDialogTest, DestructionHandsOverKvDialogClosedOnceAndNothingWithoutACo
     }
     context.setListener (&controller);
     pumpMessages (20);
-    EXPECT_TRUE (controller.words.isEmpty());
+    EXPECT_TRUE (controller.posted.isEmpty());
 
     {
         KVDialog dialog (&context, "Title", "Message");
         pumpMessages (20);
-        EXPECT_TRUE (controller.words.isEmpty());
+        EXPECT_TRUE (controller.posted.isEmpty());
     }
     pumpMessages (20);
-    EXPECT_EQ (controller.words, juce::StringArray ({ "kvDialogClosed" }));
+    EXPECT_EQ (controller.posted, juce::StringArray ({ "kvDialogClosed" }));
 
     // A dialog without a context at all.
     {
@@ -220,7 +214,7 @@ TEST_F (KVDialogTest, DestructionHandsOverKvDialogClosedOnceAndNothingWithoutACo
         button (dialog, 1).triggerClick();
         pumpMessages (20);
     }
-    EXPECT_EQ (controller.words.size(), 1);
+    EXPECT_EQ (controller.posted.size(), 1);
 }
 
 TEST_F (KVDialogTest, SettersFromAnotherThreadReachTheComponentsOnlyOnTheMessageThread)
@@ -262,7 +256,7 @@ TEST_F (KVDialogTest, SettersFromAnotherThreadReachTheComponentsOnlyOnTheMessage
     late.join();
     dialog = nullptr;
     pumpMessages (30);
-    EXPECT_EQ (controller.words, juce::StringArray ({ "kvDialogClosed" }));
+    EXPECT_EQ (controller.posted, juce::StringArray ({ "kvDialogClosed" }));
 }
 
 //==============================================================================

@@ -4,7 +4,9 @@
 // switches in the settings file with the patch store's clients told, the
 // cache question, and the open-string tuning when the guitar has not reported
 // it or reported it out of range.
+#include "support/ChangeCounter.h"
 #include "support/KVTestFixture.h"
+#include "support/RecordingUIController.h"
 #include "support/HardwareSimulator.h"
 #include "support/ScopedVirtualMidiDevices.h"
 #include "support/ScriptedPresenter.h"
@@ -21,31 +23,11 @@
 #include "engine/KVAudioProcessor.h"
 #include "patches/PatchPersistence.h"
 #include "play/PlayModel.h"
-#include "ui/host/performance/KVUIController.h"
 #include "ui/host/settings/PrefsComponent.h"
 
 namespace
 {
     using HP = HardwareParameter::Number;
-
-    struct RecordingController : KVUIController
-    {
-        void setStatusText (const juce::String& text) override   { texts.add (text); }
-        void postMessage (const juce::String& word) override      { words.add (word); }
-
-        juce::StringArray texts, words;
-    };
-
-    /** Counts the change messages of one broadcaster. */
-    struct ChangeCounter : juce::ChangeListener
-    {
-        explicit ChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b)   { broadcaster.addChangeListener (this); }
-        ~ChangeCounter() override                                                 { broadcaster.removeChangeListener (this); }
-        void changeListenerCallback (juce::ChangeBroadcaster*) override           { ++count; }
-
-        juce::ChangeBroadcaster& broadcaster;
-        int count = 0;
-    };
 
     juce::StringArray itemsOf (juce::ComboBox& box)
     {
@@ -165,7 +147,7 @@ protected:
     ScopedVirtualMidiDevices devices;
     HardwareSimulator simulator { devices };
     ScriptedPresenter presenter;
-    RecordingController controller;
+    RecordingUIController controller;
     std::unique_ptr<AudioModel> model;
     std::unique_ptr<PrefsComponent> prefs;
 };
@@ -460,7 +442,7 @@ TEST_F (PrefsComponentTest, DebugItemsRunThePlayModelsActions)
     const bool detection = pm.isFirmwareCheckOn();
     select (PrefsComponent::toggleFirmwareDetection);
     EXPECT_NE (pm.isFirmwareCheckOn(), detection);
-    EXPECT_TRUE (controller.texts.contains (detection ? "Disabled firmware update checking" : "Enabled firmware update checking"));
+    EXPECT_TRUE (controller.statusTexts.contains (detection ? "Disabled firmware update checking" : "Enabled firmware update checking"));
 
     pm.setPatchesChecksumHigh (0x12);
     pm.setPatchesChecksumLow (0x34);
@@ -477,7 +459,7 @@ TEST_F (PrefsComponentTest, DebugItemsRunThePlayModelsActions)
 
     select (PrefsComponent::clearComLog);
     EXPECT_FALSE (pm.getComLog().getJoinedText().contains ("line to save"));
-    EXPECT_TRUE (controller.texts.contains ("COM log cleared"));
+    EXPECT_TRUE (controller.statusTexts.contains ("COM log cleared"));
     select (PrefsComponent::toggleComLog);
     EXPECT_FALSE (pm.isComLogOn());
 
@@ -495,7 +477,7 @@ TEST_F (PrefsComponentTest, DebugItemsRunThePlayModelsActions)
     EXPECT_EQ (pm.getPendingCacheCount(), caches);
 
     select (PrefsComponent::openControllerDebugger);
-    EXPECT_EQ (controller.words, juce::StringArray ("openControllerDebugger"));
+    EXPECT_EQ (controller.posted, juce::StringArray ("openControllerDebugger"));
 
     // Each bootloader item asks first; refused, the link stays.
     for (int id : { PrefsComponent::bootloaderOnReceiver, PrefsComponent::bootloaderOnController,
@@ -511,10 +493,10 @@ TEST_F (PrefsComponentTest, DebugItemsRunThePlayModelsActions)
     // The firmware-update log switch, written in the settings object's own form.
     select (PrefsComponent::toggleFirmwareLogging);
     EXPECT_EQ (AppSettings::getInstance()->getValue ("enableLogForFirmwareUpdates"), "True");
-    EXPECT_EQ (controller.texts[controller.texts.size() - 1], "Automatic logging for firmware updates: ON");
+    EXPECT_EQ (controller.statusTexts[controller.statusTexts.size() - 1], "Automatic logging for firmware updates: ON");
     select (PrefsComponent::toggleFirmwareLogging);
     EXPECT_EQ (AppSettings::getInstance()->getValue ("enableLogForFirmwareUpdates"), "False");
-    EXPECT_EQ (controller.texts[controller.texts.size() - 1], "Automatic logging for firmware updates: OFF");
+    EXPECT_EQ (controller.statusTexts[controller.statusTexts.size() - 1], "Automatic logging for firmware updates: OFF");
 }
 
 TEST_F (PrefsComponentTest, ResendingThePatchNameReachesTheReceiver)

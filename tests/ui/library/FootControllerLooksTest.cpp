@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/ImageChecks.h"
+
 #include "ui/host/look/KVGlowyLookAndFeel.h"
 #include "ui/library/rk4/RK4CheckBoxLookAndFeel.h"
 #include "ui/library/rk4/RK4ComboBoxLookAndFeel.h"
@@ -12,27 +14,9 @@ using juce::Colour;
 
 namespace
 {
-    template <typename DrawFn>
-    juce::Image render (int w, int h, DrawFn&& draw, Colour background = juce::Colours::white)
-    {
-        juce::Image image (juce::Image::ARGB, w, h, true);
-        juce::Graphics g (image);
-        g.fillAll (background);
-        draw (g);
-        return image;
-    }
-
     ::testing::AssertionResult near (Colour actual, Colour expected, int tolerance = 2)
     {
-        auto diff = [] (juce::uint8 a, juce::uint8 b) { return std::abs ((int) a - (int) b); };
-
-        if (diff (actual.getRed(), expected.getRed()) <= tolerance
-             && diff (actual.getGreen(), expected.getGreen()) <= tolerance
-             && diff (actual.getBlue(), expected.getBlue()) <= tolerance)
-            return ::testing::AssertionSuccess();
-
-        return ::testing::AssertionFailure() << "got " << actual.toDisplayString (true)
-                                             << ", expected " << expected.toDisplayString (true);
+        return coloursNear (actual, expected, tolerance);
     }
 
     bool sameImages (const juce::Image& a, const juce::Image& b)
@@ -82,7 +66,7 @@ TEST (FootControllerLooks, PedalTiltsAndShadesWithItsPosition)
         SCOPED_TRACE (c.p);
         RK4PedalLookAndFeel laf;
         laf.pedalPosition = c.p;
-        auto image = render (100, 160, [&] (juce::Graphics& g) { laf.drawGroupComponentOutline (g, 100, 160, "x", juce::Justification::centred, group); });
+        auto image = renderImage (100, 160, [&] (juce::Graphics& g) { laf.drawGroupComponentOutline (g, 100, 160, "x", juce::Justification::centred, group); });
 
         // The plate round the pedal is black.
         EXPECT_TRUE (near (image.getPixelAt (3, 20), Colour (0xff000000)));
@@ -104,7 +88,7 @@ TEST (FootControllerLooks, PedalTiltsAndShadesWithItsPosition)
     // Level, the colour is the same at both ends and in between.
     RK4PedalLookAndFeel level;
     level.pedalPosition = 0.5f;
-    auto image = render (100, 160, [&] (juce::Graphics& g) { level.drawGroupComponentOutline (g, 100, 160, {}, juce::Justification::centred, group); });
+    auto image = renderImage (100, 160, [&] (juce::Graphics& g) { level.drawGroupComponentOutline (g, 100, 160, {}, juce::Justification::centred, group); });
     for (int row : { 9, 40, 80, 120, 150 })
         EXPECT_TRUE (near (image.getPixelAt (50, row), Colour (0xff4f4f4f), 1)) << "row " << row;
 }
@@ -117,8 +101,8 @@ TEST (FootControllerLooks, PanelBackgroundIsABevelledGradientAndTheSameForBothPa
     RK4LookAndFeel panelLook;
     RK4PedalBackgroundLookAndFeel pedalBackgroundLook;
 
-    auto panel = render (100, 60, [&] (juce::Graphics& g) { panelLook.drawGroupComponentOutline (g, 100, 60, "Text", juce::Justification::centred, group); });
-    auto pedalBackground = render (100, 60, [&] (juce::Graphics& g) { pedalBackgroundLook.drawGroupComponentOutline (g, 100, 60, {}, juce::Justification::centred, group); });
+    auto panel = renderImage (100, 60, [&] (juce::Graphics& g) { panelLook.drawGroupComponentOutline (g, 100, 60, "Text", juce::Justification::centred, group); });
+    auto pedalBackground = renderImage (100, 60, [&] (juce::Graphics& g) { pedalBackgroundLook.drawGroupComponentOutline (g, 100, 60, {}, juce::Justification::centred, group); });
 
     struct Sample { int x, y; juce::uint32 colour; const char* what; };
     const Sample samples[] = {
@@ -143,7 +127,7 @@ TEST (FootControllerLooks, ButtonIgnoresItsColourAndDarkensUnderTheMouse)
 
     auto draw = [&] (Colour colour, bool over, bool down)
     {
-        return render (100, 30, [&] (juce::Graphics& g) { laf.drawButtonBackground (g, button, colour, over, down); });
+        return renderImage (100, 30, [&] (juce::Graphics& g) { laf.drawButtonBackground (g, button, colour, over, down); });
     };
 
     const auto plain = draw (juce::Colours::red, false, false);
@@ -174,7 +158,7 @@ TEST (FootControllerLooks, ValueBarFillsBlueUpToItsValue)
         SCOPED_TRACE (c.value);
         RK4SliderLabelLookAndFeel laf;
         laf.barValue = c.value;
-        auto image = render (100, 10, [&] (juce::Graphics& g) { laf.drawLabel (g, label); });
+        auto image = renderImage (100, 10, [&] (juce::Graphics& g) { laf.drawLabel (g, label); });
 
         const Colour blue (0xff3388ff), black (0xff000000);
         EXPECT_TRUE (near (image.getPixelAt (5, 5), c.leftBlue ? blue : black));
@@ -195,7 +179,7 @@ TEST (FootControllerLooks, ComboBoxShowsItsArrowOnlyWhileEnabled)
     {
         SCOPED_TRACE (enabled);
         box.setEnabled (enabled);
-        auto image = render (150, 24, [&] (juce::Graphics& g) { laf.drawComboBox (g, 150, 24, false, 126, 0, 24, 24, box); });
+        auto image = renderImage (150, 24, [&] (juce::Graphics& g) { laf.drawComboBox (g, 150, 24, false, 126, 0, 24, 24, box); });
 
         EXPECT_TRUE (near (image.getPixelAt (60, 12), Colour (0xff111111))) << "the box";
 
@@ -216,7 +200,7 @@ TEST (FootControllerLooks, PopupMenuIsWhiteWithAFaintDarkOutlineWhateverItsColou
     laf.setColour (juce::PopupMenu::backgroundColourId, juce::Colours::red);
     laf.setColour (juce::ComboBox::backgroundColourId, juce::Colours::green);
 
-    auto image = render (100, 50, [&] (juce::Graphics& g) { laf.drawPopupMenuBackground (g, 100, 50); }, juce::Colours::blue);
+    auto image = renderImage (100, 50, [&] (juce::Graphics& g) { laf.drawPopupMenuBackground (g, 100, 50); }, juce::Colours::blue);
 
     EXPECT_TRUE (near (image.getPixelAt (50, 25), Colour (0xffffffff)));
     // Black at alpha 0x99 over the white.
@@ -235,7 +219,7 @@ TEST (FootControllerLooks, ComboBoxButtonTextIsWhiteOrGreyWhenDisabled)
     {
         SCOPED_TRACE (enabled);
         button.setEnabled (enabled);
-        auto image = render (100, 24, [&] (juce::Graphics& g) { laf.drawButtonText (g, button, false, false); }, juce::Colours::black);
+        auto image = renderImage (100, 24, [&] (juce::Graphics& g) { laf.drawButtonText (g, button, false, false); }, juce::Colours::black);
 
         int brightest = 0;
         for (int y = 0; y < 24; ++y)
@@ -274,8 +258,8 @@ TEST (FootControllerLooks, CheckBoxesDrawAsTheGeneralLookDrawsThem)
         button.setToggleState (c.on, juce::dontSendNotification);
         button.setEnabled (c.enabled);
 
-        auto image = render (120, 24, [&] (juce::Graphics& g) { laf.drawToggleButton (g, button, false, false); });
-        auto generalImage = render (120, 24, [&] (juce::Graphics& g) { general.drawToggleButton (g, button, false, false); });
+        auto image = renderImage (120, 24, [&] (juce::Graphics& g) { laf.drawToggleButton (g, button, false, false); });
+        auto generalImage = renderImage (120, 24, [&] (juce::Graphics& g) { general.drawToggleButton (g, button, false, false); });
 
         EXPECT_TRUE (near (image.getPixelAt (c.x, c.y), Colour (c.inside), 3));
         EXPECT_TRUE (near (image.getPixelAt (4, 12), Colour (0xff808080), 12));

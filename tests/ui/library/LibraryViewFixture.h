@@ -4,6 +4,7 @@
 #include "support/HardwarePatchDifferences.h"
 #include "support/LibrarySeed.h"
 #include "support/RecordingCommandClient.h"
+#include "support/RecordingStoreClient.h"
 #include "support/RecordingUIController.h"
 #include "support/ScriptedPresenter.h"
 

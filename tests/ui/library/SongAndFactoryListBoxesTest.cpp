@@ -167,22 +167,7 @@ TEST_F (SongAndFactoryListBoxesTest, RemovePatchIsEnabledOnlyForASelectedEntryNo
     EXPECT_TRUE (list->isRowSelected (1));
     EXPECT_FALSE (list->isRowSelected (3));
 
-    struct OtherClient : IPatchPersistenceClient
-    {
-        void activeUpdate (bool) override {}
-        void songCreated (const juce::String&) override {}
-        void songRemoved (const juce::String&) override {}
-        void songsChanged() override {}
-        void currentListChanged() override {}
-        void patchesAdded() override {}
-        void favoritesChanged() override {}
-        void hardwareListChanged() override {}
-        void gotoListPatch (int, int) override {}
-        void changePatch (int, int, bool) override {}
-        void patchStored (Patch*) override {}
-        void patchDeleted (const juce::String&) override {}
-        void settingsChanged() override {}
-    } other;
+    RecordingStoreClient other;   // another window on the store
     store().addClient (&other);
     store().setClientData (&other, { songListType, songIndex ("Live Set"), 0 });
     list->syncSelection();

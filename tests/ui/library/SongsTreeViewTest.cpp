@@ -8,27 +8,6 @@
 #include "ui/library/trees/SongItem.h"
 #include "ui/library/trees/SongsTreeView.h"
 
-namespace
-{
-    /** Another view on the store, to hold a song as its current list. */
-    struct OtherClient : IPatchPersistenceClient
-    {
-        void activeUpdate (bool) override {}
-        void songCreated (const juce::String&) override {}
-        void songRemoved (const juce::String&) override {}
-        void songsChanged() override {}
-        void currentListChanged() override {}
-        void patchesAdded() override {}
-        void favoritesChanged() override {}
-        void hardwareListChanged() override {}
-        void gotoListPatch (int, int) override {}
-        void changePatch (int, int, bool) override {}
-        void patchStored (Patch*) override {}
-        void patchDeleted (const juce::String&) override {}
-        void settingsChanged() override {}
-    };
-}
-
 class SongsTreeViewTest : public LibraryViewFixture
 {
 protected:
@@ -104,7 +83,7 @@ TEST_F (SongsTreeViewTest, ShowsTheSongsAndTheirEntries)
 
 TEST_F (SongsTreeViewTest, ButtonsAreEnabledByTheCurrentSongAndWhoElseIsOnIt)
 {
-    OtherClient other;
+    RecordingStoreClient other;   // another window on the store, holding a song as its current list
     store().addClient (&other);
 
     struct Case { int listType, song, otherSong; bool rename, remove; };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/ImageChecks.h"
+
 #include "ui/host/look/KVFonts.h"
 #include "ui/main/MyImageComponent.h"
 #include "ui/main/MyPanelLookAndFeel.h"
@@ -12,27 +14,9 @@ using juce::Colour;
 
 namespace
 {
-    template <typename DrawFn>
-    juce::Image render (int w, int h, DrawFn&& draw, Colour background = juce::Colours::white)
-    {
-        juce::Image image (juce::Image::ARGB, w, h, true);
-        juce::Graphics g (image);
-        g.fillAll (background);
-        draw (g);
-        return image;
-    }
-
     ::testing::AssertionResult near (Colour actual, Colour expected, int tolerance = 3)
     {
-        auto diff = [] (juce::uint8 a, juce::uint8 b) { return std::abs ((int) a - (int) b); };
-
-        if (diff (actual.getRed(), expected.getRed()) <= tolerance
-             && diff (actual.getGreen(), expected.getGreen()) <= tolerance
-             && diff (actual.getBlue(), expected.getBlue()) <= tolerance)
-            return ::testing::AssertionSuccess();
-
-        return ::testing::AssertionFailure() << "got " << actual.toDisplayString (true)
-                                             << ", expected " << expected.toDisplayString (true);
+        return coloursNear (actual, expected, tolerance);
     }
 
     Colour onWhite (juce::uint32 argb)   { return juce::Colours::white.overlaidWith (Colour (argb)); }
@@ -158,7 +142,7 @@ TEST (PanelArtwork, UnknownNamesAndEmptyDataGiveNoDrawable)
     image.setSize (20, 20);
     EXPECT_EQ (image.getDrawable(), nullptr);
     EXPECT_EQ (image.getScale(), 0.5f);
-    render (20, 20, [&] (juce::Graphics& g) { image.paint (g); });   // draws nothing, and does not crash
+    renderImage (20, 20, [&] (juce::Graphics& g) { image.paint (g); });   // draws nothing, and does not crash
 }
 
 TEST (MyImageComponent, DrawsItsArtworkAtTheScaleOfItsViewBoxFromTheTopLeft)
@@ -169,7 +153,7 @@ TEST (MyImageComponent, DrawsItsArtworkAtTheScaleOfItsViewBoxFromTheTopLeft)
     image.setImage (art.data, (size_t) art.size, 2.0f);
     image.setSize (20, 60);
 
-    auto picture = render (20, 60, [&] (juce::Graphics& g) { image.paint (g); });
+    auto picture = renderImage (20, 60, [&] (juce::Graphics& g) { image.paint (g); });
 
     EXPECT_TRUE (near (picture.getPixelAt (1, 1), juce::Colours::red));
     EXPECT_TRUE (near (picture.getPixelAt (7, 50), juce::Colours::red));
@@ -232,7 +216,7 @@ TEST_F (PanelLookTest, ABarSliderFillsWithTheGradientUpToItsValueAndMarksIt)
     const int x = 0, y = 0, w = 300, h = 43;
     auto bar = [&] (MyPanelLookAndFeel& l, float position)
     {
-        return render (w, h, [&] (juce::Graphics& g) { l.drawLinearSlider (g, x, y, w, h, position, 0.0f, 300.0f, slider.getSliderStyle(), slider); });
+        return renderImage (w, h, [&] (juce::Graphics& g) { l.drawLinearSlider (g, x, y, w, h, position, 0.0f, 300.0f, slider.getSliderStyle(), slider); });
     };
 
     // At the minimum nothing is filled; the value line sits at x.
@@ -272,14 +256,14 @@ TEST_F (PanelLookTest, TheHandleIsCentredOnTheValueAndSizesTheThumbRadius)
     EXPECT_EQ (look.getSliderThumbRadius (rotary), 7);   // min (20, min (5, 7)) + 2
 
     // Drawn around x = 100 over a white track: grey-white handle with an orange rim.
-    auto picture = render (200, 60, [&] (juce::Graphics& g)
+    auto picture = renderImage (200, 60, [&] (juce::Graphics& g)
                            { look.drawLinearSliderThumb (g, 0, 0, 200, 60, 100.0f, 0.0f, 200.0f, horizontal.getSliderStyle(), horizontal); });
     EXPECT_TRUE (near (picture.getPixelAt (100, 40), Colour (0xffe6e6e6), 12));
     EXPECT_TRUE (near (picture.getPixelAt (120, 30), juce::Colours::white));
     EXPECT_FALSE (near (picture.getPixelAt (94, 30), juce::Colours::white));
 
     // Styles other than the three linear ones get no handle.
-    auto none = render (200, 60, [&] (juce::Graphics& g)
+    auto none = renderImage (200, 60, [&] (juce::Graphics& g)
                         { look.drawLinearSliderThumb (g, 0, 0, 200, 60, 100.0f, 0.0f, 200.0f, juce::Slider::TwoValueHorizontal, horizontal); });
     EXPECT_TRUE (near (none.getPixelAt (100, 30), juce::Colours::white));
 }
@@ -304,7 +288,7 @@ TEST_F (PanelLookTest, ButtonsFillWithTheirOnColourWhenOnAndAFainterColourWhenNo
     button.setColour (juce::TextButton::buttonColourId, Colour (0xc8000000 | 0x0000ff));   // blue at alpha 200
     button.setColour (juce::TextButton::buttonOnColourId, juce::Colours::red);
 
-    auto draw = [&] (bool over) { return render (40, 20, [&] (juce::Graphics& g) { look.drawButtonBackground (g, button, {}, over, false); }); };
+    auto draw = [&] (bool over) { return renderImage (40, 20, [&] (juce::Graphics& g) { look.drawButtonBackground (g, button, {}, over, false); }); };
 
     EXPECT_TRUE (near (draw (true).getPixelAt (20, 10), onWhite (0xc80000ff)));
     EXPECT_TRUE (near (draw (false).getPixelAt (20, 10), onWhite (0xb40000ff)));   // 200 * 0.9 = 180
@@ -340,7 +324,7 @@ TEST (UtilityAppComboBoxLook, DrawsOnlyOutlinesAndNoFillOfItsOwn)
     box.setSize (120, 24);
     box.setColour (juce::ComboBox::backgroundColourId, juce::Colours::blue);
 
-    auto picture = render (120, 24, [&] (juce::Graphics& g) { look.drawComboBox (g, 120, 24, false, 100, 0, 20, 24, box); },
+    auto picture = renderImage (120, 24, [&] (juce::Graphics& g) { look.drawComboBox (g, 120, 24, false, 100, 0, 20, 24, box); },
                            juce::Colours::green);
 
     EXPECT_TRUE (near (picture.getPixelAt (60, 12), juce::Colours::green));    // the panel shows through

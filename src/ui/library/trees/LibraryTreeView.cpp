@@ -3,6 +3,7 @@
 #include "LibrariesItem.h"
 #include "LibraryItem.h"
 #include "LibraryPatchItem.h"
+#include "LibraryTreeColours.h"
 #include "engine/KVContext.h"
 #include "patches/Patch.h"
 #include "patches/PatchPersistence.h"
@@ -21,13 +22,7 @@ LibraryTreeView::LibraryTreeView (KVContext* ctx, const juce::String& name)
     playModel = context->getPlayModel();
 
     setSize (292, 484);
-    setColour (juce::TreeView::backgroundColourId, juce::Colour (0xff000000));
-    setColour (juce::TreeView::dragAndDropIndicatorColourId, juce::Colour (0xffffffff));
-    setColour (juce::TreeView::linesColourId, juce::Colour (0xffd3d3d3));
-
-    auto& scrollBar = getViewport()->getVerticalScrollBar();
-    scrollBar.setColour (juce::ScrollBar::backgroundColourId, juce::Colour (0xff303030));
-    scrollBar.setColour (juce::ScrollBar::trackColourId, juce::Colour (0xff000000));
+    setLibraryTreeColours (*this);
 
     frame.setSize (300, 524);
 

@@ -1,5 +1,6 @@
 #include "SongsTreeView.h"
 
+#include "LibraryTreeColours.h"
 #include "SongsItem.h"
 #include "engine/KVContext.h"
 #include "patches/PatchPersistence.h"
@@ -22,13 +23,7 @@ SongsTreeView::SongsTreeView (KVContext* ctx, const juce::String& name)
     playModel = context->getPlayModel();
 
     setSize (292, 480);
-    setColour (juce::TreeView::backgroundColourId, juce::Colour (0xff000000));
-    setColour (juce::TreeView::dragAndDropIndicatorColourId, juce::Colour (0xffffffff));
-    setColour (juce::TreeView::linesColourId, juce::Colour (0xffd3d3d3));
-
-    auto& scrollBar = getViewport()->getVerticalScrollBar();
-    scrollBar.setColour (juce::ScrollBar::backgroundColourId, juce::Colour (0xff303030));
-    scrollBar.setColour (juce::ScrollBar::trackColourId, juce::Colour (0xff000000));
+    setLibraryTreeColours (*this);
 
     frame.setSize (300, 520);
 
