@@ -9,15 +9,6 @@
 
 namespace
 {
-    juce::Component* child (juce::Component& parent, const juce::String& name)
-    {
-        for (auto* c : parent.getChildren())
-            if (c->getName() == name)
-                return c;
-
-        return nullptr;
-    }
-
     juce::String labelText (juce::Component& parent, juce::Rectangle<int> bounds)
     {
         for (auto* c : parent.getChildren())

@@ -7,15 +7,6 @@
 
 namespace
 {
-    juce::Component* child (juce::Component& parent, const juce::String& name)
-    {
-        for (auto* c : parent.getChildren())
-            if (c->getName() == name)
-                return c;
-
-        return nullptr;
-    }
-
     juce::Label* labelAt (juce::Component& parent, juce::Rectangle<int> bounds)
     {
         for (auto* c : parent.getChildren())
