@@ -238,6 +238,8 @@ public:
     */
     void prepareForSelfDrivenBlocks (double sampleRate, int blockSize);
     void releaseResources() override;
+    // The three-argument form below must not hide the framework's double-precision one.
+    using juce::AudioPluginInstance::processBlock;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     double getTailLengthSeconds() const override  { return 0.0; }
     bool acceptsMidi() const override             { return true; }

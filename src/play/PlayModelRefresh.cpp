@@ -17,7 +17,6 @@
 namespace
 {
     constexpr int lastSlot = PatchMessages::numSlots - 1;
-    constexpr int songList = 3;
 
     // Port checks: the first after this many refreshes, then every portCheckPeriod.
     constexpr int portCheckPeriod = 20;

@@ -17,9 +17,6 @@ namespace
 {
     constexpr int lastHardwareSlot = PatchPersistence::hardwareSlotCount - 1;
 
-    // Mixer parameter through which a patch graph's guitar skips the master section.
-    constexpr int guitarBypassParameter = 26;
-
     /** The entry's name: a slotted list counts its slots, the others their names. */
     juce::String entryName (RefPatchList& list, int index)
     {

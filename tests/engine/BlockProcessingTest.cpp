@@ -9,11 +9,6 @@ namespace
 {
     using Bytes = std::vector<juce::uint8>;
 
-    Bytes bytesOf (const juce::MidiMessage& m)
-    {
-        return Bytes (m.getRawData(), m.getRawData() + m.getRawDataSize());
-    }
-
     /** What the probe heard in the last block it rendered. */
     std::vector<Bytes> lastBlockOf (const ProbeSource& probe)
     {

@@ -75,9 +75,9 @@ private:
     std::unique_ptr<juce::DrawableButton> makeTopButton (const juce::String& name, const juce::String& offArtwork,
                                                          const juce::String& onArtwork);
 
+    // The four panels, by index 0 to 3; the top bar's buttons show one at a time.
     std::unique_ptr<PanelOutput> outputPanel;
     std::unique_ptr<PanelInput> inputPanel;
-    // The tuner and settings panels are built by their own classes; until then their slots stay empty.
     std::unique_ptr<PanelFrame> tunerPanel, settingsPanel;
     KVContext* context;
     std::unique_ptr<PanelInfo> aboutOverlay, noControllerOverlay, initialisingOverlay;

@@ -412,7 +412,9 @@ TEST_F (EncoderParamsComponentTest, TheOverlayCoversThePanelWhileTheControllerIs
     // A click anywhere lands on the overlay, none of the controls.
     for (auto* child : view.getChildren())
         if (child != overlay)
+        {
             EXPECT_EQ (view.getComponentAt (child->getBounds().getCentre()), overlay) << child->getName();
+        }
 
     // The cover says why; once state 6 comes back the overlay goes.
     // The grey at 0xb3 over the black panel.

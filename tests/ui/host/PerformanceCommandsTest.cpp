@@ -377,7 +377,9 @@ TEST_F (PerformanceCommandsTest, PatchReadoutFillsTheRightPanelAndItsSaveButtonU
 
     for (auto* child : view->getChildren())
         if (child != readout && child->isVisible())
+        {
             EXPECT_FALSE (child->getBounds().intersects (readout->getBounds())) << child->getName();
+        }
 
     // Its controls stand inside it, apart from each other.
     const auto controls = readout->getChildren();

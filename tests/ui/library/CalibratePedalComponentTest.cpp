@@ -225,7 +225,7 @@ TEST_F (CalibratePedalComponentTest, StepsFollowTheReadingsAndSaveWritesMaximumT
         EXPECT_EQ (visibleButtons(), step.buttons);
 
         if (step.action.what == Do::recalibrate)
-            EXPECT_TRUE (processor->isCalibrationMinimumUnset() && processor->isCalibrationMaximumUnset());
+            { EXPECT_TRUE (processor->isCalibrationMinimumUnset() && processor->isCalibrationMaximumUnset()); }
     }
 
     EXPECT_EQ (processor->calibrationAtMinimum, 130);

@@ -199,10 +199,10 @@ TEST_F (KVListBoxTest, ArrowsStepTheCurrentPatchAndDeleteRemovesOnlyFromASong)
         auto* liveSetList = store().getUserLists()[song];
         EXPECT_EQ (liveSetList->size(), c.songSizeAfter);
         if (c.songSizeAfter == 2)
-            EXPECT_FALSE (liveSetList->getNames().contains ("Bass Pad"));
+            { EXPECT_FALSE (liveSetList->getNames().contains ("Bass Pad")); }
 
         if (c.selectedRow >= 0 && c.songSizeAfter == 3)
-            EXPECT_TRUE (list->isRowSelected (c.selectedRow)) << "the framework's own keys do not run";
+            { EXPECT_TRUE (list->isRowSelected (c.selectedRow)) << "the framework's own keys do not run"; }
 
         playModel().discardPatchChanges();
     }

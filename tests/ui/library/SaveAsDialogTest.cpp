@@ -214,7 +214,7 @@ TEST_F (SaveAsDialogTest, SaveNeedsANameAndASlotAndCancelCopiesNothing)
 
     for (int slot = 0; slot < hardware.getSlotCount(); ++slot)
         if (hardware.getSlotName (slot).isEmpty())
-            ASSERT_TRUE (store().putInSlot (rk4ListType, "HW Two", slot));
+            { ASSERT_TRUE (store().putInSlot (rk4ListType, "HW Two", slot)); }
 
     auto& d = open ({}, rk4ListType);
     EXPECT_EQ (d.getSelectedSlot(), -1);

@@ -119,7 +119,7 @@ TEST_F (SaveDialogsTest, SongSaveCreatesAndStoresTheSongUnlessTheNameIsBuiltIn)
         EXPECT_EQ (storedSongs().contains (c.text), c.created);
 
         if (c.created)
-            EXPECT_GT (songLists.count, 0) << "the play model tells the song views";
+            { EXPECT_GT (songLists.count, 0) << "the play model tells the song views"; }
     }
 }
 

@@ -1,7 +1,7 @@
 #include "SimpleDeviceManagerInputLevelMeter.h"
 
 SimpleDeviceManagerInputLevelMeter::SimpleDeviceManagerInputLevelMeter (juce::AudioDeviceManager& m)
-    : manager (m), inputLevelGetter (m.getInputLevelGetter())
+    : inputLevelGetter (m.getInputLevelGetter())
 {
     startTimer (50);
 }

@@ -160,7 +160,7 @@ void PatchSyncComponent::menuItemSelected (int menuItemID, int menuIndex)
         case 1:
         case 2:
         {
-            // Saving from here is not offered yet; the user is told so.
+            // This window saves nothing; the user is told that saving will come.
             UserPresenter::Question question;
             question.title = "Coming soon..";
             question.message = "Save will be added soon.";

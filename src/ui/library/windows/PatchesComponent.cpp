@@ -8,8 +8,7 @@
 using namespace juce;
 
 PatchesComponent::PatchesComponent (KVContext* c)
-    : context (c),
-      factoryList (c, "Factory Patches"),
+    : factoryList (c, "Factory Patches"),
       userPatches (nullptr, c, 524, "User Patches"),
       playModel (c != nullptr ? c->getPlayModel() : nullptr)
 {

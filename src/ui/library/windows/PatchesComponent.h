@@ -33,7 +33,6 @@ public:
     FavoritesListBox& getUserPatchesList() noexcept      { return userPatches; }
 
 private:
-    KVContext* context = nullptr;
     FactoryPatchListBox factoryList;
     FavoritesListBox userPatches;
     PlayModel* playModel = nullptr;

@@ -6,8 +6,7 @@
 using namespace juce;
 
 PatchesDebugComponent::PatchesDebugComponent (KVContext* c)
-    : context (c),
-      masterList (c, "Master List", true),
+    : masterList (c, "Master List", true),
       playModel (c != nullptr ? c->getPlayModel() : nullptr)
 {
     masterList.setTopLeftPosition (10, 44);

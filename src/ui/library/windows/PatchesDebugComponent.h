@@ -25,7 +25,6 @@ public:
     MasterPatchListBox& getMasterList() noexcept        { return masterList; }
 
 private:
-    KVContext* context = nullptr;
     MasterPatchListBox masterList;
     PlayModel* playModel = nullptr;
 

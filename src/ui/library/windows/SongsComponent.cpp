@@ -16,8 +16,7 @@ namespace
 }
 
 SongsComponent::SongsComponent (KVContext* c, UndoManager* undo)
-    : context (c),
-      undoManager (undo),
+    : undoManager (undo),
       userPatches (this, c, 520, "User Patches"),
       songList (c, "Current Song"),
       playModel (c != nullptr ? c->getPlayModel() : nullptr),

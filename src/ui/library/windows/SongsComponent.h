@@ -53,7 +53,6 @@ public:
     SongsTreeView& getSongsTree() noexcept              { return songsTree; }
 
 private:
-    KVContext* context = nullptr;
     juce::UndoManager* undoManager = nullptr;
     FavoritesListBox userPatches;
     PatchListBox songList;
