@@ -39,6 +39,15 @@ namespace
     }
 
     const std::vector<Bytes> initModeTwo { { 0xb7, 0x1f, 4 }, { 0xb7, 0x3f, 2 } };
+    const std::vector<Bytes> commitWrite { { 0xb7, 0x1f, 118 }, { 0xb7, 0x3f, 0 } };
+
+    constexpr int upButton = 18;
+
+    /** A patch upload (F0 00 01 6E model 41 high low body checksum F7) of that number. */
+    bool isUploadOf (const Bytes& b, int number)
+    {
+        return b.size() == 142 && b[0] == 0xf0 && b[5] == 0x41 && b[6] * 128 + b[7] == number;
+    }
 }
 
 class WholeProgramEndToEndTest : public WholeApplicationTest
@@ -235,12 +244,11 @@ TEST_F (WholeProgramEndToEndTest, TheGuitarsUpButtonStepsTheCurrentPatchsProgram
     pumpMessages (1200);
     const int before = edited->findSoundValue ("programNumber", 1)->getValue();
     simulator.receiver.clearReceived();
-    const int uploadsBefore = simulator.receiver.countUploads (239);
 
     // Three presses of Up: program up, the controller's default assignment.
     for (int i = 0; i < 3; ++i)
     {
-        simulator.receiver.reportParameter (HardwareParameter::GUITAR_NAVIGATION, 18);
+        simulator.pressGuitarButton (upButton);
         pumpMessages (250);
     }
 
@@ -248,27 +256,56 @@ TEST_F (WholeProgramEndToEndTest, TheGuitarsUpButtonStepsTheCurrentPatchsProgram
     EXPECT_EQ (countWrites (PanelEditCommit::commitParameter), 0) << "nothing is committed while the edits go on";
 }
 
-// Not yet passing: in the running program no commit (parameter 118, then the
-// edited slot's upload) follows the edits above, though the panels' own tests
-// see it over the live-interface rig.
-TEST_F (WholeProgramEndToEndTest, DISABLED_ABurstOfEditsIsCommittedOnceASecondAfterTheLast)
+TEST_F (WholeProgramEndToEndTest, ABurstOfEditsIsCommittedOnceASecondAfterTheLast)
 {
     startAndDownload();
     auto* edited = playModel().getCurrentPatch();
     ASSERT_NE (edited, nullptr);
+    auto& program = *edited->findSoundValue ("programNumber", 1);
     pumpMessages (1200);
+    const int before = program.getValue();
     const int uploadsBefore = simulator.receiver.countUploads (239);
+    simulator.receiver.clearReceived();
 
+    auto uploads = [&] { return simulator.receiver.countUploads (239) - uploadsBefore; };
+
+    // Three taps a quarter of a second apart: each edit starts the wait again.
     for (int i = 0; i < 3; ++i)
     {
-        simulator.receiver.reportParameter (HardwareParameter::GUITAR_NAVIGATION, 18);
+        simulator.pressGuitarButton (upButton);
         pumpMessages (250);
     }
 
-    ASSERT_TRUE (pumpUntil ([&] { return simulator.receiver.countUploads (239) > uploadsBefore; }, 3000));
+    pumpMessages (400);
+    EXPECT_EQ (countWrites (PanelEditCommit::commitParameter), 0) << "0.65 s after the last tap";
+    EXPECT_EQ (uploads(), 0);
+
+    // One commit for the whole burst: parameter 118 := 0, then the edited slot.
+    ASSERT_TRUE (pumpUntil ([&] { return uploads() > 0; }, 3000));
     pumpMessages (1500);
+    EXPECT_EQ (program.getValue(), before + 3) << "a tap does not repeat";
     EXPECT_EQ (countWrites (PanelEditCommit::commitParameter), 1);
-    EXPECT_EQ (simulator.receiver.countUploads (239), uploadsBefore + 1);
+    EXPECT_EQ (uploads(), 1);
+    EXPECT_EQ (simulator.receiver.getUploadedBody (239), bodyOf (*edited));
+
+    const auto wire = receiverWire();
+    const auto commit = std::search (wire.begin(), wire.end(), commitWrite.begin(), commitWrite.end());
+    const auto upload = std::find_if (wire.begin(), wire.end(), [] (const Bytes& b) { return isUploadOf (b, 239); });
+    EXPECT_LT (commit, upload) << "the hardware is told to take the edit before the patch arrives";
+
+    // Holding Up repeats the step; letting go ends the run, which is committed once.
+    simulator.holdGuitarButton (upButton);
+    pumpMessages (1000);
+    simulator.releaseGuitarButton();
+    pumpMessages (50);
+    const int held = program.getValue();
+    EXPECT_GE (held, before + 3 + 2) << "the press and at least one repeat";
+
+    ASSERT_TRUE (pumpUntil ([&] { return uploads() > 1; }, 3000));
+    pumpMessages (1500);
+    EXPECT_EQ (program.getValue(), held) << "letting go ends the repeat";
+    EXPECT_EQ (countWrites (PanelEditCommit::commitParameter), 2);
+    EXPECT_EQ (uploads(), 2);
     EXPECT_EQ (simulator.receiver.getUploadedBody (239), bodyOf (*edited));
 }
 

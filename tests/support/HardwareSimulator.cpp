@@ -10,6 +10,9 @@ namespace
     constexpr juce::uint8 maker[] = { 0x00, 0x01, 0x6e };
     constexpr juce::uint8 family[] = { 0x00, 0x01 };
 
+    // The guitar controller reports its navigation buttons as this parameter.
+    constexpr int guitarNavigationParameter = 6;
+
     juce::MidiMessage rawMessage (std::initializer_list<int> bytes)
     {
         juce::HeapBlock<juce::uint8> data (bytes.size());
@@ -560,6 +563,22 @@ void HardwareSimulator::replugRK4Later()
 void HardwareSimulator::timerCallback()
 {
     receiver.sendActiveSensing();
+}
+
+void HardwareSimulator::holdGuitarButton (int code)
+{
+    receiver.reportParameter (guitarNavigationParameter, code);
+}
+
+void HardwareSimulator::releaseGuitarButton()
+{
+    receiver.reportParameter (guitarNavigationParameter, 0);
+}
+
+void HardwareSimulator::pressGuitarButton (int code)
+{
+    holdGuitarButton (code);
+    releaseGuitarButton();
 }
 
 SimulatedPeer::Identity HardwareSimulator::standardReceiver()   { return { 0, 2, 2, 30, 1, 0 }; }

@@ -220,6 +220,15 @@ public:
     /** Starts or stops the receiver's periodic active sensing. */
     void setActiveSensing (bool shouldSend);
 
+    /** The guitar controller's navigation buttons (18 Up, 19 Down, 17 Enter,
+        16 Exit), reported through the receiver as parameter 6. Holding a
+        button reports its code; letting go reports 0, which is what ends the
+        program's auto-repeat of a held Up or Down. A press is both at once.
+    */
+    void holdGuitarButton (int code);
+    void releaseGuitarButton();
+    void pressGuitarButton (int code);
+
     /** Pulls the RK-4's cable and plugs it in again, as a restarting device
         does; later, on the message thread, so that the program is not
         sending to the port at that moment.
