@@ -1,7 +1,9 @@
 // Times loading and saving the patch store at 256, 512, 1,024 and 2,048 user
 // patches (in the favourites, with 240 more in the hardware's slots and the 8
 // factory patches), each beside a plain XML parse of the same settings file,
-// so the ratio and the growth per patch can be read on a busy machine.
+// so the ratio and the growth per patch can be read on a busy machine. Every
+// save writes the whole settings file safely, so each save is also shown
+// beside a plain safe write of the same bytes.
 #include "app/AppSettings.h"
 #include "patches/Patch.h"
 #include "patches/PatchMixerState.h"
@@ -9,6 +11,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
@@ -78,6 +81,7 @@ namespace
         {
             auto patch = std::make_unique<Patch>();
             patch->setStateFileBaseName (userName (i));
+            patch->initDisplayedName(); // as the lists show them, and every save then stores them
 
             if (s.addPatchIfNew (patch.get()))
                 patch.release();
@@ -144,8 +148,36 @@ namespace
     {
         int favourites = 0, patches = 0;
         juce::int64 bytes = 0;
-        double load = 0, parse = 0, masterSave = 0, storePatch = 0, songEdit = 0, import = 0;
+        double load = 0, parse = 0, write = 0, masterSave = 0, storePatch = 0, songEdit = 0, import = 0;
     };
+
+    /** Writing the same bytes as safely as a settings save does: a temporary
+        file, flushed to the disk, renamed over the last copy. No save of the
+        file can take less; the disk, not the store, sets this figure.
+    */
+    double timeDurableWrite (const juce::File& settingsFile)
+    {
+        juce::MemoryBlock bytes;
+        settingsFile.loadFileAsData (bytes);
+        const auto copy = settingsFile.getSiblingFile ("durable-write.xml");
+        copy.replaceWithData (bytes.getData(), bytes.getSize());
+
+        const auto time = bestOf (3, [&]
+        {
+            juce::TemporaryFile temp (copy);
+
+            {
+                juce::FileOutputStream out (temp.getFile());
+                out.write (bytes.getData(), bytes.getSize());
+                out.flush();
+            }
+
+            std::rename (temp.getFile().getFullPathName().toRawUTF8(), copy.getFullPathName().toRawUTF8());
+        });
+
+        copy.deleteFile();
+        return time;
+    }
 
     Figures measure (const juce::File& root, int favourites)
     {
@@ -173,6 +205,7 @@ namespace
         const auto settingsFile = AppSettings::getInstance()->getUserSettingsFile();
         f.bytes = settingsFile.getSize();
         f.parse = bestOf (3, [&] { juce::XmlDocument::parse (settingsFile); });
+        f.write = timeDurableWrite (settingsFile);
 
         auto& s = store();
         f.masterSave = bestOf (3, [&] { s.saveMasterList (false); });
@@ -218,13 +251,14 @@ int main()
 
     std::cout << std::fixed << std::setprecision (2)
               << "user   patches  file bytes   load ms  parse ms  load/parse  load us/patch"
-                 "  master save ms  store patch ms  song edit ms  import 8 ms\n";
+                 "  file write ms  master save ms  store patch ms  song edit ms  import 8 ms\n";
 
     for (auto& f : all)
         std::cout << std::setw (4) << f.favourites << "  " << std::setw (7) << f.patches << "  "
                   << std::setw (10) << f.bytes << "  " << std::setw (8) << f.load << "  "
                   << std::setw (8) << f.parse << "  " << std::setw (10) << f.load / f.parse << "  "
-                  << std::setw (13) << 1000.0 * f.load / f.patches << "  " << std::setw (14) << f.masterSave
+                  << std::setw (13) << 1000.0 * f.load / f.patches << "  " << std::setw (13) << f.write
+                  << "  " << std::setw (14) << f.masterSave
                   << "  " << std::setw (14) << f.storePatch << "  " << std::setw (12) << f.songEdit
                   << "  " << std::setw (11) << f.import << "\n";
 

@@ -2,6 +2,8 @@
 #include "GuardedXml.h"
 #include "XmlLayout.h"
 
+#include <cstdio>
+
 namespace
 {
     const char* const fileTag = "PROPERTIES";
@@ -270,7 +272,17 @@ bool SettingsFile::writeFile (const juce::MemoryOutputStream& head, const juce::
             return false;
     }
 
+   #if JUCE_WINDOWS
     return temp.overwriteTargetFileWithTemporary();
+   #else
+    // rename() puts the new file in the old one's place in one step. The
+    // framework's move deletes the old file first, and a crash between the
+    // two would leave no settings file at all, only the temporary one.
+    if (std::rename (temp.getFile().getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0)
+        return true;
+
+    return temp.overwriteTargetFileWithTemporary();
+   #endif
 }
 
 bool SettingsFile::saveIfNeeded()

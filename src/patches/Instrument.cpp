@@ -133,7 +133,12 @@ void Instrument::copyState (juce::MemoryBlock& destination) const
 juce::String Instrument::makeStateFileName (const juce::String& patchName, int slot,
                                             const juce::String& extension)
 {
-    return makeLegalBaseName (patchName) + "_" + juce::String (slot) + "." + extension;
+    // Built in place: every save asks each slot of every patch for it.
+    const auto base = makeLegalBaseName (patchName);
+    juce::String fileName;
+    fileName.preallocateBytes (base.getNumBytesAsUTF8() + extension.getNumBytesAsUTF8() + 16);
+    fileName << base << '_' << slot << '.' << extension;
+    return fileName;
 }
 
 juce::String Instrument::getStateFileName() const

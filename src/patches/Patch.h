@@ -11,6 +11,7 @@
 #include "device/IZDataUpdates.h"
 #include "device/KVModel.h"
 #include <functional>
+#include <string>
 #include "device/RemoteInt.h"
 #include "device/RemoteIntEightBit.h"
 
@@ -330,7 +331,7 @@ public:
         exactly when the elements are; the side effects of that write (the
         state files brought up to date) happen. Cheaper than the element.
     */
-    juce::MemoryBlock writeDigest();
+    std::string writeDigest();
 
     /** Fills the patch from a "patch" element (tag compared ignoring case);
         false, with nothing read, for any other element. keep sends embedded

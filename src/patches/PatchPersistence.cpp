@@ -5,6 +5,7 @@
 #include "app/XmlLayout.h"
 #include "app/GuardedXml.h"
 #include "patches/Patch.h"
+#include <optional>
 
 namespace
 {
@@ -440,7 +441,17 @@ void PatchPersistence::storeMasterPatches (int& written, bool resetFactoryPatche
         return f;
     }();
 
-    juce::MemoryOutputStream singleLine, lines;
+    // Resetting a factory patch reads its audition text again: one listing
+    // of the folder for all of them, not a file check each.
+    std::optional<AppSettings::ScopedAuditionListing> auditionTexts;
+
+    if (resetFactoryPatches)
+        auditionTexts.emplace();
+
+    // Room for what the last save wrote, so the megabytes are not copied
+    // again each time the buffers grow.
+    static size_t lastSingleLineSize = 0, lastLinesSize = 0;
+    juce::MemoryOutputStream singleLine (lastSingleLineSize + 4096), lines (lastLinesSize + 4096);
     std::unordered_map<const Patch*, WrittenPatch> stillWritten;
     stillWritten.reserve ((size_t) masterPatches.size());
     written = 0;
@@ -500,6 +511,8 @@ void PatchPersistence::storeMasterPatches (int& written, bool resetFactoryPatche
         lines << frame.second;
     }
 
+    lastSingleLineSize = singleLine.getDataSize();
+    lastLinesSize = lines.getDataSize();
     writtenPatches.swap (stillWritten);
     settingsFile().setXmlText ("masterPatchList", singleLine.toUTF8(), lines.getMemoryBlock());
 }

@@ -483,7 +483,7 @@ private:
     struct WrittenPatch
     {
         juce::uint64 revision = 0;
-        juce::MemoryBlock digest;
+        std::string digest;
         juce::String singleLine;
         juce::MemoryBlock lines;
     };

@@ -53,7 +53,7 @@ std::unique_ptr<juce::XmlElement> XmlPatchWriter::takeElement()
 //==============================================================================
 void DigestPatchWriter::item (char kind, const juce::Identifier* name)
 {
-    digest.writeByte (kind);
+    digest.push_back (kind);
 
     if (name != nullptr)
     {
@@ -61,11 +61,6 @@ void DigestPatchWriter::item (char kind, const juce::Identifier* name)
         const auto* text = name->getCharPointer().getAddress();
         bytes (&text, sizeof (text));
     }
-}
-
-void DigestPatchWriter::bytes (const void* data, size_t size)
-{
-    digest.write (data, size);
 }
 
 void DigestPatchWriter::openElement (const juce::Identifier& tag)  { item ('<', &tag); }
@@ -99,15 +94,4 @@ void DigestPatchWriter::addBase64Text (const juce::MemoryBlock& block)
     const auto size = block.getSize();
     bytes (&size, sizeof (size));
     bytes (block.getData(), size);
-}
-
-bool DigestPatchWriter::matches (const juce::MemoryBlock& other) const noexcept
-{
-    return other.getSize() == digest.getDataSize()
-        && memcmp (other.getData(), digest.getData(), other.getSize()) == 0;
-}
-
-juce::MemoryBlock DigestPatchWriter::getDigest() const
-{
-    return { digest.getData(), digest.getDataSize() };
 }

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 /** Where a patch writes what it stores: elements, attributes and text, in
     document order. One writer builds the XML element; another only lists the
     same items as bytes, so the store can tell whether a patch would write
@@ -50,6 +52,8 @@ private:
 class DigestPatchWriter final : public PatchWriter
 {
 public:
+    DigestPatchWriter()                                     { digest.reserve (4096); }
+
     void openElement (const juce::Identifier& tag) override;
     void closeElement() override;
     void setAttribute (const juce::Identifier& name, int value) override;
@@ -57,14 +61,15 @@ public:
     void addText (const juce::String& text) override;
     void addBase64Text (const juce::MemoryBlock& block) override;
 
-    /** Whether the items written are exactly those of the bytes given. */
-    bool matches (const juce::MemoryBlock& other) const noexcept;
-
-    juce::MemoryBlock getDigest() const;
+    /** The bytes listed so far; handing them over leaves the writer empty. */
+    const std::string& getDigest() const noexcept           { return digest; }
+    std::string takeDigest() noexcept                       { return std::move (digest); }
 
 private:
     void item (char kind, const juce::Identifier* name);
-    void bytes (const void* data, size_t size);
+    void bytes (const void* data, size_t size)              { digest.append (static_cast<const char*> (data), size); }
 
-    juce::MemoryOutputStream digest { 2048 };
+    // A plain growing buffer: a save lists every item of every patch, and a
+    // stream's bookkeeping per small write costs more than the bytes.
+    std::string digest;
 };

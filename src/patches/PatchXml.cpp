@@ -82,11 +82,11 @@ std::unique_ptr<juce::XmlElement> Patch::writeToXml (bool keep, bool withPluginS
     return xml;
 }
 
-juce::MemoryBlock Patch::writeDigest()
+std::string Patch::writeDigest()
 {
     DigestPatchWriter writer;
     writeTo (writer, false);
-    return writer.getDigest();
+    return writer.takeDigest();
 }
 
 void Patch::writeTo (PatchWriter& out, bool withPluginState)

@@ -33,7 +33,7 @@ public:
 
     ~Sound() override;
 
-    juce::String getFileExtension() const override      { return "kvi"; }
+    juce::String getFileExtension() const override      { static const juce::String e ("kvi"); return e; }
 
     /** Installs the plug-in; when it changed, the sound's values return to
         their defaults, with the volume at 100 only for the hardware synth.

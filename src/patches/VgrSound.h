@@ -12,7 +12,7 @@ public:
     VgrSound (const VgrSound&) = default;
     VgrSound& operator= (const VgrSound&) = default;
 
-    juce::String getFileExtension() const override      { return "kvv"; }
+    juce::String getFileExtension() const override      { static const juce::String e ("kvv"); return e; }
 
     /** The "vgrsound" element; embedding puts the state into it, otherwise the
         state file is brought up to date.

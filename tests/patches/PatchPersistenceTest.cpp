@@ -430,6 +430,14 @@ TEST_F (PatchPersistenceTest, FactoryPatchesJoinTheMasterPatchesAndAreResetOnSav
     EXPECT_TRUE (factory->getAuditionText().isEmpty());
     EXPECT_TRUE (factory->isFactoryPatch());
 
+    // The reset takes the audition text the folder holds for the patch.
+    const auto info = juce::File (AppSettings::getDataFolder()).getChildFile ("Audition").getChildFile ("Factory5.info");
+    ASSERT_TRUE (info.getParentDirectory().createDirectory());
+    ASSERT_TRUE (info.replaceWithText ("listen here"));
+    factory->setAuditionText ("edited");
+    s.saveMasterList (true);
+    EXPECT_EQ (factory->getAuditionText(), "listen here");
+
     Patch mine;
     mine.setStateFileBaseName ("Mine");
     EXPECT_TRUE (s.addToMasterAndFavorites (mine));
