@@ -261,6 +261,14 @@ void RK4Processor::handleTimedRefresh (juce::int64)
     {
         configRequestPending = false;
         sendParameterBytes (1, 2, 8, 0x18, 0xff);   // connect: tells the controller a host is listening
+
+        // That write emptied the queue, and with it the patch name that the
+        // play model may have queued before the controller answered: the
+        // name follows the connect message again, so the display shows it.
+        if (context != nullptr)
+            if (auto* playModel = context->getPlayModel())
+                playModel->sendPatchNameToRK4();
+
         startTimer (firstControlTimer, 10);
     }
 

@@ -266,8 +266,23 @@ void PlayModel::resetHardwarePatchesToFactoryDefaults (Controller* controller)
         context_->showAlert ("Please stand by..", resetTitle, {}, {}, green);
 
     juce::String error;
+    bool applied = false;
 
-    if (persistence_ != nullptr && persistence_->applyCsvLines (error, PatchPersistence::getDefaultHardwarePatchLines()))
+    auto applyTable = [&]
+    {
+        applied = persistence_ != nullptr && persistence_->applyCsvLines (error, PatchPersistence::getDefaultHardwarePatchLines());
+    };
+
+    // The current patch is linked to the device, so its values would only be
+    // written and taken later from the device's reports; the upload below is
+    // built from the stored values at once and would carry the old ones. The
+    // table's values are stored directly: the upload sends them whole anyway.
+    if (auto* current = getCurrentPatch())
+        current->takeFromDevice (applyTable);
+    else
+        applyTable();
+
+    if (applied)
     {
         sendHardwarePatches (controller);
         return;

@@ -330,12 +330,20 @@ TEST_F (WholeProgramEndToEndTest, PatchesThatNeedInitialisingAreResetAndUploaded
         ASSERT_EQ (simulator.receiver.countUploads (slot + 256), 1) << slot;
     }
 
-    for (int slot : { 0, 7, 128 })
+    // Slot 239 holds the edited patch, linked to the device: what went out
+    // for it is what the store keeps, the default table's last line.
+    for (int slot : { 0, 7, 128, 239 })
     {
         auto* patch = store.getPatchInHardwareSlot (slot);
         ASSERT_NE (patch, nullptr);
         EXPECT_EQ (simulator.receiver.getUploadedBody (slot), bodyOf (*patch)) << slot;
     }
+
+    auto* edited = store.getPatchInHardwareSlot (239);
+    EXPECT_EQ (edited, playModel().getCurrentPatch());
+    EXPECT_EQ (edited->getDisplayedName(), "Basic Mode Settings");
+    EXPECT_EQ (edited->getPolyForPatch(), 1);
+    EXPECT_EQ (edited->getBendRangeForPatch(), 2);
 }
 
 TEST_F (WholeProgramEndToEndTest, ASilentLinkShowsTheNoControllerScreenUntilTheReceiverSpeaksAgain)
@@ -379,6 +387,15 @@ TEST_F (WholeProgramEndToEndTest, TheFootControllerIsFoundConnectedAndItsControl
             controls.push_back (r[1]);
     EXPECT_EQ (controls, (std::vector<int> { 0, 1, 2, 7 }));
 
+    // Its display shows the current patch's name once it is connected.
+    auto* current = playModel().getCurrentPatch();
+    ASSERT_NE (current, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return ! simulator.rk4Device.getDisplayTexts().empty(); }, 3000)) << "nothing on the display";
+    const auto shown = simulator.rk4Device.getDisplayTexts().back();
+    EXPECT_EQ (shown.text, current->getDisplayedName());
+    EXPECT_EQ (shown.text, "Mono Program 112");
+    EXPECT_EQ (shown.model, 1) << "the standard receiver";
+    EXPECT_EQ (shown.poly, current->getPolyForPatch());
 }
 
 TEST_F (WholeProgramEndToEndTest, QuittingSavesTheSettingsAndPatchesAndLeavesNothingOpen)
