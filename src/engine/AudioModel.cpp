@@ -329,6 +329,12 @@ void AudioModel::processIdleBlock()
     juce::AudioBuffer<float> buffer (2, idleBlockSize);
     buffer.clear();
 
+    // What the player's collector gathered from the enabled MIDI inputs (the
+    // guitar's notes among it) is the block's MIDI, as the player hands it on
+    // when a device runs; without this a sound card would be needed for the
+    // hardware-synth plug-in to hear the guitar.
+    player.getMidiMessageCollector().removeNextBlockOfMessages (idleMidi, idleBlockSize);
+
     {
         const juce::ScopedLock sl (processor->getCallbackLock());
         processor->processBlock (buffer, idleMidi, false);

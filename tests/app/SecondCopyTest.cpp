@@ -104,10 +104,21 @@ namespace
         Atom protocols = 0, deleteWindow = 0;
     };
 
+    /** The program built beside this test program: the build folder is named
+        by KV_TEST_BINARY_DIR when set (ctest sets it, a sanitizer build points
+        it elsewhere), otherwise it is the one this test program lives in
+        (<build>/tests/tests_app).
+    */
     juce::File programFile()
     {
         auto buildDir = juce::SystemStats::getEnvironmentVariable ("KV_TEST_BINARY_DIR", {});
-        return juce::File (buildDir).getChildFile ("src/Korvelline Utility");
+
+        const auto build = buildDir.isNotEmpty()
+                             ? juce::File::getCurrentWorkingDirectory().getChildFile (buildDir)
+                             : juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                   .getParentDirectory().getParentDirectory();
+
+        return build.getChildFile ("src/Korvelline Utility");
     }
 }
 

@@ -209,6 +209,22 @@ TEST_F (AudioModelTest, TheHardwaresMidiInputFeedsThePlayerWhileReceiverAndContr
     EXPECT_FALSE (processor().getGuitarStatus()->isAudioMidiInputEnabled());
 }
 
+TEST_F (AudioModelTest, WithoutASoundCardTheSelfDrivenBlocksCarryTheHardwaresMidiInput)
+{
+    deviceNames.clear();   // a first start on a machine without audio devices
+    simulator.plugInReceiver();
+    simulator.setActiveSensing (true);
+    build();
+
+    ASSERT_TRUE (pumpUntil ([this] { return model->isTimerRunning (AudioModel::idleBlockTimer)
+                                            && model->isHardwareMidiInputEnabled(); }, 8000));
+
+    // The pair reaches the block's MIDI (not only the command channel's reading of it).
+    simulator.receiver.send (juce::MidiMessage::controllerEvent (8, 31, 0x55));
+    devices.waitUntilDelivered();
+    EXPECT_TRUE (pumpUntil ([this] { return processor().getBlockParameter() == 0x55; }, 1000));
+}
+
 TEST_F (AudioModelTest, WakingFromSleepRestartsTheDeviceAndKeepsTheHardwaresMidiInput)
 {
     simulator.plugInReceiver();
