@@ -47,3 +47,26 @@ juce::Font UtilityAppComboBoxLookAndFeel::getPopupMenuFont()
 {
     return makePanelFont (16.5f);
 }
+
+juce::Font UtilityAppComboBoxLookAndFeel::fitLinesToWidth (const juce::Font& font, const juce::String& text, float width)
+{
+    if (! text.containsChar ('\n'))
+        return font;
+
+    float widest = 0.0f;
+
+    for (auto& line : juce::StringArray::fromLines (text))
+        widest = juce::jmax (widest, font.getStringWidthFloat (line.trim()));
+
+    if (widest <= width || widest <= 0.0f)
+        return font;
+
+    // A hair narrower than exact, so rounding in the layout cannot break a line.
+    return font.withHorizontalScale (font.getHorizontalScale() * width / widest * 0.98f);
+}
+
+juce::Font UtilityAppComboBoxLookAndFeel::getLabelFont (juce::Label& label)
+{
+    const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+    return fitLinesToWidth (label.getFont(), label.getText(), (float) area.getWidth());
+}
