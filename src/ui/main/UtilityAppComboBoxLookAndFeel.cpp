@@ -1,6 +1,7 @@
 #include "UtilityAppComboBoxLookAndFeel.h"
 
 #include "PanelFonts.h"
+#include "ui/host/look/KVFonts.h"
 
 juce::Colour UtilityAppComboBoxLookAndFeel::bevelLight (juce::Colour fill)
 {
@@ -46,23 +47,6 @@ void UtilityAppComboBoxLookAndFeel::positionComboBoxText (juce::ComboBox& box, j
 juce::Font UtilityAppComboBoxLookAndFeel::getPopupMenuFont()
 {
     return makePanelFont (16.5f);
-}
-
-juce::Font UtilityAppComboBoxLookAndFeel::fitLinesToWidth (const juce::Font& font, const juce::String& text, float width)
-{
-    if (! text.containsChar ('\n'))
-        return font;
-
-    float widest = 0.0f;
-
-    for (auto& line : juce::StringArray::fromLines (text))
-        widest = juce::jmax (widest, font.getStringWidthFloat (line.trim()));
-
-    if (widest <= width || widest <= 0.0f)
-        return font;
-
-    // A hair narrower than exact, so rounding in the layout cannot break a line.
-    return font.withHorizontalScale (font.getHorizontalScale() * width / widest * 0.98f);
 }
 
 juce::Font UtilityAppComboBoxLookAndFeel::getLabelFont (juce::Label& label)
