@@ -1,6 +1,7 @@
 #include "UtilityAppComboBoxLookAndFeel.h"
 
 #include "PanelFonts.h"
+#include "ui/host/look/KVFonts.h"
 
 juce::Colour UtilityAppComboBoxLookAndFeel::bevelLight (juce::Colour fill)
 {
@@ -46,4 +47,10 @@ void UtilityAppComboBoxLookAndFeel::positionComboBoxText (juce::ComboBox& box, j
 juce::Font UtilityAppComboBoxLookAndFeel::getPopupMenuFont()
 {
     return makePanelFont (16.5f);
+}
+
+juce::Font UtilityAppComboBoxLookAndFeel::getLabelFont (juce::Label& label)
+{
+    const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+    return fitLinesToWidth (label.getFont(), label.getText(), (float) area.getWidth());
 }

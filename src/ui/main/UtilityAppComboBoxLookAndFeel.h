@@ -15,6 +15,10 @@ public:
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
     juce::Font getPopupMenuFont() override;
+    /** Texts with their own line breaks are narrowed rather than wrapped: the
+        panels' font may be a wider stand-in on systems without it. */
+    juce::Font getLabelFont (juce::Label&) override;
+
 
     /** The bevel's two colours from a fill colour, keeping its alpha: each
         channel moved 2/7 of the way to white, or to black.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "support/ImageChecks.h"
 
 #include "ui/host/look/KVFonts.h"
@@ -355,4 +357,36 @@ TEST (UtilityAppComboBoxLook, TextAndMenuUseThePanelFontSizes)
     look.positionComboBoxText (box, label);
     EXPECT_EQ (label.getBounds(), juce::Rectangle<int> (1, 1, 148, 24));
     EXPECT_FLOAT_EQ (label.getFont().getHeight(), 14.0f);
+}
+
+TEST (UtilityAppComboBoxLook, TextsWithTheirOwnLineBreaksKeepThemInANarrowBox)
+{
+    UtilityAppComboBoxLookAndFeel look;
+    juce::ComboBox box;
+    juce::Label label;
+    box.setSize (153, 48);
+    look.positionComboBoxText (box, label);
+
+    const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds()).toFloat();
+
+    for (auto* text : { "Up: Transpose Semi Up\nDn: Transpose Semi Dn", "Up: Multi-Ch, Single Ch\nDn: Mode Auto, Trigger" })
+    {
+        label.setText (text, juce::dontSendNotification);
+        const auto font = look.getLabelFont (label);
+        EXPECT_FLOAT_EQ (font.getHeight(), 14.0f) << text;
+
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (font, text, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                              juce::Justification::centredLeft, 3);
+
+        std::set<int> baselines;
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            baselines.insert (juce::roundToInt (glyphs.getGlyph (i).getBaselineY()));
+
+        EXPECT_EQ (baselines.size(), 2u) << text;
+    }
+
+    // One-line texts are left to the label, which wraps them as usual.
+    label.setText ("Bend Mode: Auto, Trigger, Step, Smooth", juce::dontSendNotification);
+    EXPECT_FLOAT_EQ (look.getLabelFont (label).getHorizontalScale(), label.getFont().getHorizontalScale());
 }

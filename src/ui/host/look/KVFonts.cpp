@@ -25,3 +25,20 @@ juce::Font makeMediumFont (float height)
 {
     return makeEmbeddedFont (KorvellineData::MediumTypeface_bin, KorvellineData::MediumTypeface_binSize, height);
 }
+
+juce::Font fitLinesToWidth (const juce::Font& font, const juce::String& text, float width)
+{
+    if (! text.containsChar ('\n'))
+        return font;
+
+    float widest = 0.0f;
+
+    for (auto& line : juce::StringArray::fromLines (text))
+        widest = juce::jmax (widest, font.getStringWidthFloat (line.trim()));
+
+    if (widest <= width || widest <= 0.0f)
+        return font;
+
+    // A hair narrower than exact, so rounding in the layout cannot break a line.
+    return font.withHorizontalScale (font.getHorizontalScale() * width / widest * 0.98f);
+}

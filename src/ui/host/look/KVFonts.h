@@ -8,3 +8,9 @@
 */
 juce::Font makeRegularFont (float height);
 juce::Font makeMediumFont (float height);
+
+/** The font narrowed just enough for each of the text's own lines to fit the
+    width; unchanged for a text without line breaks or whose lines fit. A text
+    that carries its own line breaks reads wrongly when wrapped again.
+*/
+juce::Font fitLinesToWidth (const juce::Font&, const juce::String& text, float width);

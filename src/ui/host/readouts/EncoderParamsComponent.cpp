@@ -130,9 +130,10 @@ juce::Label* EncoderParamsComponent::addLabel (const juce::String& text, juce::R
 {
     auto* l = new juce::Label ({}, text);
     l->setColour (juce::Label::textColourId, textColour);
-    l->setFont (makeMediumFont (15.0f));
     l->setJustificationType (juce::Justification::right);
     l->setBounds (bounds);
+    l->setFont (fitLinesToWidth (makeMediumFont (15.0f), text,
+                                 (float) l->getBorderSize().subtractedFrom (l->getLocalBounds()).getWidth()));
     addAndMakeVisible (l);
     return l;
 }
