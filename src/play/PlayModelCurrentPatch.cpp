@@ -34,6 +34,7 @@ namespace
                                    Patch::sound4Slot, Patch::holdSlot };
 
     constexpr int footSwitchVolumeController = 80;
+    constexpr int selectedPatchSlot = 255;
 
     const PluginRef& pluginRefOf (Patch& patch, int slotType)
     {
@@ -218,9 +219,8 @@ bool PlayModel::activateCurrentPatch()
 
     if (persistence_ != nullptr && persistence_->isActiveClient (getStoreClient()))
     {
-        // The patch also goes to the device's selected-patch buffer (slot 255)
-        // once the single-patch sends exist; until then this only follows it.
-        result = true;
+        // The device plays what sits in its selected-patch buffer.
+        result = sendPatch (selectedPatchSlot, patch, nullptr, {}, {}, {}, {});
 
         stopWatchingPatchValues();
         listenTo (polyValue_ = patch->findValue ("polyForPatch"));

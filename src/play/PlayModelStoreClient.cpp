@@ -316,7 +316,11 @@ bool PlayModel::duplicatePatch (const juce::String& patchName, juce::String& new
     newName = patchName;
     const bool added = persistence_->duplicatePatch (source, newName, getStoreClient());
 
-    // (Reloading the source's sounds into its cache slot comes with the patch cache.)
+    // The copy took the source's edited sounds; the source itself goes back
+    // to what is stored.
+    if (source != nullptr)
+        reloadPatchSounds (source);
+
     if (source != nullptr || isSoleClient())
         persistence_->saveMasterList (false);
 
