@@ -42,14 +42,19 @@ target_include_directories(juce_base PRIVATE ${CMAKE_CURRENT_LIST_DIR}/vst2shim)
 # JUCE's own sources are not ours to fix; their warnings only hide ours.
 target_compile_options(juce_base PRIVATE -w)
 
-# Two findings of the undefined-behaviour sanitizer that lie inside JUCE and
-# are harmless here: MemoryBlock copies an empty block with memcpy (nullptr,
-# nullptr, 0), and the VST2 glue on either side of a plug-in calls through
-# function types that differ only in long versus long long. Both checks stay
-# on for our own code.
+# Findings of the undefined-behaviour sanitizer that lie inside JUCE and are
+# harmless here: MemoryBlock copies an empty block with memcpy (nullptr,
+# nullptr, 0); the VST2 glue on either side of a plug-in calls through
+# function types that differ only in long versus long long; and
+# MidiFile::setSmpteTimeFormat shifts a negative frame rate left, which every
+# compiler does as two's complement (and C++20 defines). The first two are off
+# for JUCE's modules, the shift for the audio-basics module only; every check
+# stays on for our own code.
 set(KV_JUCE_NO_SANITIZE)
 if(KV_SANITIZE MATCHES "undefined")
     set(KV_JUCE_NO_SANITIZE -fno-sanitize=nonnull-attribute,function)
+    set_source_files_properties(${JUCE_MODULES_DIR}/juce_audio_basics/juce_audio_basics.cpp
+        PROPERTIES COMPILE_OPTIONS -fno-sanitize=shift-base)
 endif()
 target_compile_options(juce_base PRIVATE ${KV_JUCE_NO_SANITIZE})
 

@@ -4,6 +4,14 @@
 #   tools/sanitize.sh tsan   ThreadSanitizer, the device and engine tests (build-tsan)
 # Both use clang, and JUCE's modules are compiled with the same flags. The
 # ASan build is the one tools/fuzz.sh uses, so the two share one JUCE compile.
+#
+# CI runs neither: each is a second full build of the framework, 30-40 minutes
+# on two cores. Run them by hand before landing work on threads, lifetimes or
+# parsers. On a shared machine, set JOBS and run one test binary at a time
+# under the test lock instead of the whole ctest, e.g.
+#   flock /tmp/kv-tests.lock xvfb-run -a build-asan/tests/tests_engine
+# (with the ASAN_OPTIONS below; KV_TEST_BINARY_DIR=build-asan for the
+# second-copy tests, which start the sanitized program itself).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

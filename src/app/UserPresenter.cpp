@@ -35,6 +35,16 @@ namespace
             window.addCustomComponent (question.extraComponent);
     }
 
+    /** The modal manager deletes a closed window later, but the asker may
+        delete its extra component as soon as it has its answer or has
+        dismissed the question: the window must not paint or lay it out after.
+    */
+    void releaseExtraComponents (juce::AlertWindow& window)
+    {
+        for (int i = window.getNumCustomComponents(); --i >= 0;)
+            window.removeCustomComponent (i);
+    }
+
     /** Shared between a handle and the answer it may still receive. */
     using SharedCallback = std::shared_ptr<UserPresenter::AnswerCallback>;
 
@@ -55,7 +65,10 @@ namespace
             *callback = nullptr;
 
             if (auto* w = window.getComponent())
+            {
+                releaseExtraComponents (*w);
                 w->exitModalState (0);
+            }
         }
 
         void setMessage (const juce::String& text) override
@@ -106,9 +119,14 @@ namespace
             setUpWindow (*window, question);
 
             // The callback holds the look until the window that uses it is deleted.
-            window->enterModalState (true, juce::ModalCallbackFunction::create ([callback, look = question.lookAndFeel] (int result)
+            juce::Component::SafePointer<juce::AlertWindow> shown (window);
+            window->enterModalState (true, juce::ModalCallbackFunction::create ([callback, shown, look = question.lookAndFeel] (int result)
             {
                 juce::ignoreUnused (look);
+
+                if (auto* w = shown.getComponent())
+                    releaseExtraComponents (*w);
+
                 deliver (callback, result - 1);
             }), true);
 

@@ -28,7 +28,8 @@ public:
         // Optional look-and-feel of the window, kept alive while it is shown.
         std::shared_ptr<juce::LookAndFeel> lookAndFeel = nullptr;
 
-        // Optional component shown below the buttons; the asker owns it.
+        // Optional component shown below the buttons; the asker owns it and
+        // keeps it alive until the question is answered or its handle dismissed.
         juce::Component* extraComponent = nullptr;
 
         // Indexes of the buttons that Return and Escape press, -1 for none.

@@ -2,6 +2,7 @@
 // patch switch included. The C allocator is interposed for this test program
 // (JUCE's containers allocate through malloc/realloc directly, and operator
 // new ends there too); a per-thread flag says which thread is counted.
+// A sanitizer owns malloc itself, so there its allocation hook counts instead.
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
@@ -12,12 +13,25 @@
 
 #include <thread>
 
+#if defined (__has_feature)
+ #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
+  #define KV_SANITIZER_OWNS_MALLOC 1
+ #endif
+#endif
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+ #define KV_SANITIZER_OWNS_MALLOC 1
+#endif
+
+#if KV_SANITIZER_OWNS_MALLOC
+ #include <sanitizer/allocator_interface.h>
+#else
 extern "C"
 {
     void* __libc_malloc (size_t);
     void* __libc_calloc (size_t, size_t);
     void* __libc_realloc (void*, size_t);
 }
+#endif
 
 namespace
 {
@@ -39,15 +53,29 @@ namespace
     };
 }
 
+#if KV_SANITIZER_OWNS_MALLOC
+namespace
+{
+    void onAllocation (const volatile void*, size_t)   { noteAllocation(); }
+    void onFree (const volatile void*)                  {}
+
+    const int allocationHookInstalled = __sanitizer_install_malloc_and_free_hooks (&onAllocation, &onFree);
+}
+#else
 extern "C"
 {
     void* malloc (size_t size)                 { noteAllocation(); return __libc_malloc (size); }
     void* calloc (size_t count, size_t size)   { noteAllocation(); return __libc_calloc (count, size); }
     void* realloc (void* p, size_t size)       { noteAllocation(); return __libc_realloc (p, size); }
 }
+#endif
 
 TEST (AllocationCounter, SeesNewAndJuceContainers)
 {
+   #if KV_SANITIZER_OWNS_MALLOC
+    ASSERT_NE (allocationHookInstalled, 0);
+   #endif
+
     int count = 0;
 
     {

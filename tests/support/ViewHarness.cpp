@@ -1293,6 +1293,9 @@ namespace
             }
 
             PluginSelectionComponent::FolderQuestion folderQuestion;
+
+            // Declared last, so it is dismissed first: the alert window lets go
+            // of the question's panel before the panel is deleted.
             std::unique_ptr<UserPresenter::OpenQuestion> shown;
         };
 
