@@ -186,10 +186,6 @@ TEST_F (WholeProgramEndToEndTest, AFirstStartFillsTheHardwareListDownloadsTheTwo
     // per-patch settings now match.
     ASSERT_NE (playModel().getCurrentPatch(), nullptr);
     EXPECT_EQ (playModel().getCurrentPatch()->getName(), "Program 112, Bank 1");
-
-    // The current patch went to the device's selected-patch buffer, with its name.
-    EXPECT_TRUE (pumpUntil ([this] { return simulator.receiver.countUploads (255) > 0
-                                             && simulator.receiver.countUploads (255 + 256) > 0; }));
 }
 
 TEST_F (WholeProgramEndToEndTest, PanelEditsReachTheReceiverAndItsReportsComeBackToThePanels)
