@@ -121,6 +121,9 @@ public:
     bool refreshPorts() override;
 
     void attach (ICommandChannelClient* client, GuitarStatus* statusModel);
+
+    /** Gives the channel the status model without opening its ports. */
+    void setStatusModel (GuitarStatus* model) noexcept     { statusModel = model; }
     void dropExclusiveAckClient();
     void startReconnect (int periodMs);
     void setSuspended (bool flag);

@@ -189,7 +189,9 @@ void KVAudioProcessor::useDevicePorts (bool active)
 {
     guitarStatus->setHardwareOwner (active);
 
-    commandChannel.attach (this, guitarStatus.get());
+    // The ports open later, on the port timer or a reopen, so that nothing
+    // queued while the program starts goes out ahead of the identity request.
+    commandChannel.setStatusModel (guitarStatus.get());
     commandChannel.setSuspended (! active);
     hardwareSynthChannel.setSuspended (! active);
 

@@ -34,6 +34,7 @@ namespace
                                    Patch::sound4Slot, Patch::holdSlot };
 
     constexpr int footSwitchVolumeController = 80;
+    constexpr int selectedPatchSlot = 255;
 
     const PluginRef& pluginRefOf (Patch& patch, int slotType)
     {
@@ -218,11 +219,8 @@ bool PlayModel::activateCurrentPatch()
 
     if (persistence_ != nullptr && persistence_->isActiveClient (getStoreClient()))
     {
-        // Not sent to the device's selected-patch buffer (slot 255) yet: at
-        // start-up the patch becomes current before the receiver is identified,
-        // and an upload queued then would go out ahead of the identity request
-        // and hold later writes behind its reply wait.
-        result = true;
+        // The device plays what sits in its selected-patch buffer.
+        result = sendPatch (selectedPatchSlot, patch, nullptr, {}, {}, {}, {});
 
         stopWatchingPatchValues();
         listenTo (polyValue_ = patch->findValue ("polyForPatch"));

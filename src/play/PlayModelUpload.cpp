@@ -115,10 +115,13 @@ bool PlayModel::sendPatch (int slot, Patch* patch, IKVAckClient* ackClient,
                            const juce::String& successName, const juce::String& successArgument,
                            const juce::String& failureName, const juce::String& failureArgument)
 {
-    lastSentPatch_ = slot;
-
+    // Only an upload that goes out counts as sent: the processor takes a
+    // negative number to mean that no upload runs, and a patch that becomes
+    // current before the ports open sends nothing.
     if (patch == nullptr || commandChannel_ == nullptr || ! commandChannel_->isConnected())
         return false;
+
+    lastSentPatch_ = slot;
 
     const bool queued = PatchMessages::queuePatchUpload (*commandChannel_, ackClient, slot, *patch,
                                                          successName, successArgument, failureName, failureArgument,

@@ -62,6 +62,17 @@ TEST_F (PatchSelectionEndToEndTest, AFootSwitchProgramChangeSelectsAndLoadsThePa
     EXPECT_EQ (store.getClientValue (client), 4);
     EXPECT_NE (model->getCurrentPatchGraph(), nullptr) << "loaded into a cache slot of the main graph";
 
+    // The receiver plays it from its selected-patch buffer: the patch, then its name.
+    auto* selected = model->getCurrentPatch();
+    juce::MemoryBlock body;
+    selected->writeHardwareBody (body);
+    const auto* bytes = static_cast<const juce::uint8*> (body.getData());
+    const std::vector<juce::uint8> expectedBody (bytes, bytes + body.getSize());
+    const auto expectedName = SimulatedPeer::makeNameBody (selected->getDisplayedName(), selected->getBendRangeForPatch());
+
+    ASSERT_TRUE (pumpUntil ([&] { return simulator.receiver.getUploadedBody (255 + 256) == expectedName; }, 3000));
+    EXPECT_EQ (simulator.receiver.getUploadedBody (255), expectedBody);
+
     // The next switch steps on from there.
     simulator.rk4Device.sendController (1, 67, 127);
     EXPECT_TRUE (pumpUntil ([&] { return store.getClientValue (client) == 5; }, 5000));

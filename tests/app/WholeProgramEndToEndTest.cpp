@@ -186,6 +186,10 @@ TEST_F (WholeProgramEndToEndTest, AFirstStartFillsTheHardwareListDownloadsTheTwo
     // per-patch settings now match.
     ASSERT_NE (playModel().getCurrentPatch(), nullptr);
     EXPECT_EQ (playModel().getCurrentPatch()->getName(), "Program 112, Bank 1");
+
+    // It became current before the ports opened, so no upload to the
+    // selected-patch buffer went out ahead of the identity request.
+    EXPECT_EQ (simulator.receiver.countUploads (255), 0);
 }
 
 TEST_F (WholeProgramEndToEndTest, PanelEditsReachTheReceiverAndItsReportsComeBackToThePanels)
