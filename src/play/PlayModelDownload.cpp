@@ -283,6 +283,11 @@ void PlayModel::finishPatchDownload()
     {
         patch->buildPropertyList();
         patch->getEditState().applyPendingPropertyChanges();
+
+        // The sounds' string ranges follow the split points, which the
+        // device's values may just have changed.
+        if (patch == currentPatch_)
+            refreshCurrentPatchCache();
     }
 
     if (persistence_ != nullptr)

@@ -13,11 +13,14 @@
 #include "device/KVPortNames.h"
 #include "firmware/RK4Processor.h"
 #include "engine/KVAudioProcessor.h"
+#include "engine/PatchGraphSlots.h"
+#include "engine/PluginSlotInterface.h"
 #include "patches/Patch.h"
 #include "patches/PatchPersistence.h"
 #include "play/PlayModel.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/PanelEditCommit.h"
+#include "ui/main/PanelOutput.h"
 #include "ui/main/PanelSettings.h"
 #include "ui/main/PanelTuner.h"
 
@@ -63,6 +66,9 @@ protected:
         solo.setStateFileBaseName ("Solo");
         solo.setPropertyFromText ("holdMode", "1", {});
         solo.setPropertyFromText ("arpeggioSpeed", "60", {});
+        solo.setPolyForPatch (0);
+        solo.setSplitLow (2 * 32 + 5);     // string 2, fret 5
+        solo.setSplitHigh (4 * 32 + 3);    // string 4, fret 3
 
         simulator.receiver.setPatchBody (0, bodyOf (opening));
         simulator.receiver.setPatchBody (256, SimulatedPeer::makeNameBody ("Opening", 12));
@@ -187,6 +193,20 @@ TEST_F (WholeProgramEndToEndTest, AFirstStartFillsTheHardwareListDownloadsTheTwo
     ASSERT_NE (playModel().getCurrentPatch(), nullptr);
     EXPECT_EQ (playModel().getCurrentPatch()->getName(), "Program 112, Bank 1");
 
+    // Its sounds play the strings that the downloaded split points give them.
+    EXPECT_EQ (last->getSplitLow(), 2 * 32 + 5);
+    auto* graph = playModel().getCurrentPatchGraph();
+    ASSERT_NE (graph, nullptr);
+
+    const std::pair<int, int> ranges[] = { { 1, 2 }, { 3, 6 }, { 11, 14 }, { 15, 16 } };
+
+    for (int sound = 0; sound < 4; ++sound)
+    {
+        int first = -1, lastChannel = -1;
+        graph->getSlot (Patch::sound1Slot + sound)->getChannelRange (first, lastChannel);
+        EXPECT_EQ (std::make_pair (first, lastChannel), ranges[sound]) << "sound " << sound + 1;
+    }
+
     // It became current before the ports opened, so no upload to the
     // selected-patch buffer went out ahead of the identity request.
     EXPECT_EQ (simulator.receiver.countUploads (255), 0);
@@ -236,6 +256,40 @@ TEST_F (WholeProgramEndToEndTest, PanelEditsReachTheReceiverAndItsReportsComeBac
     EXPECT_TRUE (pumpUntil ([&] { int a = -1; return globals.getButtonAssignmentEnter (a) && a == 1; }));
     paintNow (input);
     EXPECT_EQ (input.getSensitivityLabel (0).getText(), "6");
+}
+
+TEST_F (WholeProgramEndToEndTest, AnOutputEditMadeJustBeforeThePanelReReadsThePatchStaysShown)
+{
+    startAndDownload();
+    auto& output = mainComponent().getOutputPanel();
+    auto* edited = playModel().getCurrentPatch();
+    ASSERT_EQ (edited->getPolyForPatch(), 0);
+
+    auto* single = dynamic_cast<juce::Button*> (child (output, "btnSingleChannel"));
+    auto* multi = dynamic_cast<juce::Button*> (child (output, "btnMultiChannel"));
+    ASSERT_TRUE (single != nullptr && multi != nullptr);
+
+    // The panel shows the downloaded patch once its fetch timer has run.
+    ASSERT_TRUE (pumpUntil ([&] { return ! output.isTimerRunning (PanelFrame::fetchDoneTimer); }, 3000));
+    paintNow (output);
+    ASSERT_TRUE (multi->getToggleState());
+
+    // The click (what it does, without the message loop's delay), then at
+    // once the panel's re-read of the downloaded patch: the receiver has not
+    // reported the new value back yet.
+    single->setToggleState (true, juce::dontSendNotification);
+    output.buttonClicked (single);
+    output.timerCallback (PanelFrame::fetchDoneTimer);
+    paintNow (output);
+    EXPECT_TRUE (single->getToggleState());
+
+    // Once the edit is reported and committed, the panel shows what the patch holds.
+    EXPECT_TRUE (pumpUntil ([&] { return edited->getPolyForPatch() == 1; }));
+    EXPECT_TRUE (pumpUntil ([&] { return ! output.getEditCommit().isPending(); }, 3000));
+    pumpMessages (50);
+    paintNow (output);
+    EXPECT_TRUE (single->getToggleState());
+    EXPECT_FALSE (multi->getToggleState());
 }
 
 TEST_F (WholeProgramEndToEndTest, TheGuitarsUpButtonStepsTheCurrentPatchsProgram)

@@ -116,7 +116,9 @@ TEST_F (ProcessorFootControllerTest, PedalAndSwitchesReachThePlayModelTheFootSwi
     EXPECT_EQ (steps[1].extra, -1);
 
     EXPECT_TRUE (pumpUntil ([&] { return hold->getValue() == 127; }));
-    EXPECT_TRUE (pumpUntil ([&] { return receiverHeard ({ 0xb0, 66, 127 }); }));
+    // The steps send the new current patch first; its acknowledgement comes
+    // through the blocks, and the hold goes out after it.
+    EXPECT_TRUE (blocksUntil ([&] { return receiverHeard ({ 0xb0, 66, 127 }); }));
     EXPECT_EQ (rk4().getChannel()->controllerValues[7], 90);
 }
 

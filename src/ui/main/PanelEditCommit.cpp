@@ -24,4 +24,7 @@ void PanelEditCommit::commitNow()
             channel->sendParameter (commitParameter, 0);
 
     context.sendCurrentPatchToDevice();
+
+    if (onCommitted != nullptr)
+        onCommitted();
 }

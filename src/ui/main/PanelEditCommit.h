@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <functional>
+
 class KVContext;
 
 /** Sends a run of live edits of the edited patch to the hardware in one go:
@@ -25,6 +27,9 @@ public:
 
     /** Ends the wait now and commits, as when it runs out. */
     void commitNow();
+
+    /** Called after each commit. */
+    std::function<void()> onCommitted;
 
 private:
     void timerCallback() override     { commitNow(); }

@@ -6,6 +6,8 @@
 #include "device/GuitarStatus.h"
 #include "engine/KVContext.h"
 
+#include <utility>
+
 juce::Rectangle<int> PanelFrame::areaToFill (const juce::Component& c)
 {
     if (auto* parent = c.getParentComponent())
@@ -20,6 +22,15 @@ juce::Rectangle<int> PanelFrame::areaToFill (const juce::Component& c)
 PanelFrame::PanelFrame (KVContext& c, const juce::String& backgroundArtwork, bool editsController)
     : context (c), editCommit (c)
 {
+    editCommit.onCommitted = [this]
+    {
+        if (std::exchange (refreshAfterCommit, false))
+        {
+            refreshFromPatch = true;
+            repaint();
+        }
+    };
+
     auto* status = context.getGuitarStatus();
 
     if (status != nullptr)
@@ -207,6 +218,22 @@ void PanelFrame::timerCallback (int timerId)
         refreshFromPatch = true;
         repaint();
     }
+}
+
+bool PanelFrame::takePatchRefresh()
+{
+    if (! refreshFromPatch)
+        return false;
+
+    refreshFromPatch = false;
+
+    if (editCommit.isPending())
+    {
+        refreshAfterCommit = true;
+        return false;
+    }
+
+    return true;
 }
 
 //==============================================================================

@@ -89,6 +89,13 @@ protected:
     /** Set when the controller's settings are in: the next paint re-reads them. */
     bool refreshFromPatch = false;
 
+    /** Whether paint should re-read the edited patch now. While the panel's
+        own edits wait for their commit, the patch may not hold them yet (a
+        value the device takes is stored when the device reports it back), so
+        the re-read waits for the commit rather than showing the old values.
+    */
+    bool takePatchRefresh();
+
     std::unique_ptr<juce::Label> midiLabel;
     std::unique_ptr<juce::DrawableButton> midiActivity, batteryIcon, batteryLevelBar, batteryLowBar;
 
@@ -100,6 +107,7 @@ private:
     };
 
     PanelEditCommit editCommit;
+    bool refreshAfterCommit = false;
     juce::OwnedArray<juce::DrawableButton> infoButtons;
     std::vector<InfoButton> infoOverlays;
     std::unique_ptr<PanelInfo> fetchOverlay;

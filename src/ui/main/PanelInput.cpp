@@ -290,7 +290,7 @@ void PanelInput::paint (juce::Graphics& g)
     if (sensitivitiesDirty)
         refreshSensitivities();
 
-    if (refreshFromPatch)
+    if (takePatchRefresh())
         refreshPlayStyle();
 
     PanelFrame::paint (g);
@@ -346,7 +346,6 @@ void PanelInput::refreshSensitivities()
 
 void PanelInput::refreshPlayStyle()
 {
-    refreshFromPatch = false;
     int playStyle = 0;
 
     if (! EditedPatch::readPatchValue (context, "pickSensitivity", playStyle))

@@ -251,9 +251,8 @@ void PanelOutput::sliderValueChanged (juce::Slider* slider)
 
 void PanelOutput::paint (juce::Graphics& g)
 {
-    if (refreshFromPatch)
+    if (takePatchRefresh())
     {
-        refreshFromPatch = false;
         const int dynamicsBefore = edits.dynamics;
         edits.refreshFromPatch();
 

@@ -36,9 +36,14 @@ protected:
     */
     void fetched()
     {
+        // The panel re-reads the patch only once its own edits are committed.
+        auto& panel = main->getOutputPanel();
+
+        if (panel.getEditCommit().isPending())
+            panel.getEditCommit().commitNow();
+
         context().editedPatchInStep.sendChangeMessage();
         pumpMessages (10);
-        auto& panel = main->getOutputPanel();
         ASSERT_TRUE (panel.isTimerRunning (PanelFrame::fetchDoneTimer));
         panel.timerCallback (PanelFrame::fetchDoneTimer);
         paintNow (panel);

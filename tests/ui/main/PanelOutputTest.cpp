@@ -99,6 +99,7 @@ TEST_F (PanelOutputTest, TransposeStepsBySemitoneOrOctaveWithinTwoOctaves)
     auto transposeOf = [&] { return soundValue (*patch, "transpose"); };
     auto startAt = [&] (int t, bool inSemitones)
     {
+        settle();
         patch->findSoundValue ("transpose", 1)->setValue (t);
         refresh();
         click (inSemitones ? "btnSemitoneTranspose" : "btnOctaveTranspose");
@@ -135,6 +136,7 @@ TEST_F (PanelOutputTest, SwitchingToOctavesMovesTheTransposeToTheNearestOctave)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.from);
+        settle();
         patch->findSoundValue ("transpose", 1)->setValue (c.from);
         refresh();
         click ("btnSemitoneTranspose");
@@ -180,6 +182,7 @@ TEST_F (PanelOutputTest, BendRangeChoicesWriteThePatchAndTheGlobalRangeAndCommit
 
     // And at 0 at the bottom; the up and down buttons write whatever the choice.
     click ("btnTwoSemiBendRange");
+    settle();
     patch->findValue ("bendRangeForPatch")->setValue (1);
     refresh();
     EXPECT_TRUE (button (*panel, "btnOtherBendRange").getToggleState());
