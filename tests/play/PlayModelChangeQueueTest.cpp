@@ -1,6 +1,7 @@
 // Queued selections applied by the play model's refresh: one switch for a
 // burst, song wrap, bank selects, the hardware-patch fall-back, the lock of a
 // patch manager and the unsaved-changes question.
+#include "support/ChangeCounter.h"
 #include "support/KVTestFixture.h"
 #include "support/ScopedVirtualMidiDevices.h"
 
@@ -22,17 +23,6 @@ namespace
 
         juce::StringArray texts;
         int questions = 0;
-    };
-
-    /** Counts the patch switches (each one announces itself before it happens). */
-    struct SwitchCounter : juce::ChangeListener
-    {
-        explicit SwitchCounter (juce::ChangeBroadcaster& b) : broadcaster (b)  { broadcaster.addChangeListener (this); }
-        ~SwitchCounter() override                                               { broadcaster.removeChangeListener (this); }
-        void changeListenerCallback (juce::ChangeBroadcaster*) override         { ++count; }
-
-        juce::ChangeBroadcaster& broadcaster;
-        int count = 0;
     };
 }
 
@@ -94,7 +84,7 @@ protected:
 TEST_F (PlayModelChangeQueueTest, ABurstOfStepsCostsOneSwitch)
 {
     playFrom (songListType, 2, 0);
-    SwitchCounter switches (model->preSwitchBroadcaster);
+    ChangeCounter switches (model->preSwitchBroadcaster);   // each switch announces itself first
 
     for (int i = 0; i < 3; ++i)
         model->selectNextPatch();
