@@ -1,8 +1,39 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test under a virtual display.
+# Installs what is needed, builds, and runs every test under a virtual display,
+# then says how long each step took and which tests took longest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Most tests spend their time waiting on timers and the simulated hardware,
+# not computing, so more of them run at once than there are cores.
+jobs="${TEST_JOBS:-$(( $(nproc) * 3 ))}"
+
+started=$SECONDS
 bash tools/install-deps.sh
+installed=$SECONDS
 bash tools/build.sh
-cd build
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j"$(nproc)" --timeout 600
+built=$SECONDS
+
+log=build/Testing/ctest-output.log
+mkdir -p build/Testing
+set +e
+(cd build && xvfb-run -a -s "-screen 0 1920x1080x24" \
+     ctest --output-on-failure -j"$jobs" --timeout 600) 2>&1 | tee "$log"
+status=${PIPESTATUS[0]}
+set -e
+tested=$SECONDS
+
+echo
+echo "Slowest tests:"
+grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: ' "$log" \
+    | sed -E 's/^.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec.*$/\2 \1/' \
+    | sort -rn | head -15 | awk '{ printf "  %8.2f s  %s\n", $1, $2 }'
+
+echo
+echo "Time taken: install $(( installed - started )) s, build $(( built - installed )) s," \
+     "tests $(( tested - built )) s ($jobs at once on $(nproc) cores), all $(( tested - started )) s"
+if command -v ccache > /dev/null; then
+    ccache -s | grep -E 'Hits|Misses' | head -2 | sed 's/^/  ccache /' || true
+fi
+
+exit "$status"

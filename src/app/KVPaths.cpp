@@ -61,3 +61,15 @@ juce::File KVPaths::temporaryFolder()
 
     return juce::File::getSpecialLocation (juce::File::tempDirectory);
 }
+
+juce::String KVPaths::systemLockName (const juce::String& lockName)
+{
+    auto root = dataRootOverride();
+
+    // JUCE places the lock with File::getChildFile, which takes an absolute
+    // path as it is.
+    if (root != juce::File())
+        return root.getChildFile (lockName).getFullPathName();
+
+    return lockName;
+}

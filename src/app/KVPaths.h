@@ -25,4 +25,12 @@ namespace KVPaths
 
     /** Where temporary files of the program go. */
     juce::File temporaryFolder();
+
+    /** The name to give juce::InterProcessLock for a machine-wide lock: the
+        name itself, which JUCE keeps as a file in /var/tmp, or, while
+        KORVELLINE_DATA_ROOT is set, the full path of a file of that name in the
+        root, so that copies that keep their files apart (every test process)
+        keep their locks apart too.
+    */
+    juce::String systemLockName (const juce::String& lockName);
 }

@@ -13,9 +13,9 @@ namespace
     constexpr int watchdogPeriodMs = 1000;
     constexpr juce::int64 linkSilenceMs = 999;
 
-    const int openStringNotes[6] = { 64, 59, 55, 50, 45, 40 };
+    const int standardNoteOfString[6] = { 64, 59, 55, 50, 45, 40 };
 
-    const char* const noteNames[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    const char* const pitchClassNames[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 
     // Battery charge in percent for the voltage reports 41 to 99 (report - 41).
     const int batteryTable[] =
@@ -25,7 +25,7 @@ namespace
         93, 95, 98, 99, 100
     };
 
-    const GlobalSettings::Global openTuningOfString[6] =
+    const GlobalSettings::Global tuningParameterOfString[6] =
     {
         GlobalSettings::openTuningHighE, GlobalSettings::openTuningB, GlobalSettings::openTuningG,
         GlobalSettings::openTuningD, GlobalSettings::openTuningA, GlobalSettings::openTuningLowE
@@ -574,7 +574,7 @@ int GuitarStatus::getTunerNote() const noexcept
 juce::String GuitarStatus::getTunerNoteName() const
 {
     const int note = getTunerNote();
-    return juce::isPositiveAndBelow (note, 12) ? juce::String (noteNames[note]) : juce::String();
+    return juce::isPositiveAndBelow (note, 12) ? juce::String (pitchClassNames[note]) : juce::String();
 }
 
 float GuitarStatus::getTunerCents() const noexcept
@@ -605,7 +605,7 @@ bool GuitarStatus::getStringBend (int string, float& out) const noexcept
 
 juce::String GuitarStatus::getOpenStringNoteName (int string) const
 {
-    return isString (string) ? juce::String (noteNames[openStringNotes[string] % 12]) : juce::String();
+    return isString (string) ? juce::String (pitchClassNames[standardNoteOfString[string] % 12]) : juce::String();
 }
 
 bool GuitarStatus::getStringNoteOffset (int string, int& out) const
@@ -613,11 +613,11 @@ bool GuitarStatus::getStringNoteOffset (int string, int& out) const
     if (! isString (string) || ! validOf (*stringNotes[(size_t) string]))
         return false;
 
-    out = valueOf (*stringNotes[(size_t) string]) - openStringNotes[string];
+    out = valueOf (*stringNotes[(size_t) string]) - standardNoteOfString[string];
 
     if (globalSettings != nullptr)
     {
-        auto& tuning = globalSettings->getGlobal (openTuningOfString[string]);
+        auto& tuning = globalSettings->getGlobal (tuningParameterOfString[string]);
 
         if (tuning.isValid())
             out -= tuning.getValue();

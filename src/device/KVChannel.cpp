@@ -6,15 +6,6 @@
 namespace
 {
     const juce::String noConnection ("(no connection)");
-
-    /** A complete controller 31 or 28 (any channel): the parameter the
-        device is about to report. A short message is not read past its end.
-    */
-    bool isParameterSelection (const juce::MidiMessage& m)
-    {
-        const int status = KVMessage::byteAt (m, 0), controller = KVMessage::byteAt (m, 1);
-        return m.getRawDataSize() >= 3 && (status & 0xf0) == 0xb0 && (controller == 31 || controller == 28);
-    }
 }
 
 KVChannel::KVChannel (KVContext* contextToUse, NotificationHost* hostToUse)
@@ -274,7 +265,7 @@ bool KVChannel::ackTest (const juce::MidiMessage& incoming)
 
     const juce::ScopedLock sl (lock);
 
-    if (isParameterSelection (incoming))
+    if (KVMessage::isParameterSelection (incoming))
         rememberedValue = KVMessage::byteAt (incoming, 2);
 
     if (outgoingMessageQueue_.isEmpty() || ! outgoingMessageQueue_.getFirst()->isReplyTo (incoming, rememberedValue))

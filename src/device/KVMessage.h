@@ -52,6 +52,15 @@ public:
                    : -1;
     }
 
+    /** A complete controller 31 or 28 (any channel): the parameter the
+        device is about to report. A short message is not read past its end.
+    */
+    static bool isParameterSelection (const juce::MidiMessage& m) noexcept
+    {
+        const int status = byteAt (m, 0), controller = byteAt (m, 1);
+        return m.getRawDataSize() >= 3 && (status & 0xf0) == 0xb0 && (controller == 31 || controller == 28);
+    }
+
     /** The first MIDI message sent (the only one, or the parameter selection). */
     virtual const juce::MidiMessage& getFirstMidiMessage() const = 0;
 

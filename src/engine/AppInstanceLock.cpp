@@ -1,9 +1,17 @@
 #include "AppInstanceLock.h"
 
+#include "app/KVPaths.h"
+
 AppInstanceLock::AppInstanceLock (const juce::String& applicationName)
     : name (applicationName),
-      lock ("juceAppLock_" + applicationName)
+      lockName (lockNameFor (applicationName)),
+      lock (lockName)
 {
+}
+
+juce::String AppInstanceLock::lockNameFor (const juce::String& applicationName)
+{
+    return KVPaths::systemLockName ("juceAppLock_" + applicationName);
 }
 
 AppInstanceLock::~AppInstanceLock()

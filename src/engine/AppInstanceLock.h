@@ -3,7 +3,8 @@
 #include <juce_core/juce_core.h>
 
 /** The program's single-instance lock: a system-wide named lock,
-    "juceAppLock_" followed by the application name.
+    "juceAppLock_" followed by the application name (kept in the data root
+    while KORVELLINE_DATA_ROOT is set, see KVPaths::systemLockName).
 
     Entering it is re-entrant within the object that holds it (entries are
     counted), and fails at once while another process holds it. On Linux the
@@ -24,10 +25,15 @@ public:
     void exit();
 
     const juce::String& getName() const noexcept      { return name; }
-    juce::String getLockName() const                  { return "juceAppLock_" + name; }
+    const juce::String& getLockName() const noexcept  { return lockName; }
+
+    /** The name under which the lock of an application of this name is taken,
+        as another process would give it to juce::InterProcessLock.
+    */
+    static juce::String lockNameFor (const juce::String& applicationName);
 
 private:
-    juce::String name;
+    juce::String name, lockName;
     juce::InterProcessLock lock;
 
     JUCE_DECLARE_NON_COPYABLE (AppInstanceLock)

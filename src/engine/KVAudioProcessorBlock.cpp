@@ -18,8 +18,8 @@ namespace
 {
     constexpr int activeSensing = 0xfe;
     constexpr int systemExclusive = 0xf0;
-    constexpr int parameterChannel = 8;   // parameter pairs: CC 31 number, CC 63 value
-    constexpr int fanOutChannel = 9;      // block controllers on it reach every other channel but 8
+    constexpr int blockParameterChannel = 8;   // parameter pairs: CC 31 number, CC 63 value
+    constexpr int blockFanOutChannel = 9;      // block controllers on it reach every other channel but 8
     constexpr int timerTestBlocks = 20000;
     constexpr int noteChannelsPerSide = 10;
     constexpr int holdSoundChannel = 7;
@@ -207,7 +207,7 @@ void KVAudioProcessor::processMidi (const juce::MidiBuffer& messages)
                     if (trackRpn (controller, value, channel))
                         break;
 
-                    if (channel == parameterChannel)
+                    if (channel == blockParameterChannel)
                     {
                         bendRangeReported = false;
                         handleChannel8Controller (controller, value, isReply);
@@ -489,7 +489,7 @@ void KVAudioProcessor::routeBlockMidi (const juce::MidiBuffer& blockMidi)
 
         for (int channel = 1; channel <= 16; ++channel)
         {
-            if (channel == parameterChannel || channel == fanOutChannel)
+            if (channel == blockParameterChannel || channel == blockFanOutChannel)
                 continue;
 
             bytes[0] = (juce::uint8) ((data[0] & 0xf0) | (channel - 1));
@@ -510,7 +510,7 @@ void KVAudioProcessor::routeBlockMidi (const juce::MidiBuffer& blockMidi)
 
         if (kind == 0xc0)
         {
-            if (channel == parameterChannel && isActiveNow())
+            if (channel == blockParameterChannel && isActiveNow())
                 handToFootSwitches (metadata.getMessage());
         }
         else if (kind == 0xb0)
@@ -520,38 +520,38 @@ void KVAudioProcessor::routeBlockMidi (const juce::MidiBuffer& blockMidi)
             switch (controller)
             {
                 case 0: case 32: case 66: case 67: case 68:
-                    if (channel == parameterChannel && isActiveNow())
+                    if (channel == blockParameterChannel && isActiveNow())
                         handToFootSwitches (metadata.getMessage());
                     break;
 
                 case 110: case 111: case 112: case 113: case 114: case 115:
-                    if (channel == parameterChannel)
+                    if (channel == blockParameterChannel)
                         handToFootSwitches (metadata.getMessage());
                     break;
 
                 case 7:
-                    if ((channel == 1 || channel == parameterChannel) && guitarStatus != nullptr && isActiveNow())
+                    if ((channel == 1 || channel == blockParameterChannel) && guitarStatus != nullptr && isActiveNow())
                         guitarStatus->setVolumeValue (value);
                     break;
 
                 case 31:
-                    if (channel == parameterChannel && isActiveNow())
+                    if (channel == blockParameterChannel && isActiveNow())
                         blockParameter = value;
                     break;
 
                 case 63:
-                    if (channel == parameterChannel && blockParameter == HardwareParameter::GTR_STATE
+                    if (channel == blockParameterChannel && blockParameter == HardwareParameter::GTR_STATE
                          && guitarStatus != nullptr && isActiveNow())
                         guitarStatus->setGuitarState (value);
                     break;
 
                 default:
-                    if (channel == fanOutChannel)
+                    if (channel == blockFanOutChannel)
                         fanOut (data, size);
                     break;
             }
         }
-        else if ((kind == 0xe0 || kind == 0xa0) && channel == fanOutChannel)
+        else if ((kind == 0xe0 || kind == 0xa0) && channel == blockFanOutChannel)
         {
             fanOut (data, size);
         }

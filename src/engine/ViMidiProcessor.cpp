@@ -6,7 +6,7 @@
 
 namespace
 {
-    constexpr int midiReserveBytes = 4096;
+    constexpr int filteredMidiReserveBytes = 4096;
 
     bool isNoteOffStatus (int type, int velocity) noexcept
     {
@@ -19,7 +19,7 @@ ViMidiProcessor::ViMidiProcessor()
     for (int i = 0; i < numParameters; ++i)
         addHostedParameter (std::make_unique<IndexedParameter<ViMidiProcessor>> (*this, i));
 
-    filtered.ensureSize (midiReserveBytes);
+    filtered.ensureSize (filteredMidiReserveBytes);
     reset();
 }
 

@@ -7,7 +7,7 @@ namespace
     constexpr int maxDeviceNameLength = 31;
     constexpr int nameReplyBendRange = 33;
 
-    const char* const blockSections[] = { "holdSound", "sound1", "sound2", "sound3", "sound4" };
+    const char* const deviceBlockSections[] = { "holdSound", "sound1", "sound2", "sound3", "sound4" };
 
     struct SoundField
     {
@@ -142,7 +142,7 @@ bool Patch::collectDeviceChanges()
         juce::uint8 deviceBlock[PatchBodyLayout::soundBlockSize], patchBlock[PatchBodyLayout::soundBlockSize];
         readBlock (theirs, device, block, deviceBlock);
         readBlock (ours, patch, block, patchBlock);
-        collectSoundChanges (deviceBlock, patchBlock, blockSections[block]);
+        collectSoundChanges (deviceBlock, patchBlock, deviceBlockSections[block]);
     }
 
     compare ("melodyLen", "Actual Melody Length", "ActualMelodyLength", patch[ours.melodyLength], device[theirs.melodyLength]);

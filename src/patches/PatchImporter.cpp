@@ -13,8 +13,8 @@ namespace
 {
     constexpr int userSlotCount = PatchPersistence::favoriteSlotCount;
 
-    const juce::Colour black { 0xff000000 }, lightGrey { 0xffd3d3d3 }, white { 0xffffffff },
-                       green { 0xff008000 }, red { 0xffff0000 }, yellow { 0xffffff00 };
+    const juce::Colour importBlack { 0xff000000 }, importLightGrey { 0xffd3d3d3 }, importWhite { 0xffffffff },
+                       importGreen { 0xff008000 }, importRed { 0xffff0000 }, importYellow { 0xffffff00 };
 
     /** The content of the summary window: a stack of read-only text areas. */
     class ImportSummary : public juce::Component
@@ -56,7 +56,7 @@ namespace
 
         juce::TextEditor& addList (int height)
         {
-            return addArea (height, juce::Colour (0x5000aeff), juce::Colour (0x7700aeff), lightGrey, false);
+            return addArea (height, juce::Colour (0x5000aeff), juce::Colour (0x7700aeff), importLightGrey, false);
         }
 
         void addSpacer (int height)
@@ -123,9 +123,9 @@ PatchImporter::PatchImporter (KVContext* c)
 {
     if (auto* window = getAlertWindow())
     {
-        window->setColour (juce::AlertWindow::backgroundColourId, black);
-        window->setColour (juce::AlertWindow::textColourId, lightGrey);
-        window->setColour (juce::AlertWindow::outlineColourId, green);
+        window->setColour (juce::AlertWindow::backgroundColourId, importBlack);
+        window->setColour (juce::AlertWindow::textColourId, importLightGrey);
+        window->setColour (juce::AlertWindow::outlineColourId, importGreen);
     }
 }
 
@@ -304,9 +304,9 @@ int PatchImporter::askToReplaceLibrary()
     question.title = "Library Exists!";
     question.message = "Replace existing Library '" + libraryName + "'?";
     question.buttons = { "Replace", "Cancel" };
-    question.outlineColour = red;
-    question.backgroundColour = black;
-    question.textColour = white;
+    question.outlineColour = importRed;
+    question.backgroundColour = importBlack;
+    question.textColour = importWhite;
 
     return UserPresenter::get().ask (question) + 1;
 }
@@ -319,8 +319,8 @@ int PatchImporter::askDeleteOrAdd()
     question.buttons = { "Delete", "Add", "Cancel" };
     question.escapeButton = 2;
     question.associatedComponent = dialogParent();
-    question.backgroundColour = black;
-    question.textColour = lightGrey;
+    question.backgroundColour = importBlack;
+    question.textColour = importLightGrey;
 
     return UserPresenter::get().ask (question) + 1;
 }
@@ -342,26 +342,26 @@ int PatchImporter::showSummary()
     else
         heading = "Ready to import " + juce::String (n) + " user patches:";
 
-    summary.addHeading (48, white, true, heading);
+    summary.addHeading (48, importWhite, true, heading);
 
     auto& lines = summary.addList (warn ? 84 : 168);
 
     for (auto& line : summaryLines)
-        ImportSummary::append (lines, line + "\n", lightGrey);
+        ImportSummary::append (lines, line + "\n", importLightGrey);
 
     ImportSummary::showFromTop (lines);
 
     if (! slotsToOverwrite.isEmpty())
     {
-        summary.addHeading (24, yellow, false, "All User Patches will be overwritten:");
+        summary.addHeading (24, importYellow, false, "All User Patches will be overwritten:");
         auto& overwritten = summary.addList (84);
 
         for (int slot : slotsToOverwrite)
         {
             if (auto* patch = store.getPatch (slot, favoritesListType, storeClient()))
             {
-                ImportSummary::append (overwritten, juce::String (slot + 1) + " " + patch->getDisplayedName(), lightGrey);
-                ImportSummary::append (overwritten, " -- will be overwritten\n", yellow);
+                ImportSummary::append (overwritten, juce::String (slot + 1) + " " + patch->getDisplayedName(), importLightGrey);
+                ImportSummary::append (overwritten, " -- will be overwritten\n", importYellow);
             }
         }
 
@@ -370,7 +370,7 @@ int PatchImporter::showSummary()
 
     if (missingPlugins.size() > 0)
     {
-        summary.addHeading (24, red, true, "Some Patches have missing plugins!");
+        summary.addHeading (24, importRed, true, "Some Patches have missing plugins!");
         auto& missing = summary.addList (84);
 
         for (int i = 0; i < n; ++i)
@@ -378,9 +378,9 @@ int PatchImporter::showSummary()
             if (! missingPlugins.contains (i))
                 continue;
 
-            ImportSummary::append (missing, summaryLines[i], lightGrey);
-            ImportSummary::append (missing, " -- missing: " + missingPlugins[i].joinIntoString (","), red);
-            ImportSummary::append (missing, "\n", lightGrey);
+            ImportSummary::append (missing, summaryLines[i], importLightGrey);
+            ImportSummary::append (missing, " -- missing: " + missingPlugins[i].joinIntoString (","), importRed);
+            ImportSummary::append (missing, "\n", importLightGrey);
         }
 
         ImportSummary::showFromTop (missing);
@@ -391,9 +391,9 @@ int PatchImporter::showSummary()
     UserPresenter::Question question;
     question.icon = warn ? juce::MessageBoxIconType::WarningIcon : juce::MessageBoxIconType::InfoIcon;
     question.associatedComponent = dialogParent();
-    question.outlineColour = warn ? yellow : green;
-    question.backgroundColour = black;
-    question.textColour = lightGrey;
+    question.outlineColour = warn ? importYellow : importGreen;
+    question.backgroundColour = importBlack;
+    question.textColour = importLightGrey;
     question.extraComponent = &summary;
 
     if (missingPlugins.size() > 0)

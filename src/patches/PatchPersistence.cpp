@@ -9,13 +9,13 @@
 
 namespace
 {
-    juce::CriticalSection& creationLock()
+    juce::CriticalSection& storeCreationLock()
     {
         static juce::CriticalSection lock;
         return lock;
     }
 
-    std::atomic<PatchPersistence*> instance { nullptr };
+    std::atomic<PatchPersistence*> storeInstance { nullptr };
     bool creating = false;
 
 }
@@ -23,36 +23,36 @@ namespace
 //==============================================================================
 PatchPersistence* PatchPersistence::getInstance()
 {
-    if (auto* existing = instance.load())
+    if (auto* existing = storeInstance.load())
         return existing;
 
-    const juce::ScopedLock sl (creationLock());
+    const juce::ScopedLock sl (storeCreationLock());
 
-    if (instance.load() == nullptr && ! creating)
+    if (storeInstance.load() == nullptr && ! creating)
     {
         creating = true;
-        instance = new PatchPersistence();
+        storeInstance = new PatchPersistence();
         creating = false;
     }
 
-    return instance.load();
+    return storeInstance.load();
 }
 
 void PatchPersistence::deleteInstance()
 {
-    const juce::ScopedLock sl (creationLock());
-    delete instance.load();
+    const juce::ScopedLock sl (storeCreationLock());
+    delete storeInstance.load();
 }
 
 bool PatchPersistence::hasInstance() noexcept
 {
-    return instance.load() != nullptr;
+    return storeInstance.load() != nullptr;
 }
 
 void PatchPersistence::releaseClient (IPatchPersistenceClient* client)
 {
-    const juce::ScopedLock sl (creationLock());
-    auto* store = instance.load();
+    const juce::ScopedLock sl (storeCreationLock());
+    auto* store = storeInstance.load();
 
     if (store == nullptr)
         return;
@@ -106,7 +106,7 @@ PatchPersistence::~PatchPersistence()
     masterList.reset();
 
     PatchPersistence* self = this;
-    instance.compare_exchange_strong (self, nullptr);
+    storeInstance.compare_exchange_strong (self, nullptr);
 }
 
 //==============================================================================

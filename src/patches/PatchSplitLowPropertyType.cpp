@@ -7,7 +7,7 @@ PatchSplitLowPropertyType::PatchSplitLowPropertyType (const juce::String& name, 
 
 namespace
 {
-    constexpr int splitOff = 223;
+    constexpr int lowSplitOff = 223;
 }
 
 juce::String PatchSplitLowPropertyType::toValueText (const juce::String& input) const
@@ -17,11 +17,11 @@ juce::String PatchSplitLowPropertyType::toValueText (const juce::String& input) 
 
 int PatchSplitLowPropertyType::textToValue (const juce::String& input) const
 {
-    return input.equalsIgnoreCase ("OFF") ? splitOff : readNumber (input);
+    return input.equalsIgnoreCase ("OFF") ? lowSplitOff : readNumber (input);
 }
 
 bool PatchSplitLowPropertyType::toDisplayText (const juce::String& valueText, juce::String& displayText) const
 {
-    displayText = readNumber (valueText) == splitOff ? juce::String ("OFF") : valueText;
+    displayText = readNumber (valueText) == lowSplitOff ? juce::String ("OFF") : valueText;
     return true;
 }

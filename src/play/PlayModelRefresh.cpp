@@ -16,7 +16,7 @@
 
 namespace
 {
-    constexpr int lastSlot = PatchMessages::numSlots - 1;
+    constexpr int lastRefreshSlot = PatchMessages::numSlots - 1;
 
     // Port checks: the first after this many refreshes, then every portCheckPeriod.
     constexpr int portCheckPeriod = 20;
@@ -95,7 +95,7 @@ void PlayModel::recoverLostTransfer()
         context_->closeProgress();
 
     // A lost last slot or blank hardware: the device gets the default table.
-    if (lastDownloadedPatch_ == lastSlot || blankHardware)
+    if (lastDownloadedPatch_ == lastRefreshSlot || blankHardware)
         resetHardwarePatchesToFactoryDefaults (nullptr);
     else
         resetFetchingState();
@@ -276,7 +276,7 @@ void PlayModel::handleCommand (const juce::String& name, const juce::String& arg
             uploadController_->patchUploaded();
 
         // The last patch's acknowledgement is what ends an upload; without it the upload ends here.
-        if (number == lastSlot && uploading_ && transferState_ != 1)
+        if (number == lastRefreshSlot && uploading_ && transferState_ != 1)
             endUploadWithErrors();
     }
     else if (name == "patchNameSent")
@@ -292,7 +292,7 @@ void PlayModel::handleCommand (const juce::String& name, const juce::String& arg
         statusText ("Patch name send failed: " + argument);
         progressText ("Patch name send failed: " + argument);
 
-        if (number == lastSlot)
+        if (number == lastRefreshSlot)
         {
             statusText ("Upload done with errors.");
             endUpload();

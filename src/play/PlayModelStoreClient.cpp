@@ -15,7 +15,7 @@
 
 namespace
 {
-    constexpr int lastHardwareSlot = PatchPersistence::hardwareSlotCount - 1;
+    constexpr int lastStoreHardwareSlot = PatchPersistence::hardwareSlotCount - 1;
 
     /** The entry's name: a slotted list counts its slots, the others their names. */
     juce::String entryName (RefPatchList& list, int index)
@@ -412,11 +412,11 @@ void PlayModel::selectLibraryPatch (int libraryIndex, int flag)
 void PlayModel::selectLastHardwarePatch()
 {
     if (persistence_ == nullptr || selectionLocked_ != 0 || isUploading()
-         || persistence_->getPatch (lastHardwareSlot, rk4ListType, getStoreClient()) == nullptr)
+         || persistence_->getPatch (lastStoreHardwareSlot, rk4ListType, getStoreClient()) == nullptr)
         return;
 
     persistence_->setCurrentList (rk4ListType, getStoreClient());
-    setCurrentPatch (lastHardwareSlot);
+    setCurrentPatch (lastStoreHardwareSlot);
 }
 
 int PlayModel::toPrimaryListIndex (int index)

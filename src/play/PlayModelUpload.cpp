@@ -15,11 +15,11 @@
 
 namespace
 {
-    const juce::Colour green (0xff008000);
+    const juce::Colour uploadGreen (0xff008000);
     const char* const resetTitle = "Resetting Patches to factory defaults";
 
     constexpr int hardwareList = 6;
-    constexpr int lastSlot = PatchMessages::numSlots - 1;
+    constexpr int lastUploadSlot = PatchMessages::numSlots - 1;
 }
 
 //==============================================================================
@@ -50,7 +50,7 @@ void PlayModel::uploadStep()
 
     if (context_ != nullptr)
         context_->showProgress ("Stand by..", "Sending Hardware Patches to Controller...", "Cancel",
-                                "cancelPatchUpload", green, count);
+                                "cancelPatchUpload", uploadGreen, count);
 
     // The window that started the upload may show a progress of its own.
     if (uploadController_ != nullptr)
@@ -242,7 +242,7 @@ void PlayModel::sendEditedHardwarePatch()
     if (persistence_ == nullptr)
         return;
 
-    for (int slot = lastSlot; slot < PatchMessages::numSlots; ++slot)
+    for (int slot = lastUploadSlot; slot < PatchMessages::numSlots; ++slot)
     {
         auto* patch = persistence_->getPatchInHardwareSlot (slot);
 
@@ -266,7 +266,7 @@ void PlayModel::sendEditedHardwarePatch()
 void PlayModel::resetHardwarePatchesToFactoryDefaults (Controller* controller)
 {
     if (context_ != nullptr)
-        context_->showAlert ("Please stand by..", resetTitle, {}, {}, green);
+        context_->showAlert ("Please stand by..", resetTitle, {}, {}, uploadGreen);
 
     juce::String error;
     bool applied = false;
@@ -292,7 +292,7 @@ void PlayModel::resetHardwarePatchesToFactoryDefaults (Controller* controller)
     }
 
     if (context_ != nullptr)
-        context_->showAlert (error, resetTitle, "Ok", "closeAlert", green);
+        context_->showAlert (error, resetTitle, "Ok", "closeAlert", uploadGreen);
 }
 
 void PlayModel::sendCurrentPatchName()

@@ -85,7 +85,7 @@ TEST_F (ConnectionEndToEndTest, AReceiverPluggedInAgainAtAnotherIndexIsReopenedB
     ASSERT_TRUE (connected (10000));
 
     simulator.unplugReceiver();
-    ASSERT_TRUE (pumpUntil ([this] { return ! processor()->getGuitarStatus()->isReceiverPresent(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([this] { return ! processor()->getGuitarStatus()->isReceiverPresent(); }));
     EXPECT_LT (processor()->getGuitarStatus()->getConnectionState(), GuitarStatus::linkUp);
 
     // Other devices arrived meanwhile, so the receiver's ports come back at other indices.

@@ -83,17 +83,17 @@ protected:
             return processor()->getGuitarStatus()->getConnectionState() == GuitarStatus::linkUpWithController
                 && graph != nullptr && dynamic_cast<HardwareSynthPlugin*> (graph->getPluginInstance (1)) != nullptr
                 && synthChannel().isOutputOpen();
-        }, 10000));
+        }));
 
         ASSERT_TRUE (audioModel()->isTimerRunning (AudioModel::idleBlockTimer)) << "no sound card: self-driven blocks";
-        ASSERT_TRUE (pumpUntil ([this] { return audioModel()->isHardwareMidiInputEnabled(); }, 3000));
+        ASSERT_TRUE (pumpUntil ([this] { return audioModel()->isHardwareMidiInputEnabled(); }));
 
         // The download that follows the link, its three-second delay cut short;
         // then the patch selections of the start-up have had their say.
-        ASSERT_TRUE (pumpUntil ([this] { return playModel().isTimerRunning (16); }, 5000)) << "no checksum check";
+        ASSERT_TRUE (pumpUntil ([this] { return playModel().isTimerRunning (16); })) << "no checksum check";
         playModel().timerCallback (16);
         ASSERT_TRUE (playModel().isFetching());
-        ASSERT_TRUE (pumpUntil ([this] { return ! playModel().isFetching(); }, 8000));
+        ASSERT_TRUE (pumpUntil ([this] { return ! playModel().isFetching(); }));
         pumpMessages (1000);
     }
 
@@ -178,7 +178,7 @@ TEST_F (HardwareSynthEndToEndTest, TheGuitarsStringsPlayTheChosenOutputEachOnIts
     auto expected = everyStringOnItsChannel();
     expected.push_back (bytesOf (juce::MidiMessage::pitchWheel (3, 9000)));
 
-    EXPECT_TRUE (pumpUntil ([&] { return playing (*chosenSynth).size() >= expected.size(); }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return playing (*chosenSynth).size() >= expected.size(); }));
     pumpMessages (300);
     EXPECT_EQ (playing (*chosenSynth), expected);
 
@@ -198,7 +198,7 @@ TEST_F (HardwareSynthEndToEndTest, TheGuitarsStringsPlayTheChosenOutputEachOnIts
 
     chosenSynth->clearSent();
     playEveryString();
-    EXPECT_TRUE (pumpUntil ([&] { return playing (*otherSynth).size() >= 12; }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return playing (*otherSynth).size() >= 12; }));
     pumpMessages (300);
     EXPECT_EQ (playing (*otherSynth), everyStringOnItsChannel());
     EXPECT_TRUE (chosenSynth->getSent().empty());

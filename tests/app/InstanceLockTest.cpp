@@ -4,6 +4,22 @@
 #include "engine/AppInstanceLock.h"
 #include "engine/AudioModel.h"
 
+namespace
+{
+    /** Asks a separate process whether it could take the named lock right now. */
+    juce::String lockStateSeenFromAnotherProcess (const juce::String& lockName)
+    {
+        juce::ChildProcess probe;
+
+        if (! probe.start (juce::StringArray { KV_LOCK_HOLDER_PATH, "try", lockName }))
+            return "helper did not start";
+
+        return probe.readAllProcessOutput().trim();
+    }
+}
+
+// Tests of this suite use the machine-wide lock itself (no data root), so
+// CTest runs them one at a time.
 TEST (AppInstanceLock, IsNamedAfterTheApplicationAndReentrantWithinItsObject)
 {
     AppInstanceLock lock ("KorvellineTestLock");
@@ -14,6 +30,32 @@ TEST (AppInstanceLock, IsNamedAfterTheApplicationAndReentrantWithinItsObject)
     EXPECT_TRUE (lock.enter (0));
     lock.exit();
     EXPECT_TRUE (lock.enter (0));
+}
+
+TEST (AppInstanceLock, WithoutADataRootItIsTheMachineWideLockOtherProcessesSee)
+{
+    ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("KORVELLINE_DATA_ROOT", {}).isEmpty());
+
+    {
+        AppInstanceLock lock ("Korvelline");
+        EXPECT_EQ (lock.getLockName(), "juceAppLock_Korvelline");
+        ASSERT_TRUE (lock.enter (0)) << "a copy of the program is running on this machine";
+        EXPECT_EQ (lockStateSeenFromAnotherProcess ("juceAppLock_Korvelline"), "busy");
+        lock.exit();
+        EXPECT_EQ (lockStateSeenFromAnotherProcess ("juceAppLock_Korvelline"), "locked");
+    }
+
+    juce::ChildProcess holder;
+    ASSERT_TRUE (holder.start (juce::StringArray { KV_LOCK_HOLDER_PATH, "hold", "juceAppLock_Korvelline" }));
+    char reply[7] = {};
+    ASSERT_EQ (holder.readProcessOutput (reply, (int) sizeof (reply)), (int) sizeof (reply));
+    ASSERT_EQ (juce::String (reply, sizeof (reply)), "locked\n");
+
+    AppInstanceLock second ("Korvelline");
+    EXPECT_FALSE (second.enter (0));
+
+    EXPECT_TRUE (holder.kill());
+    holder.waitForProcessToFinish (5000);
 }
 
 class ProcessorLockTest : public KVTestFixture {};
@@ -30,6 +72,17 @@ TEST_F (ProcessorLockTest, FirstCopyHoldsTheLockAndTheWindowReentersTheSameObjec
     EXPECT_EQ (processor->getProcessor(), processor);
     EXPECT_EQ (processor->getAppSettings(), AppSettings::getInstance());
     EXPECT_FALSE (processor->isQuitting.load());
+}
+
+TEST_F (ProcessorLockTest, WithADataRootTheLockIsAFileOfTheRootThatOtherProcessesSee)
+{
+    AudioModel model;
+    auto* processor = model.getProcessor();
+    ASSERT_TRUE (processor->tryEnterInstanceLock());
+
+    const auto name = AppInstanceLock::lockNameFor ("Korvelline");
+    EXPECT_EQ (juce::File (name), root.getChildFile ("juceAppLock_Korvelline"));
+    EXPECT_EQ (lockStateSeenFromAnotherProcess (name), "busy");
 }
 
 TEST_F (ProcessorLockTest, OnlyInitControllerIsActedOn)

@@ -31,13 +31,7 @@ namespace
         std::atomic<bool> ran { false }, onMessageThread { false }, result { false }, returned { false };
     };
 
-    bool pumpUntil (const std::function<bool()>& condition)
-    {
-        for (int i = 0; i < 500 && ! condition(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-        return condition();
-    }
+    using MessagePump::pumpUntil;
 }
 
 TEST (CallOnMessageThread, RunsTheCallOnTheMessageThreadAndReturnsWhenItHasRun)

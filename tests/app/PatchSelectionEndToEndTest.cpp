@@ -37,7 +37,7 @@ TEST_F (PatchSelectionEndToEndTest, AFootSwitchProgramChangeSelectsAndLoadsThePa
     ASSERT_TRUE (pumpUntil ([this] { return processor()->getGuitarStatus()->getConnectionState() == GuitarStatus::linkUpWithController
                                              && processor()->getGuitarStatus()->isHardwareOwner()
                                              && processor()->getRK4Processor() != nullptr
-                                             && processor()->getRK4Processor()->isConnectedAndRunning(); }, 10000));
+                                             && processor()->getRK4Processor()->isConnectedAndRunning(); }));
 
     auto* model = processor()->getPlayModel();
     auto& store = *PatchPersistence::getInstance();
@@ -53,7 +53,7 @@ TEST_F (PatchSelectionEndToEndTest, AFootSwitchProgramChangeSelectsAndLoadsThePa
     pedalBoard->inject (juce::MidiMessage::programChange (1, 4));
 
     ASSERT_TRUE (pumpUntil ([&] { return model->getCurrentPatch() != nullptr
-                                          && model->getCurrentPatch()->getName() == wanted; }, 5000))
+                                          && model->getCurrentPatch()->getName() == wanted; }))
         << "queued " << model->getQueuedChanges().size() << " applying " << model->isApplyingChanges()
         << " type " << store.getClientListType (client) << " value " << store.getClientValue (client)
         << " current " << (model->getCurrentPatch() ? model->getCurrentPatch()->getName() : juce::String ("none"))
@@ -70,10 +70,10 @@ TEST_F (PatchSelectionEndToEndTest, AFootSwitchProgramChangeSelectsAndLoadsThePa
     const std::vector<juce::uint8> expectedBody (bytes, bytes + body.getSize());
     const auto expectedName = SimulatedPeer::makeNameBody (selected->getDisplayedName(), selected->getBendRangeForPatch());
 
-    ASSERT_TRUE (pumpUntil ([&] { return simulator.receiver.getUploadedBody (255 + 256) == expectedName; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return simulator.receiver.getUploadedBody (255 + 256) == expectedName; }));
     EXPECT_EQ (simulator.receiver.getUploadedBody (255), expectedBody);
 
     // The next switch steps on from there.
     simulator.rk4Device.sendController (1, 67, 127);
-    EXPECT_TRUE (pumpUntil ([&] { return store.getClientValue (client) == 5; }, 5000));
+    EXPECT_TRUE (pumpUntil ([&] { return store.getClientValue (client) == 5; }));
 }

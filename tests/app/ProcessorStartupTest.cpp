@@ -9,6 +9,7 @@
 #include "device/GuitarStatus.h"
 #include "device/KVPortNames.h"
 #include "device/RK4Channel.h"
+#include "engine/AppInstanceLock.h"
 #include "engine/AudioModel.h"
 #include "patches/PatchPersistence.h"
 #include "play/PlayModel.h"
@@ -81,7 +82,7 @@ TEST_F (ProcessorStartupTest, StartUpTickBuildsTheProcessorThatOpensTheReceivers
     EXPECT_TRUE (p->getGuitarStatus()->isHardwareOwner());
     EXPECT_TRUE (PatchPersistence::getInstance()->isActiveClient (p->getPlayModel()));
 
-    ASSERT_TRUE (pumpUntil ([&] { return p->getCommandChannel()->isConnected(); }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return p->getCommandChannel()->isConnected(); }));
     EXPECT_EQ (p->getDeviceName(), KVPortNames::korvellineOut);
     EXPECT_EQ (devices.findOutput (KVPortNames::korvellineOut)->getNumOpenConnections(), 1);
     EXPECT_EQ (stranger->getNumOpenConnections(), 0);
@@ -89,11 +90,11 @@ TEST_F (ProcessorStartupTest, StartUpTickBuildsTheProcessorThatOpensTheReceivers
 
     // The port notices reach the status model within the notice timers.
     EXPECT_TRUE (pumpUntil ([&] { return p->getGuitarStatus()->isReceiverPresent()
-                                         && p->getGuitarStatus()->isControllerPresent(); }, 2000));
+                                         && p->getGuitarStatus()->isControllerPresent(); }));
 
     // The command channel reads the receiver's input; with receiver and
     // controller present the audio model's player reads it too.
-    EXPECT_TRUE (pumpUntil ([&] { return audioModel()->isHardwareMidiInputEnabled(); }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return audioModel()->isHardwareMidiInputEnabled(); }));
     EXPECT_EQ (devices.findInput (KVPortNames::korvellineIn)->getNumOpenConnections(), 2);
 
     // A request's success name, raised when the channel matches the reply,
@@ -104,13 +105,13 @@ TEST_F (ProcessorStartupTest, StartUpTickBuildsTheProcessorThatOpensTheReceivers
     channel->ackTest (juce::MidiMessage::controllerEvent (8, 63, 0));
 
     EXPECT_EQ (p->getPlayModel()->getLastDownloadedPatch(), -1) << "handled on the message thread's refresh";
-    EXPECT_TRUE (pumpUntil ([&] { return p->getPlayModel()->getLastDownloadedPatch() == 12; }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return p->getPlayModel()->getLastDownloadedPatch() == 12; }));
 }
 
 TEST_F (ProcessorStartupTest, QuitPutsTheHardwareBackIntoItsSimpleModeThenClosesEverything)
 {
     startUp();
-    ASSERT_TRUE (pumpUntil ([&] { return processor()->getCommandChannel()->isConnected(); }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return processor()->getCommandChannel()->isConnected(); }));
     simulator.receiver.clearReceived();
 
     quit();
@@ -129,7 +130,7 @@ TEST_F (ProcessorStartupTest, QuitPutsTheHardwareBackIntoItsSimpleModeThenCloses
 TEST_F (ProcessorStartupTest, WhileAnotherClientUsesThePatchStoreQuitLeavesTheHardwaresModeAlone)
 {
     startUp();
-    ASSERT_TRUE (pumpUntil ([&] { return processor()->getCommandChannel()->isConnected(); }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return processor()->getCommandChannel()->isConnected(); }));
 
     auto otherClient = std::make_unique<PlayModel> (processor());
     simulator.receiver.clearReceived();
@@ -149,7 +150,7 @@ TEST_F (ProcessorStartupTest, WhileAnotherClientUsesThePatchStoreQuitLeavesTheHa
 TEST_F (ProcessorStartupTest, WithTheLockHeldByAnotherProcessNothingIsOpenedOrSent)
 {
     juce::ChildProcess holder;
-    ASSERT_TRUE (holder.start (juce::StringArray { KV_LOCK_HOLDER_PATH, "hold", "juceAppLock_Korvelline" }));
+    ASSERT_TRUE (holder.start (juce::StringArray { KV_LOCK_HOLDER_PATH, "hold", AppInstanceLock::lockNameFor ("Korvelline") }));
 
     char reply[7] = {};
     ASSERT_EQ (holder.readProcessOutput (reply, (int) sizeof (reply)), (int) sizeof (reply));

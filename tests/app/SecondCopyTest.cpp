@@ -8,6 +8,9 @@
 #include "support/KVTestFixture.h"
 #include "engine/AppInstanceLock.h"
 
+#include <fstream>
+#include <unistd.h>
+
 namespace
 {
     struct TopWindow
@@ -36,6 +39,7 @@ namespace
             {
                 protocols = x->xInternAtom (display, "WM_PROTOCOLS", False);
                 deleteWindow = x->xInternAtom (display, "WM_DELETE_WINDOW", False);
+                pidAtom = x->xInternAtom (display, "_NET_WM_PID", False);
                 x->xSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });   // a window may vanish while listed
                 x->xSync (display, False);
             }
@@ -57,7 +61,8 @@ namespace
             for (unsigned int i = 0; i < count; ++i)
             {
                 XWindowAttributes attributes;
-                if (x->xGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+                if (x->xGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable
+                     && isOwnedByAChildOfThisProcess (children[i]))
                     found.push_back ({ children[i], nameOf (children[i]), attributes.width, attributes.height });
             }
 
@@ -81,6 +86,38 @@ namespace
         }
 
     private:
+        /** Other tests run side by side on the same display: only the windows
+            of the copies this test started count.
+        */
+        bool isOwnedByAChildOfThisProcess (::Window window)
+        {
+            Atom type;
+            int format;
+            unsigned long items, after;
+            unsigned char* data = nullptr;
+            long pid = 0;
+
+            if (x->xGetWindowProperty (display, window, pidAtom, 0, 1, False, XA_CARDINAL,
+                                       &type, &format, &items, &after, &data) == Success && data != nullptr)
+            {
+                if (items == 1 && format == 32)
+                    pid = *reinterpret_cast<long*> (data);
+
+                x->xFree (data);
+            }
+
+            if (pid <= 0)
+                return false;
+
+            // The parent's id follows the state after the command's name,
+            // which may itself hold spaces and brackets. (A file of /proc
+            // reports no size, which juce::File takes for an empty file.)
+            std::ifstream file ("/proc/" + std::to_string (pid) + "/stat");
+            const juce::String stat (std::string ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>()));
+            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+            return fields.size() > 1 && fields[1].getIntValue() == (int) getpid();
+        }
+
         juce::String nameOf (::Window window)
         {
             Atom type;
@@ -101,7 +138,7 @@ namespace
 
         juce::X11Symbols* x = nullptr;
         ::Display* display = nullptr;
-        Atom protocols = 0, deleteWindow = 0;
+        Atom protocols = 0, deleteWindow = 0, pidAtom = 0;
     };
 
     /** The program built beside this test program: the build folder is named

@@ -69,7 +69,7 @@ protected:
     void startUp()
     {
         app.initialise ({});
-        ASSERT_TRUE (pumpUntil ([this] { return app.getMainWindow() != nullptr; }, 4000));
+        ASSERT_TRUE (pumpUntil ([this] { return app.getMainWindow() != nullptr; }));
     }
 
     TestApplication app;
@@ -103,7 +103,7 @@ TEST_F (StartupTest, SplashShowsTheVersionThenTheFirstTickBuildsTheModelAndTheWi
     EXPECT_EQ (app.getAudioModel(), nullptr) << "nothing is built before the first tick";
     EXPECT_EQ (app.getSplash(), splash);
 
-    ASSERT_TRUE (pumpUntil ([this] { return app.getMainWindow() != nullptr; }, 3000));
+    ASSERT_TRUE (pumpUntil ([this] { return app.getMainWindow() != nullptr; }));
     EXPECT_EQ (app.getSplash(), nullptr);
 
     auto* model = app.getAudioModel();
@@ -134,7 +134,7 @@ TEST_F (StartupTest, EscapeOnTheSplashEndsItsModalStateButTheTickStillDeletesIt)
     EXPECT_FALSE (splash->isCurrentlyModal());
     EXPECT_EQ (app.getSplash(), splash.getComponent()) << "leaving the modal state does not delete it";
 
-    ASSERT_TRUE (pumpUntil ([this] { return app.getMainWindow() != nullptr; }, 3000));
+    ASSERT_TRUE (pumpUntil ([this] { return app.getMainWindow() != nullptr; }));
     EXPECT_EQ (splash.getComponent(), nullptr);
 }
 

@@ -91,10 +91,10 @@ protected:
     void startAndDownload()
     {
         startConnected();
-        ASSERT_TRUE (pumpUntil ([this] { return playModel().isTimerRunning (16); }, 5000)) << "no checksum check";
+        ASSERT_TRUE (pumpUntil ([this] { return playModel().isTimerRunning (16); })) << "no checksum check";
         playModel().timerCallback (16);
         ASSERT_TRUE (playModel().isFetching());
-        ASSERT_TRUE (pumpUntil ([this] { return ! playModel().isFetching(); }, 8000));
+        ASSERT_TRUE (pumpUntil ([this] { return ! playModel().isFetching(); }));
     }
 
     /** Applies the views' marked refreshes, as a repaint does. */
@@ -136,7 +136,7 @@ protected:
     {
         simulator.setActiveSensing (true);
         startUp();
-        ASSERT_TRUE (pumpUntil ([this] { return status().getConnectionState() == GuitarStatus::linkUpWithController; }, 10000));
+        ASSERT_TRUE (pumpUntil ([this] { return status().getConnectionState() == GuitarStatus::linkUpWithController; }));
     }
 
     GuitarStatus& status() const        { return *processor()->getGuitarStatus(); }
@@ -248,7 +248,7 @@ TEST_F (WholeProgramEndToEndTest, PanelEditsReachTheReceiverAndItsReportsComeBac
                             { "enter assignment 1", HardwareParameter::buttonAssignmentEnter, 1 } };
 
     for (auto& t : taken)
-        EXPECT_TRUE (pumpUntil ([&] { return simulator.receiver.getParameter (t.parameter) == t.value; }, 3000)) << t.what;
+        EXPECT_TRUE (pumpUntil ([&] { return simulator.receiver.getParameter (t.parameter) == t.value; })) << t.what;
 
     // The receiver's answers come back as reports into the global settings.
     EXPECT_TRUE (pumpUntil ([&] { int s = 0; return globals.getStringSensitivity (s, 0) && s == 6; }));
@@ -270,7 +270,7 @@ TEST_F (WholeProgramEndToEndTest, AnOutputEditMadeJustBeforeThePanelReReadsThePa
     ASSERT_TRUE (single != nullptr && multi != nullptr);
 
     // The panel shows the downloaded patch once its fetch timer has run.
-    ASSERT_TRUE (pumpUntil ([&] { return ! output.isTimerRunning (PanelFrame::fetchDoneTimer); }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! output.isTimerRunning (PanelFrame::fetchDoneTimer); }));
     paintNow (output);
     ASSERT_TRUE (multi->getToggleState());
 
@@ -285,7 +285,7 @@ TEST_F (WholeProgramEndToEndTest, AnOutputEditMadeJustBeforeThePanelReReadsThePa
 
     // Once the edit is reported and committed, the panel shows what the patch holds.
     EXPECT_TRUE (pumpUntil ([&] { return edited->getPolyForPatch() == 1; }));
-    EXPECT_TRUE (pumpUntil ([&] { return ! output.getEditCommit().isPending(); }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! output.getEditCommit().isPending(); }));
     pumpMessages (50);
     paintNow (output);
     EXPECT_TRUE (single->getToggleState());
@@ -339,7 +339,7 @@ TEST_F (WholeProgramEndToEndTest, ABurstOfEditsIsCommittedOnceASecondAfterTheLas
     EXPECT_EQ (uploads(), 0);
 
     // One commit for the whole burst: parameter 118 := 0, then the edited slot.
-    ASSERT_TRUE (pumpUntil ([&] { return uploads() > 0; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return uploads() > 0; }));
     pumpMessages (1500);
     EXPECT_EQ (program.getValue(), before + 3) << "a tap does not repeat";
     EXPECT_EQ (countWrites (PanelEditCommit::commitParameter), 1);
@@ -359,7 +359,7 @@ TEST_F (WholeProgramEndToEndTest, ABurstOfEditsIsCommittedOnceASecondAfterTheLas
     const int held = program.getValue();
     EXPECT_GE (held, before + 3 + 2) << "the press and at least one repeat";
 
-    ASSERT_TRUE (pumpUntil ([&] { return uploads() > 1; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return uploads() > 1; }));
     pumpMessages (1500);
     EXPECT_EQ (program.getValue(), held) << "letting go ends the repeat";
     EXPECT_EQ (countWrites (PanelEditCommit::commitParameter), 2);
@@ -375,10 +375,10 @@ TEST_F (WholeProgramEndToEndTest, PatchesThatNeedInitialisingAreResetAndUploaded
     startAndDownload();
 
     // The reset starts at the next refresh; the live interface covers itself meanwhile.
-    ASSERT_TRUE (pumpUntil ([&] { return playModel().isUploading(); }, 3000));
-    ASSERT_TRUE (pumpUntil ([&] { return mainComponent().getInitialisingOverlay().isVisible(); }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return playModel().isUploading(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return mainComponent().getInitialisingOverlay().isVisible(); }));
     ASSERT_TRUE (pumpUntil ([&] { return ! playModel().isUploading(); }, 60000));
-    EXPECT_TRUE (pumpUntil ([&] { return ! mainComponent().getInitialisingOverlay().isVisible(); }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! mainComponent().getInitialisingOverlay().isVisible(); }));
 
     auto& store = *PatchPersistence::getInstance();
 
@@ -410,7 +410,7 @@ TEST_F (WholeProgramEndToEndTest, ASilentLinkShowsTheNoControllerScreenUntilTheR
     auto& main = mainComponent();
 
     simulator.receiver.setSilent (true);
-    ASSERT_TRUE (pumpUntil ([&] { return status().getConnectionState() < GuitarStatus::linkUp; }, 8000));
+    ASSERT_TRUE (pumpUntil ([&] { return status().getConnectionState() < GuitarStatus::linkUp; }));
     pumpMessages (50);
     paintNow (main);
     EXPECT_TRUE (main.getNoControllerOverlay().isVisible());
@@ -418,7 +418,7 @@ TEST_F (WholeProgramEndToEndTest, ASilentLinkShowsTheNoControllerScreenUntilTheR
 
     simulator.receiver.clearReceived();
     simulator.receiver.setSilent (false);
-    ASSERT_TRUE (pumpUntil ([&] { return status().getConnectionState() == GuitarStatus::linkUpWithController; }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return status().getConnectionState() == GuitarStatus::linkUpWithController; }));
     pumpMessages (600);
     paintNow (main);
     EXPECT_FALSE (main.getNoControllerOverlay().isVisible());
@@ -435,7 +435,7 @@ TEST_F (WholeProgramEndToEndTest, TheFootControllerIsFoundConnectedAndItsControl
 
     auto* rk4 = processor()->getRK4Processor();
     ASSERT_NE (rk4, nullptr);
-    ASSERT_TRUE (pumpUntil ([&] { return rk4->isConnectedAndRunning() && rk4->getLatestRecord (3)[2] != 0xff; }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return rk4->isConnectedAndRunning() && rk4->getLatestRecord (3)[2] != 0xff; }));
     EXPECT_TRUE (playModel().rk4Identified());
 
     // Its four control records were read, one after another.
@@ -448,7 +448,7 @@ TEST_F (WholeProgramEndToEndTest, TheFootControllerIsFoundConnectedAndItsControl
     // Its display shows the current patch's name once it is connected.
     auto* current = playModel().getCurrentPatch();
     ASSERT_NE (current, nullptr);
-    ASSERT_TRUE (pumpUntil ([&] { return ! simulator.rk4Device.getDisplayTexts().empty(); }, 3000)) << "nothing on the display";
+    ASSERT_TRUE (pumpUntil ([&] { return ! simulator.rk4Device.getDisplayTexts().empty(); })) << "nothing on the display";
     const auto shown = simulator.rk4Device.getDisplayTexts().back();
     EXPECT_EQ (shown.text, current->getDisplayedName());
     EXPECT_EQ (shown.text, "Mono Program 112");

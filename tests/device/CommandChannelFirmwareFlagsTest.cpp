@@ -28,7 +28,7 @@ TEST_F (CommandChannelFirmwareFlagsTest, WithoutAutomaticReconnectionAClosedChan
 
     channel->setAutoReconnect (true);
     channel->startReconnect (20);
-    EXPECT_TRUE (pumpUntil ([&] { return channel->isConnected(); }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return channel->isConnected(); }));
 }
 
 TEST_F (CommandChannelFirmwareFlagsTest, AForgottenRequestIsNeitherAwaitedNorSentAgain)
@@ -37,7 +37,7 @@ TEST_F (CommandChannelFirmwareFlagsTest, AForgottenRequestIsNeitherAwaitedNorSen
     simulator.receiver.setWriteAnswer (SimulatedPeer::WriteAnswer::ignore);
 
     ASSERT_TRUE (channel->sendParameter (5, 1));
-    ASSERT_TRUE (pumpUntil ([&] { return countWritesOf (simulator.receiver, 5) == 1; }, 1000));
+    ASSERT_TRUE (pumpUntil ([&] { return countWritesOf (simulator.receiver, 5) == 1; }));
 
     channel->forgetOutstandingRequest();
     pumpMessages (600);
@@ -45,7 +45,7 @@ TEST_F (CommandChannelFirmwareFlagsTest, AForgottenRequestIsNeitherAwaitedNorSen
 
     // Not forgotten, the same write is sent again when its answer is missing.
     ASSERT_TRUE (channel->sendParameter (6, 1));
-    EXPECT_TRUE (pumpUntil ([&] { return countWritesOf (simulator.receiver, 6) >= 2; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return countWritesOf (simulator.receiver, 6) >= 2; }));
 }
 
 TEST_F (CommandChannelFirmwareFlagsTest, AReopenFindsAReceiverThatCameBackElsewhere)
@@ -64,6 +64,6 @@ TEST_F (CommandChannelFirmwareFlagsTest, AReopenFindsAReceiverThatCameBackElsewh
 
     // Writes reach the receiver again, not the port it left.
     ASSERT_TRUE (channel->sendParameter (7, 3));
-    EXPECT_TRUE (pumpUntil ([&] { return countWritesOf (simulator.receiver, 7) == 1; }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return countWritesOf (simulator.receiver, 7) == 1; }));
     devices.removeOutput (other);
 }

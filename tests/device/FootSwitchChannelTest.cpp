@@ -253,7 +253,7 @@ TEST_F (FootSwitchChannelTest, MixerControllersSetLinearGainsThroughTheFaderLaw)
 
         // The capture allocates and writes the patch: it runs on the message thread.
         EXPECT_EQ (playModel.mixerCaptures, capturesBefore);
-        EXPECT_TRUE (pumpUntil ([&] { return playModel.mixerCaptures == capturesBefore + 1; }, 1000));
+        EXPECT_TRUE (pumpUntil ([&] { return playModel.mixerCaptures == capturesBefore + 1; }));
     }
 
     EXPECT_NEAR (maximumGain, 1.995f, 1.0e-3f);
@@ -267,7 +267,7 @@ TEST_F (FootSwitchChannelTest, MixerControllersSetLinearGainsThroughTheFaderLaw)
     pumpMessages (20);
     playModel.mixer = nullptr;
     play ({ { 0xb0, 112, 127 } });
-    EXPECT_TRUE (pumpUntil ([&] { return playModel.mixerCaptures == (int) std::size (cases) + 2; }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return playModel.mixerCaptures == (int) std::size (cases) + 2; }));
 
     playModel.hasGraph = false;
     play ({ { 0xb0, 112, 127 } });

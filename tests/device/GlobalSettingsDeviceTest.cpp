@@ -287,7 +287,7 @@ TEST_F (GlobalSettingsDeviceTest, SoundAndReceiverValuesSelectOrUseTheirOwnWrite
         simulator.receiver.clearReceived();
         c.action();
         if (! c.expected.empty())
-            pumpUntil ([&] { return wire().size() >= c.expected.size(); }, 1000);
+            pumpUntil ([&] { return wire().size() >= c.expected.size(); });
 
         pumpMessages (50);
         EXPECT_EQ (wire(), c.expected);
@@ -457,7 +457,7 @@ TEST_F (GlobalSettingsDeviceTest, SerialNumbersAreReadDigitByDigitAfterTheConnec
         });
 
     model->setSerialNumberReading (true);
-    ASSERT_TRUE (pumpUntil ([&] { return model->isSerialReadingDone(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return model->isSerialReadingDone(); }));
 
     juce::uint32 number = 0;
     EXPECT_TRUE (model->getLmSerialNumber (number));
@@ -471,7 +471,7 @@ TEST_F (GlobalSettingsDeviceTest, SerialNumbersAreReadDigitByDigitAfterTheConnec
     EXPECT_TRUE (pairWritten (91, 2));
     EXPECT_FALSE (pairWritten (91, 0));
 
-    pumpUntil ([&] { return processor.getNotifications().size() >= 18; }, 2000);
+    pumpUntil ([&] { return processor.getNotifications().size() >= 18; });
     auto notes = processor.getNotifications();
     EXPECT_TRUE (notes.contains ("serialNumber:Start Mode"));
     EXPECT_TRUE (notes.contains ("serialNumber:First serial number"));

@@ -285,7 +285,7 @@ TEST_F (GlobalSettingsTest, ReportsRestartTheSaveTimerWhichSaves)
 
     // Reports from another thread restart it through the message thread.
     std::thread ([this] { model.setHandPositionFromDevice (1); }).join();
-    EXPECT_TRUE (pumpUntil ([this] { return model.isTimerRunning (G::saveTimer); }, 1000));
+    EXPECT_TRUE (pumpUntil ([this] { return model.isTimerRunning (G::saveTimer); }));
 
     // The device-program values are not saved and start no timer.
     GlobalSettings fresh (context);

@@ -343,7 +343,7 @@ TEST_F (GuitarNavigationTest, SelectedValueChangesAreAnnounced)
     counter.count = 0;
 
     patch.get ("sustainMode").setValue (2);
-    EXPECT_TRUE (pumpUntil ([&] { return counter.count > 0; }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return counter.count > 0; }));
 
     // Once left, the value is no longer listened to.
     navigation.handleButton (1, click);
@@ -507,7 +507,7 @@ TEST_F (GuitarNavigationTest, LearnsSplitPointFromFirstPlayedString)
     // Low E (string index 5) is open at 40: note 45 is fret 5.
     status.handleStringNote (5, 45, true);
     status.stringNotesBroadcaster.sendChangeMessage();
-    ASSERT_TRUE (pumpUntil ([&] { return ! navigation.isSplitLearning(); }, 1000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! navigation.isSplitLearning(); }));
     EXPECT_EQ (patch.get ("splitLow").getValue(), 6 * 32 + 5);
 
     // No longer learning: a later note leaves the value alone.
@@ -563,11 +563,11 @@ TEST_F (GuitarNavigationTest, PressesBecomeClicksHoldsAndQueuedPresses)
     // Real timers: a quick press and release, then a press held past the delay.
     navigation.buttonPressed (2);
     navigation.buttonReleased();
-    ASSERT_TRUE (pumpUntil ([&] { return playModel.steps.size() == 1; }, 1000));
+    ASSERT_TRUE (pumpUntil ([&] { return playModel.steps.size() == 1; }));
     EXPECT_EQ (playModel.steps.back(), 1);
 
     navigation.buttonPressed (1);
-    ASSERT_TRUE (pumpUntil ([&] { return navigation.getButtonState() == GuitarNavigation::held; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return navigation.getButtonState() == GuitarNavigation::held; }));
     EXPECT_EQ (status.findValue ("showTuner")->getValue(), 0);
     navigation.buttonReleased();
 }
@@ -577,7 +577,7 @@ TEST_F (GuitarNavigationTest, QueuedPressesStepTwiceInOrder)
     // From another thread, as a device producer would.
     std::thread producer ([this] { navigation.queueButton (2); navigation.queueButton (3); navigation.queueButton (2); });
     producer.join();
-    ASSERT_TRUE (pumpUntil ([&] { return playModel.steps.size() == 3; }, 1000));
+    ASSERT_TRUE (pumpUntil ([&] { return playModel.steps.size() == 3; }));
     EXPECT_EQ (playModel.steps, (std::vector<int> { 2, -2, 2 }));
 
     // In menu mode a queued press steps the selected value by two.
@@ -586,12 +586,12 @@ TEST_F (GuitarNavigationTest, QueuedPressesStepTwiceInOrder)
     auto& bendRange = globals.getGlobal (GlobalSettings::bendRange);
     bendRange.setValue (5);
     navigation.queueButton (2);
-    ASSERT_TRUE (pumpUntil ([&] { return bendRange.getValue() != 5; }, 1000));
+    ASSERT_TRUE (pumpUntil ([&] { return bendRange.getValue() != 5; }));
     EXPECT_EQ (bendRange.getValue(), 7);
 
     // A queued exit leaves menu mode.
     navigation.queueButton (1);
-    ASSERT_TRUE (pumpUntil ([&] { return ! navigation.isMenuMode(); }, 1000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! navigation.isMenuMode(); }));
 }
 
 TEST_F (GuitarNavigationTest, ControllerNotificationIsPassedOnAndShown)
@@ -601,7 +601,7 @@ TEST_F (GuitarNavigationTest, ControllerNotificationIsPassedOnAndShown)
 
     navigation.uploadFinished();
     EXPECT_EQ (context.progressClosed, 1);
-    EXPECT_TRUE (pumpUntil ([&] { return counter.count > 0; }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return counter.count > 0; }));
 
     navigation.removeChangeListener (&counter);
 }

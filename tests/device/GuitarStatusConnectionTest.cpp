@@ -67,7 +67,7 @@ TEST_F (GuitarStatusLinkTest, ActivityNeedsTheReceiverAndTheWatchdogDropsASilent
     EXPECT_TRUE (status.isLinkUp());        // the clock did not move
 
     clock.advance (1000);
-    ASSERT_TRUE (pumpUntil ([&] { return ! status.isLinkUp(); }, 2500));
+    ASSERT_TRUE (pumpUntil ([&] { return ! status.isLinkUp(); }));
     EXPECT_FALSE (status.isLinkActive());
     EXPECT_EQ (status.getConnectionState(), 3);
 

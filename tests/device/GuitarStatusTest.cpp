@@ -634,7 +634,7 @@ TEST_F (GuitarStatusTest, TrafficFlashLightsOnceUntilItsTimerEnds)
 
     // The real timer puts it out as well.
     status.flashMidiTraffic();
-    EXPECT_TRUE (pumpUntil ([this] { return valueOf (status, "midiTraffic") == 0; }, 3000));
+    EXPECT_TRUE (pumpUntil ([this] { return valueOf (status, "midiTraffic") == 0; }));
 }
 
 TEST_F (GuitarStatusTest, VolumeReportsAreClampedAndAnnounced)

@@ -234,7 +234,7 @@ TEST_F (GuitarStatusWireTest, LiveReportsFromTheReceiverReachTheModel)
         for (auto& m : step.sent)
             simulator.receiver.send (m);
 
-        EXPECT_TRUE (pumpUntil ([&] { return step.shows (*status); }, 2000));
+        EXPECT_TRUE (pumpUntil ([&] { return step.shows (*status); }));
     }
 
     EXPECT_EQ (status->findValue ("midiTraffic")->getValue(), 1);

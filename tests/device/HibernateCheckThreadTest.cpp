@@ -101,7 +101,7 @@ TEST_F (HibernateCheckThreadTest, RunningThreadBroadcastsAJumpOnTheMessageThread
     pumpMessages (300);             // let it take its first look
     clock.advance (10000);
 
-    ASSERT_TRUE (pumpUntil ([&] { return counter.count > 0; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return counter.count > 0; }));
     EXPECT_EQ (counter.count, 1);
     EXPECT_TRUE (counter.onMessageThread);
     EXPECT_TRUE (checker.hasResumed());

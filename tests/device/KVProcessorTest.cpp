@@ -1,5 +1,6 @@
 #include "device/KVProcessor.h"
 #include "device/ZIntWithValid.h"
+#include "engine/AppInstanceLock.h"
 #include "engine/KVContext.h"
 #include "support/ChannelStandIns.h"
 #include "support/KVTestFixture.h"
@@ -10,8 +11,8 @@
 
 namespace
 {
-    // The lock the separate foot-controller utility takes.
-    const char* const utilityLock = "juceAppLock_RK4Utility";
+    // The lock the separate foot-controller utility takes (in the test's data root).
+    juce::String utilityLock()   { return AppInstanceLock::lockNameFor ("RK4Utility"); }
 
     struct RecordingProcessor final : public KVProcessor
     {
@@ -45,7 +46,7 @@ namespace
     {
         juce::ChildProcess probe;
 
-        if (! probe.start (juce::StringArray { KV_LOCK_HOLDER_PATH, "try", utilityLock }))
+        if (! probe.start (juce::StringArray { KV_LOCK_HOLDER_PATH, "try", utilityLock() }))
             return "helper did not start";
 
         return probe.readAllProcessOutput().trim();
@@ -77,7 +78,7 @@ TEST_F (KVProcessorTest, AloneItHoldsTheUtilityLockForItsLifetime)
 TEST_F (KVProcessorTest, AnotherProgramHoldingTheLockIsLoggedOnceAndConstructionGoesOn)
 {
     juce::ChildProcess holder;
-    ASSERT_TRUE (holder.start (juce::StringArray { KV_LOCK_HOLDER_PATH, "hold", utilityLock }));
+    ASSERT_TRUE (holder.start (juce::StringArray { KV_LOCK_HOLDER_PATH, "hold", utilityLock() }));
 
     char reply[7] = {};
     ASSERT_EQ (holder.readProcessOutput (reply, (int) sizeof (reply)), (int) sizeof (reply));

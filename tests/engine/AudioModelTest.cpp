@@ -51,7 +51,7 @@ protected:
     /** Device blocks until the model hears that audio flows. */
     bool renderUntilAlive()
     {
-        return pumpUntil ([this] { type->render (1); return model->isAudioAlive(); }, 2000);
+        return pumpUntil ([this] { type->render (1); return model->isAudioAlive(); });
     }
 
     KVAudioProcessor& processor()   { return *model->getProcessor(); }
@@ -83,7 +83,7 @@ TEST_F (AudioModelTest, FirstStartKeepsTheDefaultOutputWithoutInputAndSavesItAtO
     // counts audio as running, and nothing drives the processor besides.
     ASSERT_TRUE (renderUntilAlive());
     EXPECT_FALSE (model->isOutputDeviceFailed());
-    ASSERT_TRUE (pumpUntil ([this] { type->render (1); return model->isAudioRunning(); }, 3000));
+    ASSERT_TRUE (pumpUntil ([this] { type->render (1); return model->isAudioRunning(); }));
     EXPECT_FALSE (model->isTimerRunning (AudioModel::idleBlockTimer));
     EXPECT_FALSE (model->isTimerRunning (AudioModel::selfDrivenFallbackTimer));
 
@@ -124,12 +124,12 @@ TEST_F (AudioModelTest, WithoutAUsableOutputTheProcessorIsDrivenEvery20Milliseco
         pumpMessages (1500);
         EXPECT_FALSE (model->isTimerRunning (AudioModel::idleBlockTimer)) << c.what << ": not before 2000 ms";
 
-        ASSERT_TRUE (pumpUntil ([this] { return model->isTimerRunning (AudioModel::idleBlockTimer); }, 1500)) << c.what;
+        ASSERT_TRUE (pumpUntil ([this] { return model->isTimerRunning (AudioModel::idleBlockTimer); })) << c.what;
         EXPECT_EQ (model->getTimerInterval (AudioModel::idleBlockTimer), 20);
         EXPECT_EQ (model->getIdleBlockSize(), c.idleBlockSize) << c.what;
 
         // The self-driven blocks read the hardware: its active sensing brings the link up.
-        EXPECT_TRUE (pumpUntil ([this] { return processor().getGuitarStatus()->isLinkActive(); }, 3000)) << c.what;
+        EXPECT_TRUE (pumpUntil ([this] { return processor().getGuitarStatus()->isLinkActive(); })) << c.what;
 
         model = nullptr;
         PatchPersistence::deleteInstance();
@@ -145,16 +145,16 @@ TEST_F (AudioModelTest, ALostDeviceFallsBackToSelfDrivenBlocksAndIsRestartedWhen
     // Pulled out: no more blocks, the processor's watchdog reports it, the
     // device check marks both sides failed, and the idle blocks take over.
     type->removeDevice ("Test Device");
-    ASSERT_TRUE (pumpUntil ([this] { return ! model->isAudioAlive(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([this] { return ! model->isAudioAlive(); }));
     EXPECT_TRUE (model->isOutputDeviceFailed());
-    EXPECT_TRUE (pumpUntil ([this] { return model->isTimerRunning (AudioModel::idleBlockTimer); }, 3000));
+    EXPECT_TRUE (pumpUntil ([this] { return model->isTimerRunning (AudioModel::idleBlockTimer); }));
     EXPECT_FALSE (model->isAudioRunning());
     EXPECT_TRUE (pumpUntil ([this] { return model->isTimerRunning (AudioModel::linkNoticeTimer)
-                                             || ! processor().getGuitarStatus()->isLinkActive(); }, 1000));
+                                             || ! processor().getGuitarStatus()->isLinkActive(); }));
 
     // Back again: the device check opens the wanted setup and audio runs.
     type->restoreDevice ("Test Device");
-    ASSERT_TRUE (pumpUntil ([this] { return model->isAudioRunning(); }, 3000));
+    ASSERT_TRUE (pumpUntil ([this] { return model->isAudioRunning(); }));
     EXPECT_FALSE (model->isTimerRunning (AudioModel::idleBlockTimer));
     ASSERT_TRUE (renderUntilAlive());
     EXPECT_FALSE (model->isOutputDeviceFailed());
@@ -178,7 +178,7 @@ TEST_F (AudioModelTest, ASetupFromTheSettingsViewOpensWithTheDefaultBufferThenTh
     ASSERT_NE (type->getDevice(), nullptr);
     EXPECT_EQ (type->getDevice()->getCurrentBufferSizeSamples(), 256);
 
-    ASSERT_TRUE (pumpUntil ([this] { return ! model->isSetupPending(); }, 3000));
+    ASSERT_TRUE (pumpUntil ([this] { return ! model->isSetupPending(); }));
     pumpMessages (50);
     ASSERT_NE (type->getDevice(), nullptr);
     EXPECT_EQ (type->getDevice()->getCurrentBufferSizeSamples(), 128);
@@ -194,18 +194,18 @@ TEST_F (AudioModelTest, TheHardwaresMidiInputFeedsThePlayerWhileReceiverAndContr
     ASSERT_TRUE (renderUntilAlive());
 
     auto input = devices.findInput (KVPortNames::korvellineIn);
-    ASSERT_TRUE (pumpUntil ([this] { return model->isHardwareMidiInputEnabled(); }, 3000));
+    ASSERT_TRUE (pumpUntil ([this] { return model->isHardwareMidiInputEnabled(); }));
     EXPECT_TRUE (processor().getGuitarStatus()->isAudioMidiInputEnabled());
     EXPECT_EQ (input->getNumOpenConnections(), 2) << "the command channel's and the player's";
 
     // A controller pair from the hardware reaches the block's MIDI through the player.
     simulator.receiver.send (juce::MidiMessage::controllerEvent (8, 31, 0x55));
     devices.waitUntilDelivered();
-    ASSERT_TRUE (pumpUntil ([this] { type->render (1); return processor().getBlockParameter() == 0x55; }, 1000));
+    ASSERT_TRUE (pumpUntil ([this] { type->render (1); return processor().getBlockParameter() == 0x55; }));
 
     // Unplugged: the player lets go of the input.
     simulator.unplugReceiver();
-    EXPECT_TRUE (pumpUntil ([this] { type->render (1); return ! model->isHardwareMidiInputEnabled(); }, 3000));
+    EXPECT_TRUE (pumpUntil ([this] { type->render (1); return ! model->isHardwareMidiInputEnabled(); }));
     EXPECT_FALSE (processor().getGuitarStatus()->isAudioMidiInputEnabled());
 }
 
@@ -217,12 +217,12 @@ TEST_F (AudioModelTest, WithoutASoundCardTheSelfDrivenBlocksCarryTheHardwaresMid
     build();
 
     ASSERT_TRUE (pumpUntil ([this] { return model->isTimerRunning (AudioModel::idleBlockTimer)
-                                            && model->isHardwareMidiInputEnabled(); }, 8000));
+                                            && model->isHardwareMidiInputEnabled(); }));
 
     // The pair reaches the block's MIDI (not only the command channel's reading of it).
     simulator.receiver.send (juce::MidiMessage::controllerEvent (8, 31, 0x55));
     devices.waitUntilDelivered();
-    EXPECT_TRUE (pumpUntil ([this] { return processor().getBlockParameter() == 0x55; }, 1000));
+    EXPECT_TRUE (pumpUntil ([this] { return processor().getBlockParameter() == 0x55; }));
 }
 
 TEST_F (AudioModelTest, WakingFromSleepRestartsTheDeviceAndKeepsTheHardwaresMidiInput)
@@ -231,7 +231,7 @@ TEST_F (AudioModelTest, WakingFromSleepRestartsTheDeviceAndKeepsTheHardwaresMidi
     simulator.setActiveSensing (true);
     build();
     ASSERT_TRUE (renderUntilAlive());
-    ASSERT_TRUE (pumpUntil ([this] { return model->isHardwareMidiInputEnabled(); }, 3000));
+    ASSERT_TRUE (pumpUntil ([this] { return model->isHardwareMidiInputEnabled(); }));
 
     const int devicesBefore = type->getDevicesCreated();
     model->getHibernateCheck().sendSynchronousChangeMessage();

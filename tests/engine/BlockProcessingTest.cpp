@@ -106,7 +106,7 @@ TEST_F (BlockProcessingTest, NotesFindTheirStringsAndTheStringNotesAreAnnounced)
     block();
     EXPECT_EQ (stringNote (0), 64);
     EXPECT_EQ (stringNote (1), 50);
-    EXPECT_TRUE (pumpUntil ([&] { return notes.count > 0; }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return notes.count > 0; }));
 
     // Note off, and note on with velocity 0, end the string's note.
     send ({ 0x80, 64, 0 });
@@ -180,7 +180,7 @@ TEST_F (BlockProcessingTest, BendsScaleByTheRangeAndLandOnTheirString)
     send ({ 0xe0, 0x7f, 0x7f });   // channel 1, 16383
     block();
     EXPECT_NEAR (bendOf (0), 12.0015f, 1.0e-3f);
-    EXPECT_TRUE (pumpUntil ([&] { return notes.count == 1; }, 1000)) << "a bend over 0.2 is activity";
+    EXPECT_TRUE (pumpUntil ([&] { return notes.count == 1; })) << "a bend over 0.2 is activity";
 
     send ({ 0xec, 0x7f, 0x3f });   // channel 13 (string index 2), 8191: no bend
     block();
@@ -232,7 +232,7 @@ TEST_F (BlockProcessingTest, ThePitchBendRangeAnnouncedOnChannelOneAsksForANewIn
     // The all-notes-off request is served in the same block: the message
     // thread queues all notes off and all sound off on every channel.
     EXPECT_FALSE (p().isAllNotesOffRequested());
-    ASSERT_TRUE (pumpUntil ([&] { return simulator.receiver.getReceivedBytes().size() >= 32; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return simulator.receiver.getReceivedBytes().size() >= 32; }));
 
     std::vector<Bytes> expected;
     for (int channel = 0; channel < 16; ++channel)
@@ -321,7 +321,7 @@ TEST_F (BlockProcessingTest, IdentityRepliesSetTheVersionsAndForgetThePendingReq
     simulator.receiver.setIdentities ({ { 0, 2, 1, 88, 1, 0 }, { 16, 1, 2, 82, 1, 0 } });
     ASSERT_TRUE (channel().requestId (127, &p()));
     EXPECT_EQ (channel().getPendingIdentityDevice(), 127);
-    ASSERT_TRUE (pumpUntil ([&] { return simulator.receiver.countIdentityRequests() == 1; }, 1000));
+    ASSERT_TRUE (pumpUntil ([&] { return simulator.receiver.countIdentityRequests() == 1; }));
 
     block();
 
@@ -383,7 +383,7 @@ TEST_F (BlockProcessingTest, WithTheMessageThreadsTimersStoppedTheTimerTestExpir
     for (int i = 0; i < 20000; ++i)
         p().processMidi (none);
 
-    ASSERT_TRUE (pumpUntil ([&] { return view.statusTexts.contains ("Timer test expired."); }, 1000));
+    ASSERT_TRUE (pumpUntil ([&] { return view.statusTexts.contains ("Timer test expired."); }));
     EXPECT_EQ (view.statusTexts.size(), 1);
     p().setListener (nullptr);
 }

@@ -76,7 +76,7 @@ protected:
 
         simulator.plugInReceiver (device);
         ASSERT_TRUE (pumpUntil ([this] { channel().open(); return channel().isConnected() && status().isReceiverPresent()
-                                                              && status().isControllerPresent(); }, 3000)) << device;
+                                                              && status().isControllerPresent(); })) << device;
         send ({ 0xfe });
         block();
         pumpMessages (20);
@@ -217,7 +217,7 @@ TEST_F (ConnectionStateMachineTest, LosingTheLinkInitialisesTheControllerAgainWh
 TEST_F (ConnectionStateMachineTest, WithoutHardwareTheRetryPeriodCyclesFromTenTo150Milliseconds)
 {
     simulator.unplugReceiver();
-    ASSERT_TRUE (pumpUntil ([this] { channel().refreshPorts(); return ! channel().isConnected(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([this] { channel().refreshPorts(); return ! channel().isConnected(); }));
     p().getPlayModel()->resetFetchingState();
     pumpMessages (50);
     ASSERT_EQ (status().getConnectionState(), GuitarStatus::nothingConnected);

@@ -72,7 +72,7 @@ protected:
     std::vector<juce::MidiMessage> received (size_t count)
     {
         clock.advance (1000);
-        pumpUntil ([this, count] { return synth->getSent().size() >= count; }, 2000);
+        pumpUntil ([this, count] { return synth->getSent().size() >= count; });
         return synth->getSent();
     }
 

@@ -169,7 +169,7 @@ TEST_F (KVAudioProcessorTest, LosingTheControllerLinkAsksForANewInitialisation)
     ASSERT_FALSE (processor->isInitControllerRequested());
 
     status->setControllerLinkActive (false);
-    ASSERT_TRUE (pumpUntil ([&] { return processor->isInitControllerRequested(); }, 1000));
+    ASSERT_TRUE (pumpUntil ([&] { return processor->isInitControllerRequested(); }));
     EXPECT_TRUE (processor->isAllNotesOffRequested());
 }
 
@@ -272,7 +272,7 @@ TEST_F (KVAudioProcessorTest, RendersTheMainGraphWhosePatchGraphsThePlayModelRea
 
     EXPECT_GT (lastOutput, 0.1f);
 
-    ASSERT_TRUE (pumpUntil ([&] { return ! synth->getSent().empty(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! synth->getSent().empty(); }));
     const auto sent = synth->getSent();
     EXPECT_TRUE (sent.front().isNoteOn());
     EXPECT_EQ (sent.front().getChannel(), 12);

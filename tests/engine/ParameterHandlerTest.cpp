@@ -73,7 +73,7 @@ TEST_F (ParameterHandlerTest, RepliedRowsIgnoreUnaskedReports)
     int assignment = -1;
     EXPECT_TRUE (settings().getButtonAssignmentUpDown (assignment));
     EXPECT_EQ (assignment, 0);
-    EXPECT_TRUE (pumpUntil ([&] { return upDown.count == 1; }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return upDown.count == 1; }));
 }
 
 TEST_F (ParameterHandlerTest, StoringTheGlobalsFollowsTheirReportsOnceTheControllerCanStore)
@@ -83,9 +83,9 @@ TEST_F (ParameterHandlerTest, StoringTheGlobalsFollowsTheirReportsOnceTheControl
 
     // Even a tuning that names no string is stored: the store is a write of parameter 67.
     ASSERT_TRUE (channel().sendParameter (111, 0x65));
-    ASSERT_TRUE (pumpUntil ([this] { return simulator.receiver.getReceived().size() >= 2; }, 1000));
+    ASSERT_TRUE (pumpUntil ([this] { return simulator.receiver.getReceived().size() >= 2; }));
     block();
-    ASSERT_TRUE (pumpUntil ([this] { return simulator.receiver.getParameter (67) == 0; }, 1000));
+    ASSERT_TRUE (pumpUntil ([this] { return simulator.receiver.getParameter (67) == 0; }));
 }
 
 TEST_F (ParameterHandlerTest, ReportsOfAnyKindReachTheirModels)
@@ -96,7 +96,7 @@ TEST_F (ParameterHandlerTest, ReportsOfAnyKindReachTheirModels)
     // The patches checksum arrives high byte first, as the hardware answers a request for it.
     simulator.receiver.setPatchesChecksum (0x12, 0x34);
     ASSERT_TRUE (channel().sendParameter (107, 106));
-    ASSERT_TRUE (pumpUntil ([this] { return simulator.receiver.getReceived().size() >= 2; }, 1000));
+    ASSERT_TRUE (pumpUntil ([this] { return simulator.receiver.getReceived().size() >= 2; }));
     block();
     EXPECT_EQ (playModel().getPatchesChecksumHigh(), 0x12);
     EXPECT_EQ (playModel().getPatchesChecksumLow(), 0x34);
@@ -164,7 +164,7 @@ TEST_F (ParameterHandlerTest, UpAndDownFromAPairedReceiverPairWithinFiftyMillise
     PatchPersistence::deleteInstance();
     simulator.plugInReceiver ("Korvelline Halcyon");
     processor = std::make_unique<KVAudioProcessor> (nullptr);
-    ASSERT_TRUE (pumpUntil ([this] { return channel().isConnected() && channel().isInputOpen(); }, 3000));
+    ASSERT_TRUE (pumpUntil ([this] { return channel().isConnected() && channel().isInputOpen(); }));
     ASSERT_TRUE (channel().isHalcyonReceiver());
     settings().getGlobal (GlobalSettings::buttonAssignmentUpDown).setFromDevice (1, false);
 
@@ -210,7 +210,7 @@ TEST_F (ParameterHandlerTest, HoldingUpRepeatsFasterAndFaster)
     ChangeCounter up (status().upButtonBroadcaster);
     report (6, 18);
     EXPECT_EQ (count (Button::up), 1) << "at once";
-    EXPECT_TRUE (pumpUntil ([&] { return up.count == 1; }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return up.count == 1; }));
     EXPECT_EQ (p().getTimerInterval (KVAudioProcessor::buttonRepeatTimer), 600);
 
     // A timer that fires before the clock says so only waits for the rest.

@@ -30,7 +30,7 @@ protected:
         // The port-open timer also gives the foot-switch channel its settings.
         ASSERT_TRUE (pumpUntil ([this] { return channel().isConnected() && channel().isInputOpen()
                                                 && status().isReceiverPresent()
-                                                && ! processor->isTimerRunning (KVAudioProcessor::portOpenTimer); }, 3000));
+                                                && ! processor->isTimerRunning (KVAudioProcessor::portOpenTimer); }));
 
         send ({ 0xfe });
         block();
@@ -72,7 +72,7 @@ protected:
     void reply (int parameter, int value)
     {
         ASSERT_TRUE (channel().sendParameter (parameter, value));
-        ASSERT_TRUE (pumpUntil ([this] { return simulator.receiver.getReceived().size() >= 2; }, 1000));
+        ASSERT_TRUE (pumpUntil ([this] { return simulator.receiver.getReceived().size() >= 2; }));
         simulator.receiver.clearReceived();
         block();
     }

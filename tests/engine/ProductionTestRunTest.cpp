@@ -28,7 +28,7 @@ namespace
                 block();
                 auto open = presenter.getOpenQuestions();
                 return ! open.empty() && open.back().title == title;
-            }, 3000);
+            });
 
             if (shown && message != nullptr)
                 *message = presenter.getOpenQuestions().back().message;
@@ -141,7 +141,7 @@ TEST_F (ProductionTestRunTest, NothingStartsWithoutTheFlagAndASecondStartReturns
     ASSERT_TRUE (waitFor ("Factory test cancelled", &message));
     EXPECT_EQ (juce::String (" "), message);
     presenter.press ("OK");
-    EXPECT_TRUE (pumpUntil ([this] { return ! run->isRunning(); }, 1000));
+    EXPECT_TRUE (pumpUntil ([this] { return ! run->isRunning(); }));
 }
 
 TEST_F (ProductionTestRunTest, AWholePassingRunWritesTheSerialNumberAndCompletesAfterTheWait)
@@ -167,7 +167,7 @@ TEST_F (ProductionTestRunTest, AWholePassingRunWritesTheSerialNumberAndCompletes
 
         if (i == 4)
         {
-            ASSERT_TRUE (pumpUntil ([&] { return presenter.getOpenQuestions().back().message == "Tested = XADGBE"; }, 1000));
+            ASSERT_TRUE (pumpUntil ([&] { return presenter.getOpenQuestions().back().message == "Tested = XADGBE"; }));
         }
 
         clock.advance (200);
@@ -240,7 +240,7 @@ TEST_F (ProductionTestRunTest, FailedStepsEndTheTestWithTheirReason)
     ASSERT_TRUE (waitFor ("Factory test failed!", &message));
     EXPECT_EQ (juce::String ("Down button not pressed"), message);
     presenter.press ("OK");
-    ASSERT_TRUE (pumpUntil ([this] { return ! run->isRunning(); }, 1000));
+    ASSERT_TRUE (pumpUntil ([this] { return ! run->isRunning(); }));
 
     run->start();
     ASSERT_TRUE (waitFor ("Ready to begin Factory Test"));

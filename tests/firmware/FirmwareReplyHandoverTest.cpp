@@ -93,7 +93,7 @@ TEST_F (FirmwareReplyHandoverTest, RepliesAreOnlyCopiedOnTheMatchingThreadAndHan
     EXPECT_TRUE (answered);
     EXPECT_EQ (comm.getState(), 2);                // nothing happened on that thread
 
-    ASSERT_TRUE (pumpUntil ([&] { return comm.getState() != 2; }, 1000));
+    ASSERT_TRUE (pumpUntil ([&] { return comm.getState() != 2; }));
     EXPECT_EQ (comm.getState(), 8);                // bootloader identity: INIT sent
 
     bool initSent = false;
@@ -111,7 +111,7 @@ TEST_F (FirmwareReplyHandoverTest, RepliesWaitDuringAPauseBetweenSteps)
     startJob (FirmwareComm::receiver, makeImage (600));
 
     // Identity reply: 'R' is sent and the engine pauses before closing the ports.
-    ASSERT_TRUE (pumpUntil ([&] { return comm.isPausing(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return comm.isPausing(); }));
     EXPECT_EQ (comm.getState(), 3);
     EXPECT_EQ (comm.getTimerInterval(), FirmwareComm::stepPauseMs);
 

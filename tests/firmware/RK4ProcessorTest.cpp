@@ -226,7 +226,7 @@ TEST_F (RK4ProcessorTest, BootloaderAnswerStartsTheUpdaterAndAFirmwareAnswerEnds
     EXPECT_FALSE (rk4Context.playModel.rk4Identified());
 
     // Timer 11, a second later: only a bootloader is there, so the update starts.
-    ASSERT_TRUE (pumpUntil ([&] { return rk4Context.updaterStarts == 1; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return rk4Context.updaterStarts == 1; }));
 
     const Bytes firmwareReply { 0xf0, 0x7e, 0x03, 0x06, 0x02, 0x00, 0x01, 0x6e, 0x00, 0x01, 0x00,
                                 0x03, 0x01, 0x0c, 0x01, 0x00, 0xf7 };

@@ -35,7 +35,7 @@ protected:
 
     bool deviceHas (int parameter, int value)
     {
-        return pumpUntil ([&] { return simulator.receiver.getParameter (parameter) == value; }, 3000);
+        return pumpUntil ([&] { return simulator.receiver.getParameter (parameter) == value; });
     }
 
     juce::ChangeBroadcaster target;

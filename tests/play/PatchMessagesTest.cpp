@@ -339,7 +339,7 @@ protected:
     {
         simulator.receiver.clearReceived();
         EXPECT_TRUE (send());
-        EXPECT_TRUE (pumpUntil ([&] { return ! wire().empty(); }, 3000));
+        EXPECT_TRUE (pumpUntil ([&] { return ! wire().empty(); }));
         const auto sent = wire();
         return sent.empty() ? Bytes() : sent.front();
     }
@@ -388,7 +388,7 @@ TEST_F (PatchMessagesWireTest, NameUploadRaisesItsNotificationsWithTheSlot)
     // Unanswered, it gives up after its retries and says so.
     simulator.receiver.setSilent (true);
     ASSERT_TRUE (PatchMessages::queueNameUpload (*channel, 255, patch, 0));
-    ASSERT_TRUE (pumpUntil ([&] { return processor.getNotifications().contains ("patchNameFailed:255"); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return processor.getNotifications().contains ("patchNameFailed:255"); }));
 }
 
 TEST_F (PatchMessagesWireTest, RequestsTowardsAHalcyonReceiverCarryModelByte4)

@@ -285,7 +285,7 @@ TEST_F (PlayModelBootloaderTest, TheReceiverIsSwitchedOnlyAfterTheUserAgrees)
 
     presenter.answerWith ("OK");
     playModel().confirmSelectBootloader (0);
-    EXPECT_TRUE (pumpUntil ([this] { return receiverHeard ({ 0xf0, 0x00, 0x01, 0x6e, 0x00, 0x52, 0xf7 }); }, 2000));
+    EXPECT_TRUE (pumpUntil ([this] { return receiverHeard ({ 0xf0, 0x00, 0x01, 0x6e, 0x00, 0x52, 0xf7 }); }));
     EXPECT_FALSE (channel().isAutoReconnectEnabled());
     EXPECT_FALSE (channel().isConnected());
 }

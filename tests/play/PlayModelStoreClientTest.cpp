@@ -276,7 +276,7 @@ TEST_F (PlayModelStoreClientTest, TheStoresSelectionNoticeReturnsToTheEditedHard
     pm().sendHardwarePatches (nullptr);
     store().selectNoSoundPatch (client());
     EXPECT_EQ (pm().getClientListType(), favoritesListType) << "an upload holds the selection";
-    ASSERT_TRUE (pumpUntil ([this] { return ! pm().isUploading(); }, 10000)) << "no device: the upload gives up";
+    ASSERT_TRUE (pumpUntil ([this] { return ! pm().isUploading(); })) << "no device: the upload gives up";
 
     store().selectNoSoundPatch (client());
     EXPECT_EQ (pm().getClientListType(), rk4ListType);

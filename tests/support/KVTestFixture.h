@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MessagePump.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,10 +21,13 @@ protected:
     juce::File factoryFolder() const;
 
     /** Runs the message loop for the given time, dispatching timers and async calls. */
-    static void pumpMessages (int milliseconds);
+    static void pumpMessages (int milliseconds)     { MessagePump::pumpFor (milliseconds); }
 
     /** Pumps until the condition holds or the time-out passes; returns the condition. */
-    static bool pumpUntil (std::function<bool()> condition, int timeoutMs = 5000);
+    static bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = MessagePump::eventDeadlineMs)
+    {
+        return MessagePump::pumpUntil (condition, timeoutMs);
+    }
 
     juce::File root;
 };

@@ -3,6 +3,7 @@
 #include "ChannelStandIns.h"
 #include "HardwareSimulator.h"
 #include "ManualClock.h"
+#include "MessagePump.h"
 #include "RecordingPlayModel.h"
 #include "ScopedVirtualMidiDevices.h"
 #include "device/GlobalSettings.h"
@@ -44,7 +45,8 @@ public:
 /** The models the main window's views listen to, on the real command channel
     over virtual ports with the simulated receiver and controller on the other
     end; the processor's part is played by the channel stand-in. The clock is
-    held still, so the link stays up once it is up.
+    held still, so the link stays up once it is up; advanceClock moves it on
+    without losing the link.
 */
 class LiveInterfaceRig
 {
@@ -106,24 +108,23 @@ public:
         else if (parameter == HardwareParameter::EDG_BRNG)            globals->setBendRangeFromDevice (value);
     };
 
-    static bool pumpUntil (std::function<bool()> condition, int timeoutMs = 5000)
+    static bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = MessagePump::eventDeadlineMs)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return condition();
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-
-        return true;
+        return MessagePump::pumpUntil (condition, timeoutMs);
     }
 
-    static void pump (int milliseconds)
+    static void pump (int milliseconds)     { MessagePump::pumpFor (milliseconds); }
+
+    /** Moves the clock on while the linked guitar keeps talking: the link
+        watchdog hears activity at the new time, as it does from a live device,
+        in the same turn of the message loop.
+    */
+    void advanceClock (int milliseconds)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+        clock.advance (milliseconds);
+
+        if (status.isLinkUp())
+            status.handleDeviceActivity();
     }
 
 private:

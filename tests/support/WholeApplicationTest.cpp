@@ -42,7 +42,7 @@ void WholeApplicationTest::TearDown()
 void WholeApplicationTest::startUp()
 {
     app->initialise ({});
-    ASSERT_TRUE (pumpUntil ([this] { return app->getMainWindow() != nullptr; }, 4000));
+    ASSERT_TRUE (pumpUntil ([this] { return app->getMainWindow() != nullptr; }));
 }
 
 void WholeApplicationTest::quit()

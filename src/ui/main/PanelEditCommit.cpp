@@ -1,5 +1,6 @@
 #include "PanelEditCommit.h"
 
+#include "app/KVClock.h"
 #include "device/CommandChannel.h"
 #include "engine/KVContext.h"
 
@@ -12,7 +13,15 @@ PanelEditCommit::~PanelEditCommit()
 
 void PanelEditCommit::restart()
 {
-    startTimer (delayMs);
+    due = KVClock::counter() + (juce::uint32) delayMs;
+    startTimer (pollMs);
+}
+
+void PanelEditCommit::timerCallback()
+{
+    // Compared as a signed difference, so the counter's wrap-around is harmless.
+    if ((juce::int32) (KVClock::counter() - due) >= 0)
+        commitNow();
 }
 
 void PanelEditCommit::commitNow()

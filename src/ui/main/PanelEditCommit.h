@@ -10,6 +10,9 @@ class KVContext;
     every edit restarts a one-second wait; when it ends, the hardware is told
     to take the edit (parameter 118 := 0, only while the command channel is
     connected) and the play model sends the current patch.
+
+    The wait is measured on the program's clock (KVClock); a short timer only
+    looks at it while an edit is pending.
 */
 class PanelEditCommit : private juce::Timer
 {
@@ -18,6 +21,7 @@ public:
     ~PanelEditCommit() override;
 
     static constexpr int delayMs = 1000;
+    static constexpr int pollMs = 20;
     static constexpr int commitParameter = 118;
 
     /** Starts (or starts again) the wait after an edit. */
@@ -32,9 +36,10 @@ public:
     std::function<void()> onCommitted;
 
 private:
-    void timerCallback() override     { commitNow(); }
+    void timerCallback() override;
 
     KVContext& context;
+    juce::uint32 due = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanelEditCommit)
 };

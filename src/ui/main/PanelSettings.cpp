@@ -42,7 +42,7 @@ namespace
     constexpr int numUpDownItems = (int) std::size (upDownTexts);
     constexpr int numSinglePressItems = (int) std::size (singlePressTexts);
 
-    const juce::Colour lightText (0xffe9e9e9), greyText (0xffb8b8b8);
+    const juce::Colour lightText (0xffe9e9e9), settingsGreyText (0xffb8b8b8);
 
     AppSettings& settingsOf (KVContext& context)
     {
@@ -172,7 +172,7 @@ PanelSettings::PanelSettings (KVContext& c)
     for (auto& line : lines)
     {
         line.label = makeLabel (line.text, fontF);
-        line.label->setColour (juce::Label::textColourId, greyText);
+        line.label->setColour (juce::Label::textColourId, settingsGreyText);
         line.label->setBounds (line.x, line.y, 300, 15);
         addAndMakeVisible (*line.label);
     }

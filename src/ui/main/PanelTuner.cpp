@@ -23,7 +23,7 @@ namespace
         GlobalSettings::openTuningG, GlobalSettings::openTuningB, GlobalSettings::openTuningHighE
     };
 
-    const char* const stringNames[PanelTuner::numStrings] = { "LoE", "A", "D", "G", "B", "HiE" };
+    const char* const tunerStringNames[PanelTuner::numStrings] = { "LoE", "A", "D", "G", "B", "HiE" };
     const int openNoteX[PanelTuner::numStrings]   = { 42, 103, 164, 223, 284, 343 };
     const int openButtonX[PanelTuner::numStrings] = { 43, 104, 164, 224, 284, 344 };
 
@@ -147,7 +147,7 @@ PanelTuner::PanelTuner (KVContext& c)
     for (int s = 0; s < numStrings; ++s)
     {
         auto& up = openUp[(size_t) s];
-        up = PanelArtwork::makeThreeLookButton (juce::String ("btn") + stringNames[s] + "StrTuneValuePlus",
+        up = PanelArtwork::makeThreeLookButton (juce::String ("btn") + tunerStringNames[s] + "StrTuneValuePlus",
                                                 "btn_OpenString_Arrow_Up_OFF.svg", "btn_OpenString_Arrow_Up_ON.svg",
                                                 "btn_OpenString_Arrow_Up_Null.svg");
         up->setBounds (openButtonX[s], 508, 52, 19);
@@ -158,7 +158,7 @@ PanelTuner::PanelTuner (KVContext& c)
     for (int s = 0; s < numStrings; ++s)
     {
         auto& down = openDown[(size_t) s];
-        down = PanelArtwork::makeThreeLookButton (juce::String ("btn") + stringNames[s] + "StrTuneValueMinus",
+        down = PanelArtwork::makeThreeLookButton (juce::String ("btn") + tunerStringNames[s] + "StrTuneValueMinus",
                                                   "btn_OpenString_Arrow_Dn_OFF.svg", "btn_OpenString_Arrow_Dn_ON.svg",
                                                   "btn_OpenString_Arrow_Dn_Null.svg");
         down->setBounds (openButtonX[s], 565, 52, 19);

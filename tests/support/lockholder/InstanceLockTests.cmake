@@ -1,7 +1,7 @@
-# Run by CTest after test discovery: every test of a processor enters the
-# machine-wide "juceAppLock_RK4Utility" lock, so these take turns.
-foreach(kv_test IN LISTS tests_device_TESTS)
-    if(kv_test MATCHES "^KVProcessorTest\\.")
-        set_tests_properties("${kv_test}" PROPERTIES RESOURCE_LOCK juceAppLock_RK4Utility)
+# Run by CTest after test discovery. Every other test takes its locks in its
+# own data root; these take the machine-wide lock itself, so they take turns.
+foreach(kv_test IN LISTS tests_app_TESTS)
+    if(kv_test MATCHES "^AppInstanceLock\\.")
+        set_tests_properties("${kv_test}" PROPERTIES RESOURCE_LOCK korvelline_machine_lock)
     endif()
 endforeach()

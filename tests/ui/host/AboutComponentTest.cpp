@@ -155,7 +155,7 @@ TEST_F (AboutComponentTest, InfoTextFollowsTheHardwareFromUnknownToConnected)
     // Versions and serial numbers as the simulated units report them; the
     // box refreshes itself from the broadcasts.
     connectHardware();
-    ASSERT_TRUE (pumpUntil ([&] { return box.getInfoText().contains ("K-012"); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return box.getInfoText().contains ("K-012"); }));
     EXPECT_EQ (box.getInfoText(), "Software version: 1.1.29 64-bit\n\n"
                                   "Receiver version: 2.30\n"
                                   "Controller version: 2.26\n"

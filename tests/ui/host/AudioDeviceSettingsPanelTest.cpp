@@ -186,7 +186,7 @@ TEST_F (AudioDeviceSettingsPanelTest, ARateChangeShowsTheNoticeUntilTheModelHasF
     EXPECT_NE (panel().getUpdatingNotice(), nullptr);
     EXPECT_EQ (panel().getBufferSizeBox(), nullptr);
 
-    ASSERT_TRUE (pumpUntil ([this] { return panel().getUpdatingNotice() == nullptr; }, 3000));
+    ASSERT_TRUE (pumpUntil ([this] { return panel().getUpdatingNotice() == nullptr; }));
     ASSERT_NE (panel().getBufferSizeBox(), nullptr);
     EXPECT_EQ (itemsOf (panel().getBufferSizeBox()),
                juce::StringArray ({ "64 samples (1.3 ms)", "128 samples (2.7 ms)", "256 samples (5.3 ms)", "512 samples (10.7 ms)" }));
@@ -227,7 +227,7 @@ TEST_F (AudioDeviceSettingsPanelTest, ADeviceThatFailsToOpenIsReportedThroughThe
     EXPECT_EQ (panel().getSampleRateBox(), nullptr);
 
     choose (panel().getOutputBox(), "Broken Device");
-    ASSERT_TRUE (pumpUntil ([this] { return ! presenter.questions.empty(); }, 1000));
+    ASSERT_TRUE (pumpUntil ([this] { return ! presenter.questions.empty(); }));
     EXPECT_EQ (presenter.questions.back().title, "Error when trying to open audio device!");
     EXPECT_EQ (presenter.questions.back().icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_TRUE (presenter.questions.back().message.isNotEmpty());

@@ -243,7 +243,7 @@ TEST_F (EncoderParamsComponentTest, PickAndFingerstyleWriteTheSamePlaceInTheOthe
         simulator.receiver.clearReceived();
         view.findToggle (c.button)->triggerClick();
         pumpMessages (20);
-        ASSERT_TRUE (pumpUntil ([&] { settle (1); return onDevice (pick) == c.written; }, 3000)) << onDevice (pick);
+        ASSERT_TRUE (pumpUntil ([&] { settle (1); return onDevice (pick) == c.written; })) << onDevice (pick);
         EXPECT_EQ (pick.getValue(), c.written);
     }
 
@@ -273,7 +273,7 @@ TEST_F (EncoderParamsComponentTest, ATouchDragWritesOnlyWhenReleased)
     EXPECT_EQ (pick.getValue(), 6);
 
     slider.mouseUp (mouseAt (slider, { slider.getWidth() - 2, y }, false));
-    EXPECT_TRUE (pumpUntil ([&] { settle (1); return onDevice (pick) == 10 && pick.getValue() == 10; }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { settle (1); return onDevice (pick) == 10 && pick.getValue() == 10; }));
 }
 
 TEST_F (EncoderParamsComponentTest, ABankChangeBeforeTheDeviceConfirmedTheLastSnapsBack)
@@ -316,10 +316,10 @@ TEST_F (EncoderParamsComponentTest, ABankChangeBeforeTheDeviceConfirmedTheLastSn
     simulator.receiver.setWriteAnswer (SimulatedPeer::WriteAnswer::acknowledge);
     passHoldBack();
     sound.setMidiLSB (4 + offset);
-    ASSERT_TRUE (pumpUntil ([&] { return slider.getValue() == 4.0 && lsb.getValue() == 4; }, 1000));
+    ASSERT_TRUE (pumpUntil ([&] { return slider.getValue() == 4.0 && lsb.getValue() == 4; }));
 
     plus->triggerClick();
-    EXPECT_TRUE (pumpUntil ([&] { settle (1); return onDevice (lsb) == 5; }, 8000));
+    EXPECT_TRUE (pumpUntil ([&] { settle (1); return onDevice (lsb) == 5; }));
     EXPECT_EQ (lsb.getValue(), 5);
     EXPECT_EQ (slider.getValue(), 5.0);
 }
@@ -337,7 +337,7 @@ TEST_F (EncoderParamsComponentTest, TheVolumeToggleWritesItsSendAndTheSliderFoll
     ASSERT_TRUE (slider.isEnabled());
 
     view.getVolumeEnableToggle()->triggerClick();
-    EXPECT_TRUE (pumpUntil ([&] { return ! slider.isEnabled(); }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! slider.isEnabled(); }));
     EXPECT_EQ (send.getValue(), 0);
 }
 
@@ -361,7 +361,7 @@ TEST_F (EncoderParamsComponentTest, BlockNewNotesFollowsSustainModesOnly)
 
     // Unticking it asks for sustain.
     block->triggerClick();
-    EXPECT_TRUE (pumpUntil ([&] { settle (1); return onDevice (patch.getHoldModeValue()) == 1; }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { settle (1); return onDevice (patch.getHoldModeValue()) == 1; }));
 }
 
 TEST_F (EncoderParamsComponentTest, WithoutThePatchBendRangeTheValueIsGreyButStillWrites)
@@ -392,7 +392,7 @@ TEST_F (EncoderParamsComponentTest, WithoutThePatchBendRangeTheValueIsGreyButSti
     auto* plus = findButton (*view.getSlider (EncoderParamsComponent::bendRangeSlider), "+");
     ASSERT_NE (plus, nullptr);
     plus->triggerClick();
-    EXPECT_TRUE (pumpUntil ([&] { settle (1); return onDevice (bend) == 13; }, 3000));
+    EXPECT_TRUE (pumpUntil ([&] { settle (1); return onDevice (bend) == 13; }));
 }
 
 TEST_F (EncoderParamsComponentTest, TheOverlayCoversThePanelWhileTheControllerIsNotUsable)
@@ -404,7 +404,7 @@ TEST_F (EncoderParamsComponentTest, TheOverlayCoversThePanelWhileTheControllerIs
 
     // Another instance takes the controller.
     status().setHardwareOwner (false);
-    ASSERT_TRUE (pumpUntil ([&] { return view.getOverlay() != nullptr; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return view.getOverlay() != nullptr; }));
     auto* overlay = view.getOverlay();
     EXPECT_EQ (overlay->getBounds(), view.getLocalBounds());
     EXPECT_EQ (view.getChildren().getLast(), overlay) << "on top of every control";
@@ -424,9 +424,9 @@ TEST_F (EncoderParamsComponentTest, TheOverlayCoversThePanelWhileTheControllerIs
     EXPECT_EQ (covered.getRed(), covered.getBlue());
 
     status().setHardwareOwner (true);
-    EXPECT_TRUE (pumpUntil ([&] { return view.getOverlay() == nullptr; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return view.getOverlay() == nullptr; }));
 
     // The hardware falls silent: the link drops and the cover returns.
     silenceTheHardware();
-    EXPECT_TRUE (pumpUntil ([&] { return view.getOverlay() != nullptr; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return view.getOverlay() != nullptr; }));
 }

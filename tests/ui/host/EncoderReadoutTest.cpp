@@ -171,17 +171,17 @@ TEST_F (EncoderReadoutTest, TheMidiLightFollowsTheControllersTraffic)
     makeReadout();
     const juce::Point<int> light (strip().getWidth() - 25 + 7, 15);
 
-    pumpUntil ([this] { return status().findValue ("midiTraffic")->getValue() == 0; }, 1000);
+    pumpUntil ([this] { return status().findValue ("midiTraffic")->getValue() == 0; });
     pumpMessages (20);
     EXPECT_FALSE (strip().isMidiActive());
     EXPECT_EQ (render (strip()).getPixelAt (light.x, light.y).getAlpha(), 0);
 
     report (30, 0x13);      // any live report is traffic
-    ASSERT_TRUE (pumpUntil ([this] { return strip().isMidiActive(); }, 1000));
+    ASSERT_TRUE (pumpUntil ([this] { return strip().isMidiActive(); }));
     EXPECT_EQ (render (strip()).getPixelAt (light.x, light.y), juce::Colour (0xffff0000));
 
     // The light goes out by itself 250 ms later.
-    EXPECT_TRUE (pumpUntil ([this] { return ! strip().isMidiActive(); }, 2000));
+    EXPECT_TRUE (pumpUntil ([this] { return ! strip().isMidiActive(); }));
 }
 
 TEST_F (EncoderReadoutTest, TheHoldIndicatorFollowsThePatchsHoldModeAndThePedal)
@@ -260,7 +260,7 @@ TEST_F (EncoderReadoutTest, NoHoldIndicatorWithoutAPluginOrWithoutTheController)
     status().setHardwareOwner (false);
     pumpMessages (30);
     EXPECT_TRUE (strip().isTimerRunning (EncoderStatusComponent::connectionTimer));
-    EXPECT_TRUE (pumpUntil ([this] { return ! strip().isTimerRunning (EncoderStatusComponent::connectionTimer); }, 2000));
+    EXPECT_TRUE (pumpUntil ([this] { return ! strip().isTimerRunning (EncoderStatusComponent::connectionTimer); }));
 
     // In use elsewhere: a text instead of the battery.
     const auto shot = render (strip());

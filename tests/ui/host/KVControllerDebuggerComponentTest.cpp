@@ -102,7 +102,7 @@ protected:
 
     bool logs (const juce::String& line)
     {
-        return pumpUntil ([&] { return logLines().contains (line); }, 3000);
+        return pumpUntil ([&] { return logLines().contains (line); });
     }
 
     ScriptedPresenter presenter;

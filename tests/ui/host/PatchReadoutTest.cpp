@@ -258,7 +258,7 @@ TEST_F (PatchReadoutTest, AuditionPlaysWarnsAtGuitarOnlyAndEndsAfterAPatchChange
     applyQueuedChanges();
     ASSERT_EQ (currentEntry(), 1);
     EXPECT_FALSE (readout->getAuditionButton().isEnabled());
-    ASSERT_TRUE (pumpUntil ([this] { return ! readout->isAuditioning(); }, 3000));
+    ASSERT_TRUE (pumpUntil ([this] { return ! readout->isAuditioning(); }));
     EXPECT_FALSE (readout->getAuditionButton().getToggleState());
     EXPECT_FALSE (player.isThreadRunning());
 }

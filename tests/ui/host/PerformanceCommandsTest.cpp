@@ -681,5 +681,5 @@ TEST_F (PerformanceCommandsTest, CtrlOneOpensOnePatchManagerTitledByTheSoundImpo
 
     playModel().setSoundImportTarget (0);
     manager->handleCommand ("close", {});
-    EXPECT_TRUE (pumpUntil ([this] { return view->getPatchManagerWindow() == nullptr; }, 1000));
+    EXPECT_TRUE (pumpUntil ([this] { return view->getPatchManagerWindow() == nullptr; }));
 }

@@ -146,7 +146,7 @@ TEST_F (PerformanceComponentTest, QueuedAlertFillsTheDialogAndItsButtonReachesTh
     EXPECT_EQ (findButton (*dialog, "Right"), nullptr);
 
     cancel->triggerClick();
-    ASSERT_TRUE (pumpUntil ([this] { return view->getAlertDialog() == nullptr; }, 2000));
+    ASSERT_TRUE (pumpUntil ([this] { return view->getAlertDialog() == nullptr; }));
 }
 
 TEST_F (PerformanceComponentTest, AlertWithoutTitleOrMessageIsDropped)
@@ -289,7 +289,7 @@ TEST_F (PerformanceComponentTest, MissingDeviceAlertComesAndGoesWithTheDevice)
     const auto playing = model->getDeviceManager().getAudioDeviceSetup().outputDeviceName;
     ASSERT_FALSE (playing.isEmpty());
     type->removeDevice (playing);
-    ASSERT_TRUE (pumpUntil ([this] { return model->isOutputDeviceFailed(); }, 3000));
+    ASSERT_TRUE (pumpUntil ([this] { return model->isOutputDeviceFailed(); }));
 
     view->timerCallback (PerformanceComponent::deviceCheckTimer);
     ASSERT_TRUE (shown());
@@ -318,10 +318,10 @@ TEST_F (PerformanceComponentTest, MissingDeviceAlertComesAndGoesWithTheDevice)
 
     // Dismissed by the user: the view lets go of it.
     type->removeDevice (playing);
-    ASSERT_TRUE (pumpUntil ([this] { return model->isOutputDeviceFailed(); }, 3000));
+    ASSERT_TRUE (pumpUntil ([this] { return model->isOutputDeviceFailed(); }));
     view->timerCallback (PerformanceComponent::deviceCheckTimer);
     ASSERT_TRUE (presenter.press ("Okay"));
-    EXPECT_TRUE (pumpUntil ([this] { return ! view->isDeviceAlertShown(); }, 1000));
+    EXPECT_TRUE (pumpUntil ([this] { return ! view->isDeviceAlertShown(); }));
 }
 
 TEST_F (PerformanceComponentTest, DueUpdateCheckRunsOnItsThreadAndOffersTheDownload)
@@ -335,7 +335,7 @@ TEST_F (PerformanceComponentTest, DueUpdateCheckRunsOnItsThreadAndOffersTheDownl
     EXPECT_FALSE (view->isTimerRunning (PerformanceComponent::updateCheckTimer));
     ASSERT_TRUE (view->isUpdateCheckRunning());
 
-    ASSERT_TRUE (pumpUntil ([this] { return ! view->isUpdateCheckRunning(); }, 8000));
+    ASSERT_TRUE (pumpUntil ([this] { return ! view->isUpdateCheckRunning(); }));
     EXPECT_EQ (view->getDownloadLink(), "https://downloads.example.com/setup-9.9.99.exe");
     EXPECT_FALSE (AppSettings::getInstance()->isUpdateCheckDue());
     EXPECT_EQ (server.getRequestLines().size(), 1);
@@ -397,7 +397,7 @@ TEST_F (PerformanceComponentTest, UnsavedChangesAreAskedAboutThroughTheViewsQues
     {
         question = dynamic_cast<UnsavedAlertWindow*> (juce::Component::getCurrentlyModalComponent());
         return question != nullptr;
-    }, 3000));
+    }));
 
     question->exitModalState (UnsavedAlertWindow::cancel);
     settle();
@@ -477,7 +477,7 @@ TEST_F (PerformanceComponentTest, FootControllerButtonFollowsTheRk4Connection)
     // The foot controller's replies are read by the blocks the device plays.
     simulator.plugInRK4();
     auto* rk4 = processor().getRK4Processor();
-    ASSERT_TRUE (pumpUntil ([&] { type->render (1); return rk4->isConnectedAndRunning() && button.isVisible(); }, 8000));
+    ASSERT_TRUE (pumpUntil ([&] { type->render (1); return rk4->isConnectedAndRunning() && button.isVisible(); }));
     EXPECT_EQ (button.getTooltip(), "Click to configure your RK-4");
     EXPECT_FLOAT_EQ (button.getAlpha(), 1.0f);
 
@@ -499,5 +499,5 @@ TEST_F (PerformanceComponentTest, FootControllerButtonFollowsTheRk4Connection)
     EXPECT_EQ (rk4->getConfigurationWindow(), nullptr);
 
     simulator.unplugRK4();
-    EXPECT_TRUE (pumpUntil ([&] { type->render (1); return ! button.isVisible(); }, 8000));
+    EXPECT_TRUE (pumpUntil ([&] { type->render (1); return ! button.isVisible(); }));
 }

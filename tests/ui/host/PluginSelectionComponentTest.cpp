@@ -458,7 +458,7 @@ TEST_F (PluginSelectionChoiceTest, DoubleClickingNoneClearsTheSlotThroughTheOwne
 
     // The synth's row: the command, and the synth is the choice.
     doubleClickRow (manager->getListBox(), 1);
-    ASSERT_TRUE (pumpUntil ([&] { return chose; }, 1000));
+    ASSERT_TRUE (pumpUntil ([&] { return chose; }));
     EXPECT_EQ (owner.commands, juce::Array<int> { 101 });
     ASSERT_NE (chosen, nullptr);
     EXPECT_EQ (chosen->name, "KVTestSynth");
@@ -466,7 +466,7 @@ TEST_F (PluginSelectionChoiceTest, DoubleClickingNoneClearsTheSlotThroughTheOwne
     // "None": the slot of the current patch is emptied.
     chose = false;
     doubleClickRow (manager->getListBox(), 0);
-    ASSERT_TRUE (pumpUntil ([&] { return chose; }, 1000));
+    ASSERT_TRUE (pumpUntil ([&] { return chose; }));
     EXPECT_EQ (owner.commands, (juce::Array<int> { 101, 101 }));
     EXPECT_EQ (chosen, nullptr);
     EXPECT_FALSE (patch->getSlot (Patch::sound1Slot).getPluginRef().hasName());

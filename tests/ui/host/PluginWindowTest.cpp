@@ -241,7 +241,7 @@ TEST_F (PluginWindowTest, TheCloseButtonWarnsUnlessTheWarningWasSwitchedOff)
     pumpMessages (20);
     okay->triggerClick();
 
-    EXPECT_TRUE (pumpUntil ([this] { return window() == nullptr; }, 2000));
+    EXPECT_TRUE (pumpUntil ([this] { return window() == nullptr; }));
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_TRUE (settings->getUserSettings()->getBoolValue ("hideMarkedUnsavedWarning", false));
     EXPECT_TRUE (patch ("Hw")->hasPluginDataChanged());

@@ -75,7 +75,7 @@ protected:
         simulator.plugInReceiver();
         model = std::make_unique<AudioModel>();
 
-        ASSERT_TRUE (pumpUntil ([this] { return processor().getCommandChannel()->isConnected(); }, 3000));
+        ASSERT_TRUE (pumpUntil ([this] { return processor().getCommandChannel()->isConnected(); }));
         processor().setListener (&controller);
         pumpMessages (50);
         simulator.receiver.clearReceived();
@@ -136,7 +136,7 @@ protected:
                 if (w.second == value)
                     return true;
             return false;
-        }, 2000);
+        });
     }
 
     KVAudioProcessor& processor()   { return *model->getProcessor(); }
@@ -518,5 +518,5 @@ TEST_F (PrefsComponentTest, ResendingThePatchNameReachesTheReceiver)
     ASSERT_FALSE (heardPatchUpload());
 
     panel.menuItemSelected (PrefsComponent::resendPatchName, 0);
-    EXPECT_TRUE (pumpUntil (heardPatchUpload, 2000));
+    EXPECT_TRUE (pumpUntil (heardPatchUpload));
 }

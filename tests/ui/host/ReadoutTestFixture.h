@@ -70,7 +70,7 @@ protected:
     {
         simulator.receiver.setSilent (true);
         clock.advance (1500);
-        ASSERT_TRUE (pumpUntil ([this] { return ! status().isLinkActive(); }, 3000));
+        ASSERT_TRUE (pumpUntil ([this] { return ! status().isLinkActive(); }));
         pumpMessages (20);
     }
 

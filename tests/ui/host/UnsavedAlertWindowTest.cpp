@@ -86,7 +86,7 @@ protected:
         auto* b = buttonOf (question, button);
         ASSERT_NE (b, nullptr) << button;
         b->triggerClick();
-        ASSERT_TRUE (pumpUntil ([] { return openQuestion() == nullptr; }, 2000));
+        ASSERT_TRUE (pumpUntil ([] { return openQuestion() == nullptr; }));
     }
 
     juce::String storedHideSetting()

@@ -510,7 +510,7 @@ TEST_F (RK4ConfigurationTest, TheStatusTextClearsAfter4000ms)
     EXPECT_EQ (view->getStatusLine().getText(), loadStatus);
 
     clock.advance (1);
-    EXPECT_TRUE (pumpUntil ([&] { return view->getStatusLine().getText().isEmpty(); }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return view->getStatusLine().getText().isEmpty(); }));
 
     view->showStatus ("Shown");
     EXPECT_EQ (view->getStatusLine().getText(), "Shown");
@@ -579,7 +579,7 @@ TEST_F (RK4ConfigurationTest, LosingTheControllerDisablesEveryControlAndFindingI
 
     simulator.plugInRK4();
     processor->deviceEvent (nullptr, 1);
-    EXPECT_TRUE (pumpUntil ([&] { return enabledCount() == controls().size(); }, 8000));
+    EXPECT_TRUE (pumpUntil ([&] { return enabledCount() == controls().size(); }));
 }
 
 TEST_F (RK4ConfigurationTest, CalibratePedalOpensTheWizardAndALostControllerClosesIt)

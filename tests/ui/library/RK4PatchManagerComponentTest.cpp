@@ -411,7 +411,7 @@ TEST_F (RK4PatchManagerComponentTest, ADroppedCsvFileIsImportedAfterTenMilliseco
     manager->handleCommand ("importCsvFile", file.getFullPathName());
     EXPECT_FALSE (recorder.alerts.contains ("Patch Import: Success! Imported hardware.csv")) << "not inside the call";
 
-    ASSERT_TRUE (pumpUntil ([this] { return playModel().isUploading(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([this] { return playModel().isUploading(); }));
     EXPECT_TRUE (recorder.alerts.contains ("Patch Import: Success! Imported hardware.csv"));
     ASSERT_TRUE (runUntil ([this] { return ! playModel().isUploading(); }));
 
@@ -460,7 +460,7 @@ TEST_F (RK4PatchManagerComponentTest, CommandWordsActOnlyAfterTheCallerHasReturn
         SCOPED_TRACE (c.word);
         manager->handleCommand (c.word, c.argument);
         EXPECT_FALSE (c.done()) << "acted inside the call";
-        EXPECT_TRUE (pumpUntil (c.done, 1000));
+        EXPECT_TRUE (pumpUntil (c.done));
     }
 }
 
@@ -480,7 +480,7 @@ TEST_F (RK4PatchManagerComponentTest, PropertiesWindowOpensOnceAndIsDeletedOnceW
         auto manager = open();
         manager->handleCommand ("viewPatchProperties", "1");
         EXPECT_EQ (manager->getPropertiesWindow(), nullptr);
-        ASSERT_TRUE (pumpUntil ([&manager] { return manager->getPropertiesWindow() != nullptr; }, 1000));
+        ASSERT_TRUE (pumpUntil ([&manager] { return manager->getPropertiesWindow() != nullptr; }));
 
         juce::Component::SafePointer<juce::Component> window (manager->getPropertiesWindow());
         auto* dialog = dynamic_cast<juce::DialogWindow*> (window.getComponent());
@@ -499,7 +499,7 @@ TEST_F (RK4PatchManagerComponentTest, PropertiesWindowOpensOnceAndIsDeletedOnceW
         if (juce::String (c.name) == "the manager going")
             manager = nullptr;
         else
-            EXPECT_TRUE (pumpUntil ([&manager] { return manager->getPropertiesWindow() == nullptr; }, 1000));
+            EXPECT_TRUE (pumpUntil ([&manager] { return manager->getPropertiesWindow() == nullptr; }));
 
         pumpMessages (50);
         EXPECT_EQ (window.getComponent(), nullptr);

@@ -169,7 +169,7 @@ TEST_F (SaveDialogsTest, SaveWithThePatchsOwnNameStillSendsItToTheHardwareSlot)
     EXPECT_EQ (playModel().getCurrentPatch()->getDisplayedName(), "HW Two") << "the name is not touched";
     EXPECT_FALSE (dialog->wantsSaveAsNew());
 
-    EXPECT_TRUE (pumpUntil ([this] { block(); return simulator.receiver.countUploads (1) > 0; }, 3000))
+    EXPECT_TRUE (pumpUntil ([this] { block(); return simulator.receiver.countUploads (1) > 0; }))
         << "the patch goes to its hardware slot";
     delete dialog;
 }

@@ -456,16 +456,21 @@ TEST_F (MainComponentTest, GuitarEditsCommitOnceASecondAfterTheLast)
     for (int i = 0; i < 3; ++i)
     {
         press (rig->status.upButtonBroadcaster);
-        pumpMessages (400);
+        rig->advanceClock (400);
+        pumpMessages (50);
     }
 
     EXPECT_EQ (soundValue (patch, "programNumber"), 13);
+    rig->advanceClock (PanelEditCommit::delayMs - 401);
+    pumpMessages (50);
     EXPECT_EQ (context().currentPatchSends, 0);
 
-    ASSERT_TRUE (pumpUntil ([&] { return context().currentPatchSends == 1; }, 2000));
+    rig->advanceClock (1);
+    ASSERT_TRUE (pumpUntil ([&] { return context().currentPatchSends == 1; }));
     ASSERT_TRUE (pumpUntil ([&] { return countWrites (PanelEditCommit::commitParameter) == 1; }));
     EXPECT_EQ (rig->simulator.receiver.getParameter (PanelEditCommit::commitParameter), 0);
-    pumpMessages (1100);
+    rig->advanceClock (1100);
+    pumpMessages (50);
     EXPECT_EQ (context().currentPatchSends, 1);
 }
 

@@ -163,7 +163,7 @@ TEST_F (PanelFrameTest, TheFetchOverlayCoversThePanelUntilASecondAfterTheEditedP
     EXPECT_TRUE (fetch->isVisible());
     EXPECT_FALSE (panel->refreshFromPatch);
 
-    ASSERT_TRUE (pumpUntil ([&] { return ! fetch->isVisible(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! fetch->isVisible(); }));
     EXPECT_TRUE (panel->refreshFromPatch);
 
     // Losing the controller brings it back.
@@ -188,15 +188,19 @@ TEST_F (PanelFrameTest, EditsWithinASecondCommitOnceASecondAfterTheLast)
     rig->simulator.receiver.clearReceived();
 
     panel->restartEditCommit();
-    pumpMessages (600);
+    rig->advanceClock (600);
+    pumpMessages (50);
     panel->restartEditCommit();
-    pumpMessages (600);
+    rig->advanceClock (PanelEditCommit::delayMs - 1);
+    pumpMessages (50);
     EXPECT_EQ (context().currentPatchSends, 0);
     EXPECT_EQ (rig->simulator.receiver.getParameter (PanelEditCommit::commitParameter), -1);
 
-    ASSERT_TRUE (pumpUntil ([&] { return context().currentPatchSends > 0; }, 2000));
+    rig->advanceClock (1);
+    ASSERT_TRUE (pumpUntil ([&] { return context().currentPatchSends > 0; }));
     ASSERT_TRUE (pumpUntil ([&] { return rig->simulator.receiver.getParameter (PanelEditCommit::commitParameter) == 0; }));
-    pumpMessages (1200);
+    rig->advanceClock (1200);
+    pumpMessages (50);
     EXPECT_EQ (context().currentPatchSends, 1);
     EXPECT_FALSE (panel->getEditCommit().isPending());
 }

@@ -209,16 +209,20 @@ TEST_F (PanelInputTest, ThePlayStyleSliderWritesThePatchAndCommitsOnceASecondAft
 
     // Two releases within a second: one commit, a second after the last.
     slider.setValue (2, juce::sendNotificationSync);
-    pumpMessages (500);
+    rig->advanceClock (500);
+    pumpMessages (50);
     slider.setValue (6, juce::sendNotificationSync);
-    pumpMessages (600);
+    rig->advanceClock (600);
+    pumpMessages (50);
     EXPECT_EQ (context().currentPatchSends, 0);
     EXPECT_EQ (patchValue (*patch, "pickSensitivity"), 2);
 
-    ASSERT_TRUE (pumpUntil ([&] { return context().currentPatchSends == 1; }, 2000));
+    rig->advanceClock (400);
+    ASSERT_TRUE (pumpUntil ([&] { return context().currentPatchSends == 1; }));
     ASSERT_TRUE (pumpUntil ([&] { return wire().size() >= 2; }));
     EXPECT_EQ (wire(), (Bytes { { 0xb7, 31, 118 }, { 0xb7, 63, 0 } }));
-    pumpMessages (1100);
+    rig->advanceClock (1100);
+    pumpMessages (50);
     EXPECT_EQ (context().currentPatchSends, 1);
 }
 
@@ -227,7 +231,7 @@ TEST_F (PanelInputTest, TheSliderFollowsThePatchOnceTheControllersSettingsAreIn)
     buildLinked();
     patch->findValue ("pickSensitivity")->setValue (3);
     context().editedPatchInStep.sendChangeMessage();
-    ASSERT_TRUE (pumpUntil ([&] { return ! panel->getFetchOverlay()->isVisible(); }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! panel->getFetchOverlay()->isVisible(); }));
     paintNow (*panel);
 
     EXPECT_EQ (panel->getPlayStylePosition(), 7);

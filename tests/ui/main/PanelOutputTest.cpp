@@ -160,7 +160,8 @@ TEST_F (PanelOutputTest, BendRangeChoicesWriteThePatchAndTheGlobalRangeAndCommit
     // Exactly the global range, then a second later the commit.
     click ("btnOctaveBendRange");
     EXPECT_EQ (patchValue (*patch, "bendRangeForPatch"), 12);
-    ASSERT_TRUE (pumpUntil ([&] { return context().currentPatchSends == 1; }, 2500));
+    rig->advanceClock (PanelEditCommit::delayMs);
+    ASSERT_TRUE (pumpUntil ([&] { return context().currentPatchSends == 1; }));
     ASSERT_TRUE (pumpUntil ([&] { return wire().size() >= 4; }));
     pumpMessages (50);
     EXPECT_EQ (wire(), (Bytes { { 0xb7, 31, 64 }, { 0xb7, 63, 12 }, { 0xb7, 31, 118 }, { 0xb7, 63, 0 } }));
@@ -266,13 +267,21 @@ TEST_F (PanelOutputTest, ABurstOfEditsCommitsOnceASecondAfterTheLast)
     for (auto* name : { "btnMultiChannel", "btnTransposeUp", "btnBendModeSmooth" })
     {
         click (name);
-        pumpMessages (400);
+        rig->advanceClock (400);
+        pumpMessages (50);
     }
 
+    // 1,200 ms after the first edit, 400 after the last: still waiting.
     EXPECT_EQ (context().currentPatchSends, 0);
-    ASSERT_TRUE (pumpUntil ([&] { return context().currentPatchSends == 1; }, 2000));
+    rig->advanceClock (PanelEditCommit::delayMs - 401);
+    pumpMessages (50);
+    EXPECT_EQ (context().currentPatchSends, 0);
+
+    rig->advanceClock (1);
+    ASSERT_TRUE (pumpUntil ([&] { return context().currentPatchSends == 1; }));
     ASSERT_TRUE (pumpUntil ([&] { return countWrites (PanelEditCommit::commitParameter) == 1; }));
-    pumpMessages (1100);
+    rig->advanceClock (1100);
+    pumpMessages (50);
     EXPECT_EQ (context().currentPatchSends, 1);
     EXPECT_EQ (countWrites (PanelEditCommit::commitParameter), 1);
 }

@@ -131,7 +131,7 @@ TEST_F (PanelSettingsTest, InformationLinesFollowTheHardwareOnceItIsReady)
     feedSerial (GlobalSettings::modeLM, 123456);
     context().footControllerMajor = 2;
     context().footControllerMinor = 5;
-    ASSERT_TRUE (pumpUntil ([&] { paint(); return labelText (*panel, { 82, 179, 300, 15 }) != "Serial Number: ..."; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { paint(); return labelText (*panel, { 82, 179, 300, 15 }) != "Serial Number: ..."; }));
     EXPECT_EQ (labelText (*panel, { 82, 179, 300, 15 }), "Serial Number: A-123-B-456-05");
     EXPECT_EQ (labelText (*panel, { 88, 194, 300, 15 }), "RK-4 Version: 2.5");
 
@@ -280,7 +280,7 @@ TEST_F (PanelSettingsTest, AutomaticCheckRunsWhenDueAndSpeaksOnlyOfAnUpdate)
     rig->clock.setTime (now + 5);
     panel = std::make_unique<PanelSettings> (context());
     ASSERT_TRUE (panel->isAutomaticCheckRunning());
-    ASSERT_TRUE (pumpUntil ([&] { return ! panel->isAutomaticCheckRunning(); }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return ! panel->isAutomaticCheckRunning(); }));
     EXPECT_EQ (presenter.questions.size(), 1u);
     EXPECT_EQ (storedCheckTime(), juce::String::toHexString (now + 5));
 }

@@ -27,7 +27,7 @@ using namespace juce;
 
 namespace
 {
-    constexpr int hardwareListType = 6;
+    constexpr int commandsHardwareListType = 6;
     const Colour dialogBackground (0xff555555);
 
     /** The undo manager of the patch store's edits, which the songs window's lists record in. */
@@ -288,7 +288,7 @@ void PerformanceComponent::openPatchSave()
     saveContent = nullptr;
     saveContent = std::make_unique<PatchSaveComponent> (playModel);
 
-    const bool hardwareList = playModel != nullptr && playModel->getClientListType() == hardwareListType;
+    const bool hardwareList = playModel != nullptr && playModel->getClientListType() == commandsHardwareListType;
 
     // The view keeps the content: once the window is gone it reads whether
     // the user went on to save a new patch (see handleCommandMessage).
@@ -298,7 +298,7 @@ void PerformanceComponent::openPatchSave()
 
 void PerformanceComponent::openSaveAsNew (const String& initialName)
 {
-    const bool hardwareList = playModel != nullptr && playModel->getClientListType() == hardwareListType;
+    const bool hardwareList = playModel != nullptr && playModel->getClientListType() == commandsHardwareListType;
 
     saveWindow = launchDialogWindow ("Save As New Patch", dialogBackground, this,
                                      new PatchSaveAsComponent (context, initialName, hardwareList ? rk4ListType : favoritesListType),

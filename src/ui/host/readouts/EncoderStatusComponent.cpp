@@ -9,9 +9,9 @@
 
 namespace
 {
-    juce::Font arial (float height)     { return juce::Font ("Arial", height, juce::Font::plain); }
+    juce::Font statusFont (float height)     { return juce::Font ("Arial", height, juce::Font::plain); }
 
-    const juce::Colour lightGrey (KVGlowyLookAndFeel::lightGrey);
+    const juce::Colour statusLightGrey (KVGlowyLookAndFeel::lightGrey);
     const juce::Colour good (0xff008000), bad (0xffff0000);
 
     juce::String holdText (int mode)
@@ -145,8 +145,8 @@ void EncoderStatusComponent::paint (juce::Graphics& g)
             default:         return;
         }
 
-        g.setFont (arial (20.0f));
-        g.setColour (lightGrey);
+        g.setFont (statusFont (20.0f));
+        g.setColour (statusLightGrey);
         g.drawText (text, 0, y, w, 24, juce::Justification::horizontallyCentred, true);
         return;
     }
@@ -159,11 +159,11 @@ void EncoderStatusComponent::paint (juce::Graphics& g)
         g.fillEllipse ((float) (x + 1), 8.0f, 13.0f, 13.0f);
     }
 
-    g.setColour (lightGrey);
+    g.setColour (statusLightGrey);
     g.drawEllipse ((float) x, 7.0f, 15.0f, 15.0f, 2.0f);
 
     x -= 36;
-    g.setFont (arial (16.0f));
+    g.setFont (statusFont (16.0f));
     g.drawText ("MIDI", x, 7, 36, 15, juce::Justification::left, true);
 
     if (auto* patch = patchWithHold())
@@ -186,11 +186,11 @@ void EncoderStatusComponent::paint (juce::Graphics& g)
         x -= 36;
         g.setColour (colour);
         g.fillEllipse ((float) (x + 1), 8.0f, 13.0f, 13.0f);
-        g.setColour (lightGrey);
+        g.setColour (statusLightGrey);
         g.drawEllipse ((float) x, 7.0f, 15.0f, 15.0f, 2.0f);
 
         x -= 70;
-        g.setFont (arial (16.0f));
+        g.setFont (statusFont (16.0f));
         g.drawText (holdText (mode), x, 7, 65, 15, juce::Justification::right, true);
     }
 

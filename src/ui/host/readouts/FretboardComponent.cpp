@@ -62,7 +62,7 @@ namespace
         return picture;
     }
 
-    juce::Font arial (float height)     { return juce::Font ("Arial", height, juce::Font::plain); }
+    juce::Font fretboardFont (float height)     { return juce::Font ("Arial", height, juce::Font::plain); }
 }
 
 FretboardComponent::FretboardComponent (KVContext& c)
@@ -389,7 +389,7 @@ void FretboardComponent::paint (juce::Graphics& g)
     if (! haveZones || ! shown)
         return;
 
-    g.setFont (arial (20.0f));
+    g.setFont (fretboardFont (20.0f));
     g.setColour (juce::Colours::white);
 
     const int upper = lowSplitSelected ? 0 : 2;

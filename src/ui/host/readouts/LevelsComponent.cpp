@@ -12,7 +12,7 @@ namespace
     const int openStringNotes[6] = { 64, 59, 55, 50, 45, 40 };
     const char* const flatNoteNames[12] = { "C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B" };
 
-    juce::Font arial (float height)     { return juce::Font ("Arial", height, juce::Font::plain); }
+    juce::Font levelsFont (float height)     { return juce::Font ("Arial", height, juce::Font::plain); }
 }
 
 LevelsComponent::LevelsComponent (KVContext& c)
@@ -164,7 +164,7 @@ void LevelsComponent::paint (juce::Graphics& g)
 
     g.setColour (text);
     g.setOpacity (opacity);
-    g.setFont (arial ((float) (c / 13)));
+    g.setFont (levelsFont ((float) (c / 13)));
 
     const float fm = (float) m, fc = (float) c;
     const float underlineY = fm + fc / 10.0f;

@@ -13,7 +13,7 @@
 
 namespace
 {
-    const juce::Colour textColour (0xffd3d3d3);
+    const juce::Colour readoutTextColour (0xffd3d3d3);
     const juce::Colour accentColour (0xff00aeff);
 
     // The sound slots shown, top to bottom: the four sounds, then the hold sound.
@@ -31,14 +31,14 @@ PatchReadout::PatchReadout (KVContext& ctx)
 
     label.setText ("PATCH", juce::dontSendNotification);
     label.setFont (juce::Font (11.0f, juce::Font::bold));
-    label.setColour (juce::Label::textColourId, textColour.withAlpha (0.6f));
+    label.setColour (juce::Label::textColourId, readoutTextColour.withAlpha (0.6f));
     addAndMakeVisible (label);
 
     infoEditor.setMultiLine (true, true);
     infoEditor.setReadOnly (true);
     infoEditor.setScrollbarsShown (true);
     infoEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff000000));
-    infoEditor.setColour (juce::TextEditor::textColourId, textColour);
+    infoEditor.setColour (juce::TextEditor::textColourId, readoutTextColour);
     infoEditor.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff303030));
     addAndMakeVisible (infoEditor);
 
@@ -187,13 +187,13 @@ void PatchReadout::paint (juce::Graphics& g)
         return;
 
     g.setFont (juce::Font ("Arial", 26.0f, juce::Font::plain));
-    g.setColour (isSoundMissing() ? juce::Colour (0xffff0000) : textColour);
+    g.setColour (isSoundMissing() ? juce::Colour (0xffff0000) : readoutTextColour);
 
     const auto name = patch->getDisplayedName().isNotEmpty() ? patch->getDisplayedName() : patch->getName();
     g.drawFittedText (name, 45, 10, saveButton.getX() - 49, 22, juce::Justification::centredLeft, 1);
 
     g.setFont (juce::Font ("Arial", 14.0f, juce::Font::plain));
-    g.setColour (textColour);
+    g.setColour (readoutTextColour);
     // A readout narrower than the text's room squeezes the text rather than cutting it.
     g.drawFittedText (getPositionText(), 50, 30, juce::jmin (250, getWidth() - 56), 30,
                       juce::Justification::centredLeft, 1);
@@ -333,7 +333,7 @@ void PatchReadout::auditionClicked()
             question.associatedComponent = this;
             question.outlineColour = juce::Colour (0xffffff00);
             question.backgroundColour = juce::Colour (0xff000000);
-            question.textColour = textColour;
+            question.textColour = readoutTextColour;
             question.escapeButton = -1;
             auditionAlert = UserPresenter::get().open (question, nullptr);
         }

@@ -16,7 +16,7 @@
 
 namespace
 {
-    const juce::Colour black (0xff000000), lightGrey (0xffd3d3d3), accent (0xff00aeff), dimmed (0xff808080);
+    const juce::Colour prefsBlack (0xff000000), prefsLightGrey (0xffd3d3d3), prefsAccent (0xff00aeff), dimmed (0xff808080);
 
     const juce::String noPort ("<< none >>");
 
@@ -26,7 +26,7 @@ namespace
     const char* const firmwareLoggingKey = "enableLogForFirmwareUpdates";
 
     constexpr int enhancedCacheSize = 10, plainCacheSize = 4;
-    constexpr int panelWidth = 516;
+    constexpr int prefsPanelWidth = 516;
 
     // Open strings: lowest and highest offset from the standard note, and
     // where each string's ten names start among the twelve (four semitones
@@ -52,10 +52,10 @@ namespace
 
     void styleComboBox (juce::ComboBox& box)
     {
-        box.setColour (juce::ComboBox::backgroundColourId, black);
-        box.setColour (juce::ComboBox::textColourId, lightGrey);
-        box.setColour (juce::ComboBox::outlineColourId, accent);
-        box.setColour (juce::ComboBox::buttonColourId, accent);
+        box.setColour (juce::ComboBox::backgroundColourId, prefsBlack);
+        box.setColour (juce::ComboBox::textColourId, prefsLightGrey);
+        box.setColour (juce::ComboBox::outlineColourId, prefsAccent);
+        box.setColour (juce::ComboBox::buttonColourId, prefsAccent);
     }
 
     /** Fills a port box with the names (ids from 1), then "<< none >>" (id
@@ -95,7 +95,7 @@ ComponentType* PrefsComponent::addChild (Args&&... args)
 juce::Label* PrefsComponent::addLabel (const juce::String& text, int x, int y, int width)
 {
     auto* label = addChild<juce::Label> (juce::String(), text);
-    label->setColour (juce::Label::textColourId, lightGrey);
+    label->setColour (juce::Label::textColourId, prefsLightGrey);
     label->setJustificationType (juce::Justification::centredRight);
     label->setBounds (x, y, width, 24);
     return label;
@@ -106,8 +106,8 @@ juce::ToggleButton* PrefsComponent::addToggle (const juce::String& text, juce::R
     auto* toggle = addChild<juce::ToggleButton> (text);
     // Kept inside the panel, so that a long text is fitted rather than cut
     // off at the panel's edge.
-    bounds = bounds.withRight (juce::jmin (bounds.getRight(), panelWidth));
-    toggle->setColour (juce::ToggleButton::textColourId, lightGrey);
+    bounds = bounds.withRight (juce::jmin (bounds.getRight(), prefsPanelWidth));
+    toggle->setColour (juce::ToggleButton::textColourId, prefsLightGrey);
     // No focus rectangle.
     toggle->setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0x00000000));
     toggle->setToggleState (state, juce::dontSendNotification);
@@ -130,8 +130,8 @@ juce::Slider* PrefsComponent::addSlider (juce::Rectangle<int> bounds, int minimu
     auto* slider = addChild<juce::Slider>();
     slider->setSliderStyle (juce::Slider::IncDecButtons);
     slider->setTextBoxStyle (juce::Slider::TextBoxLeft, false, 35, 36);
-    slider->setColour (juce::Slider::textBoxBackgroundColourId, black);
-    slider->setColour (juce::Slider::textBoxTextColourId, accent);
+    slider->setColour (juce::Slider::textBoxBackgroundColourId, prefsBlack);
+    slider->setColour (juce::Slider::textBoxTextColourId, prefsAccent);
     slider->setRange (minimum, maximum, 1);
     slider->setBounds (bounds);
     // The listener ignores value changes; only a finished drag writes.
@@ -226,7 +226,7 @@ PrefsComponent::PrefsComponent (KVContext* contextToUse, AudioModel& audioModel)
 
     fillOpenStringBoxes();
 
-    setSize (panelWidth, yE + 118);
+    setSize (prefsPanelWidth, yE + 118);
 }
 
 PrefsComponent::~PrefsComponent()
@@ -243,7 +243,7 @@ PrefsComponent::~PrefsComponent()
 
 void PrefsComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (black);
+    g.fillAll (prefsBlack);
 }
 
 //==============================================================================
@@ -335,8 +335,8 @@ void PrefsComponent::fillOpenStringBoxes()
 
 void PrefsComponent::showPatchBendRangeState (bool patchRangeInUse)
 {
-    bendRangeLabel->setColour (juce::Label::textColourId, patchRangeInUse ? dimmed : lightGrey);
-    bendRangeSlider->setColour (juce::Slider::textBoxTextColourId, patchRangeInUse ? dimmed : accent);
+    bendRangeLabel->setColour (juce::Label::textColourId, patchRangeInUse ? dimmed : prefsLightGrey);
+    bendRangeSlider->setColour (juce::Slider::textBoxTextColourId, patchRangeInUse ? dimmed : prefsAccent);
 }
 
 //==============================================================================
@@ -393,8 +393,8 @@ void PrefsComponent::changeCacheSize()
                        "Are you sure you want to change the cache size?";
     question.buttons = { "OK", "Cancel" };
     question.outlineColour = juce::Colour (0xffff0000);
-    question.backgroundColour = black;
-    question.textColour = lightGrey;
+    question.backgroundColour = prefsBlack;
+    question.textColour = prefsLightGrey;
     question.returnButton = 0;
     question.escapeButton = 1;
     question.associatedComponent = this;

@@ -8,7 +8,7 @@ using namespace juce;
 
 namespace
 {
-    const Colour accent (0xff00aeff);
+    const Colour listAccent (0xff00aeff);
     const Colour halfAccent (0x7f00aeff);
     const Colour numberColour (0xff008000);
     const Colour nameColour (0xffd3d3d3);
@@ -204,7 +204,7 @@ int KVListBox::paintRowNumber (Graphics& g, const String& text, int width, int h
 
 void KVListBox::paintRowLines (Graphics& g, int width, int height)
 {
-    g.setColour (accent);
+    g.setColour (listAccent);
     g.fillRect (0, 0, width, 1);
     g.fillRect (0, height - 1, width, 1);
 }

@@ -13,8 +13,8 @@ using namespace juce;
 
 namespace
 {
-    PatchPersistence& store()       { return *PatchPersistence::getInstance(); }
-    bool anySongExists()            { return store().getUserLists().size() > 0; }
+    PatchPersistence& listStore()       { return *PatchPersistence::getInstance(); }
+    bool anySongExists()            { return listStore().getUserLists().size() > 0; }
 }
 
 PatchListBox::PatchListBox (KVContext* c, const String& name)
@@ -47,7 +47,7 @@ PatchListBox::~PatchListBox()
 RefPatchList* PatchListBox::getSong()
 {
     auto* model = getPlayModel();
-    return model != nullptr ? store().getClientSong (model->getStoreClient()) : nullptr;
+    return model != nullptr ? listStore().getClientSong (model->getStoreClient()) : nullptr;
 }
 
 int PatchListBox::getNumRows()
@@ -204,7 +204,7 @@ void PatchListBox::syncSelection()
     }
 
     const bool othersOnSong = model != nullptr
-                               && store().countClientsOnSameList (model->getStoreClient()) > 0;
+                               && listStore().countClientsOnSameList (model->getStoreClient()) > 0;
 
     removeButton.setEnabled (getNumSelectedRows() > 0 && getNumRows() > 1 && ! othersOnSong);
 }
@@ -329,7 +329,7 @@ void PatchListBox::itemDropped (const SourceDetails& details)
                 {
                     // Inserted before the last entry, then moved behind it: appended.
                     model->insertIntoCurrentSong (patchName, insertionRow - 1);
-                    store().moveClientSongEntry (insertionRow - 1, insertionRow + 1, model->getStoreClient());
+                    listStore().moveClientSongEntry (insertionRow - 1, insertionRow + 1, model->getStoreClient());
                 }
                 else
                 {
@@ -345,7 +345,7 @@ void PatchListBox::itemDropped (const SourceDetails& details)
         }
         else if (dragOriginRow >= 0)
         {
-            store().moveClientSongEntry (dragOriginRow, dropRow, model->getStoreClient());
+            listStore().moveClientSongEntry (dragOriginRow, dropRow, model->getStoreClient());
         }
     }
 

@@ -9,7 +9,7 @@
 
 namespace
 {
-    PatchPersistence& store()   { return *PatchPersistence::getInstance(); }
+    PatchPersistence& songStore()   { return *PatchPersistence::getInstance(); }
 }
 
 SongItem::SongItem (int index, PlayModel* model, juce::OwnedArray<RefPatchList>& userLists, SongsTreeView* owner)
@@ -54,9 +54,9 @@ void SongItem::paintItem (juce::Graphics& g, int width, int height)
 {
     auto* client = playModel->getStoreClient();
 
-    if (songIndex == store().getClientSetIndex (client))
+    if (songIndex == songStore().getClientSetIndex (client))
     {
-        if (store().getClientListType (client) == songListType)
+        if (songStore().getClientListType (client) == songListType)
             g.fillAll (juce::Colour (0x7f00aeff));
 
         g.setColour (juce::Colour (0xff00aeff));
@@ -114,9 +114,9 @@ void SongItem::moveEntry (int from, int to)
     auto* client = playModel->getStoreClient();
 
     if (songIndex == tree->getCurrentSongIndex())
-        store().moveClientSongEntry (from, to, client);
+        songStore().moveClientSongEntry (from, to, client);
     else
-        store().moveSongEntry (songIndex, from, to, client);
+        songStore().moveSongEntry (songIndex, from, to, client);
 }
 
 void SongItem::itemDropped (const juce::DragAndDropTarget::SourceDetails& details, int insertIndex)

@@ -14,7 +14,7 @@ namespace
 {
     constexpr int songDialogNumber = 0;
 
-    PatchPersistence& store()   { return *PatchPersistence::getInstance(); }
+    PatchPersistence& treeStore()   { return *PatchPersistence::getInstance(); }
 }
 
 SongsTreeView::SongsTreeView (KVContext* ctx, const juce::String& name)
@@ -88,11 +88,11 @@ int SongsTreeView::getCurrentSongIndex() const
     // Only a client whose list is a song has a current song.
     auto* client = playModel->getStoreClient();
 
-    if (store().getClientListType (client) != songListType)
+    if (treeStore().getClientListType (client) != songListType)
         return -1;
 
-    const int index = store().getClientSetIndex (client);
-    return juce::isPositiveAndBelow (index, store().getUserLists().size()) ? index : -1;
+    const int index = treeStore().getClientSetIndex (client);
+    return juce::isPositiveAndBelow (index, treeStore().getUserLists().size()) ? index : -1;
 }
 
 void SongsTreeView::updateButtons()
@@ -100,7 +100,7 @@ void SongsTreeView::updateButtons()
     const bool hasSong = getCurrentSongIndex() >= 0;
     auto* client = playModel->getStoreClient();
 
-    deleteButton.setEnabled (hasSong && store().countClientsOnSameList (client) == 0);
+    deleteButton.setEnabled (hasSong && treeStore().countClientsOnSameList (client) == 0);
     renameButton.setEnabled (hasSong);
     createButton.setEnabled (true);
 }
@@ -117,7 +117,7 @@ void SongsTreeView::deleteSong (int songIndex)
 {
     playModel->setUploadController (this);
     context->showProgressAlert ("Please wait..", "Deleting set.", "Close", "closeAlert", juce::Colour (0xff008000), 1);
-    store().removeUserList (songIndex, playModel->getStoreClient());
+    treeStore().removeUserList (songIndex, playModel->getStoreClient());
     context->closeAlert();
 
     // Nothing else clears the registration, and the play model must not call a deleted tree.
@@ -135,7 +135,7 @@ void SongsTreeView::buttonClicked (juce::Button* button)
     }
     else if (button == &deleteButton)
     {
-        const int index = store().getClientSetIndex (playModel->getStoreClient());
+        const int index = treeStore().getClientSetIndex (playModel->getStoreClient());
 
         if (rootItem->isOpen())
             rootItem->setOpen (false);
@@ -157,7 +157,7 @@ void SongsTreeView::buttonClicked (juce::Button* button)
         }
 
         renameEditor->setBounds (20, 20, 264, 24);
-        renameEditor->setText (store().getUserLists()[index]->getListName(), true);
+        renameEditor->setText (treeStore().getUserLists()[index]->getListName(), true);
         addAndMakeVisible (*renameEditor);
         renameEditor->setWantsKeyboardFocus (true);
         renameEditor->setReturnKeyStartsNewLine (false);
@@ -191,7 +191,7 @@ void SongsTreeView::textEditorReturnKeyPressed (juce::TextEditor& editor)
 
     if (index >= 0)
     {
-        auto& songs = store().getUserLists();
+        auto& songs = treeStore().getUserLists();
         bool taken = false;
 
         for (int i = 0; i < songs.size(); ++i)
@@ -217,7 +217,7 @@ void SongsTreeView::textEditorReturnKeyPressed (juce::TextEditor& editor)
         else
         {
             songs[index]->setListName (newName);
-            store().saveUserLists();
+            treeStore().saveUserLists();
         }
     }
 

@@ -20,12 +20,12 @@ using namespace juce;
 
 namespace
 {
-    constexpr int userListType = 2, hardwareListType = 6;
+    constexpr int userListType = 2, rk4HardwareListType = 6;
     constexpr int menuBarHeight = 24, largeNameHeaderHeight = 86;
     constexpr int editedHardwareSlot = PatchPersistence::hardwareSlotCount - 1;
     constexpr int commandDelayMs = 10, repaintDelayMs = 100;
 
-    const Colour textColour (0xffd3d3d3), red (0xffff0000), black (0xff000000), green (0xff008000);
+    const Colour rk4TextColour (0xffd3d3d3), rk4Red (0xffff0000), rk4Black (0xff000000), rk4Green (0xff008000);
 
     UserPresenter::Question dangerQuestion (const String& title, const String& message, StringArray buttons,
                                             int returnButton, Component* owner)
@@ -35,9 +35,9 @@ namespace
         question.message = message;
         question.buttons = std::move (buttons);
         question.associatedComponent = owner;
-        question.outlineColour = red;
-        question.backgroundColour = black;
-        question.textColour = textColour;
+        question.outlineColour = rk4Red;
+        question.backgroundColour = rk4Black;
+        question.textColour = rk4TextColour;
         question.returnButton = returnButton;
         question.escapeButton = -1;
         return question;
@@ -180,14 +180,14 @@ void RK4PatchManagerComponent::paint (Graphics& g)
         if (auto* patch = playModel->getCurrentPatch())
         {
             g.setFont (Font ("Arial", 72.0f, Font::plain));
-            g.setColour (patch->allSoundsLoaded() ? textColour : red);
+            g.setColour (patch->allSoundsLoaded() ? rk4TextColour : rk4Red);
             g.drawFittedText (patch->getDisplayedName(), (int) (width * 0.05), menuBarHeight, (int) (width * 0.9), 60,
                               Justification::horizontallyCentred, 1);
         }
     }
 
     g.setFont (titleFont);
-    g.setColour (textColour);
+    g.setColour (rk4TextColour);
 
     const int titleY = header + 5, titleHeight = 25;
     g.drawText (libraryTree.getName(), libraryTree.getX(), titleY, layout.getItemCurrentAbsoluteSize (0), titleHeight,
@@ -214,7 +214,7 @@ void RK4PatchManagerComponent::refreshLists()
 
     const int listType = playModel->getClientListType();
 
-    if (listType != hardwareListType)
+    if (listType != rk4HardwareListType)
         hardwarePatches.deselectAllRows();
 
     hardwarePatches.syncSelection();
@@ -452,10 +452,10 @@ void RK4PatchManagerComponent::editHardwarePatch (int slot)
     auto* store = playModel->getPatchStore();
     auto* patch = store != nullptr ? playModel->findPatchByName (store->getRk4List().getSlotName (slot)) : nullptr;
 
-    const bool alreadyCurrent = listType == hardwareListType && playModel->getClientValue() == slot;
+    const bool alreadyCurrent = listType == rk4HardwareListType && playModel->getClientValue() == slot;
 
     if (! alreadyCurrent && playModel->getSoundImportTarget() == 0)
-        playModel->selectListEntry (slot, hardwareListType, true);
+        playModel->selectListEntry (slot, rk4HardwareListType, true);
 
     if (patch != nullptr)
         context->openPluginWindow (1, patch);
@@ -620,7 +620,7 @@ void RK4PatchManagerComponent::openPropertiesDialog()
     // A content left from a window that went without its closing word.
     propertiesComponent = nullptr;
 
-    auto* patch = playModel->getPatch (commandRow, hardwareListType);
+    auto* patch = playModel->getPatch (commandRow, rk4HardwareListType);
     propertiesComponent = std::make_unique<PatchPropertiesComponent> (playModel, this, patch);
 
     auto* window = launchDialogWindow ("RK-4 Patch Properties", Colour (0xff555555), this,
@@ -659,7 +659,7 @@ void RK4PatchManagerComponent::uploadStarted (int count)
 
     if (auto* context = getContext())
         context->showProgressAlert ("Sending patches to the Controller..", "Patch transfer", "Cancel",
-                                    "cancelPatchUpload", green, PatchPersistence::hardwareSlotCount);
+                                    "cancelPatchUpload", rk4Green, PatchPersistence::hardwareSlotCount);
 }
 
 void RK4PatchManagerComponent::patchUploaded()

@@ -11,8 +11,8 @@ using namespace juce;
 
 namespace
 {
-    const Colour textColour (0xffd3d3d3);
-    const Colour missingSoundColour (0xffff0000);
+    const Colour songsTextColour (0xffd3d3d3);
+    const Colour songsMissingSoundColour (0xffff0000);
 }
 
 SongsComponent::SongsComponent (KVContext* c, UndoManager* undo)
@@ -78,7 +78,7 @@ String SongsComponent::getLargeName() const
 Colour SongsComponent::getLargeNameColour() const
 {
     auto* patch = playModel != nullptr ? playModel->getCurrentPatch() : nullptr;
-    return patch == nullptr || patch->allSoundsLoaded() ? textColour : missingSoundColour;
+    return patch == nullptr || patch->allSoundsLoaded() ? songsTextColour : songsMissingSoundColour;
 }
 
 String SongsComponent::getSongTitle() const
@@ -104,7 +104,7 @@ void SongsComponent::paint (Graphics& g)
     }
 
     g.setFont (makeRegularFont (16.0f));
-    g.setColour (textColour);
+    g.setColour (songsTextColour);
     g.drawText (songsTree.getName(), songsTree.getX(), 44, 300, 84, Justification::left, true);
     g.drawText (userPatches.getName(), userPatches.getX(), 44, 300, 84, Justification::left, true);
     g.drawText (songList.getName(), songList.getX(), 44, 300, 84, Justification::centred, true);
