@@ -364,7 +364,7 @@ bool CommandChannel::ackTest (const juce::MidiMessage& incoming)
         return false;
 
     auto* head = outgoingMessageQueue_.getFirst();
-    const bool answered = head->isReplyTo (incoming, rememberedValue);
+    const bool answered = head->isAnsweredBy (incoming, rememberedValue);
 
     if (answered)
     {

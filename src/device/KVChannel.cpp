@@ -268,7 +268,7 @@ bool KVChannel::ackTest (const juce::MidiMessage& incoming)
     if (KVMessage::isParameterSelection (incoming))
         rememberedValue = KVMessage::byteAt (incoming, 2);
 
-    if (outgoingMessageQueue_.isEmpty() || ! outgoingMessageQueue_.getFirst()->isReplyTo (incoming, rememberedValue))
+    if (outgoingMessageQueue_.isEmpty() || ! outgoingMessageQueue_.getFirst()->isAnsweredBy (incoming, rememberedValue))
         return false;
 
     removeHead();
@@ -279,7 +279,7 @@ bool KVChannel::handleIncomingReply (const juce::MidiMessage& incoming)
 {
     const juce::ScopedLock sl (lock);
 
-    if (outgoingMessageQueue_.isEmpty() || ! outgoingMessageQueue_.getFirst()->isReplyTo (incoming, rememberedValue))
+    if (outgoingMessageQueue_.isEmpty() || ! outgoingMessageQueue_.getFirst()->isAnsweredBy (incoming, rememberedValue))
         return false;
 
     removeHead();

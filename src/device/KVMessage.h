@@ -33,6 +33,16 @@ public:
     */
     virtual bool isReplyTo (const juce::MidiMessage& incoming, int rememberedValue);
 
+    /** A reply to this message once it has gone out. A message still waiting
+        in a queue is answered by nothing: a late second answer to the message
+        before it (one sent again after its reply window passed) would
+        otherwise take it off the queue unsent.
+    */
+    bool isAnsweredBy (const juce::MidiMessage& incoming, int rememberedValue)
+    {
+        return sendCount > 0 && isReplyTo (incoming, rememberedValue);
+    }
+
     /** For patch requests: whether incoming patch data is for the same patch. */
     virtual bool matchesPatchReply (const juce::MidiMessage& incoming) const;
 

@@ -30,7 +30,7 @@ class CommandChannelTest : public ReceiverLinkTest
 protected:
     Wire wire() const   { return simulator.receiver.getReceivedBytes(); }
 
-    bool pumpUntilWireHas (size_t count, int timeoutMs = 3000)
+    bool pumpUntilWireHas (size_t count, int timeoutMs = MessagePump::eventDeadlineMs)
     {
         return pumpUntil ([&] { return wire().size() >= count; }, timeoutMs);
     }
@@ -191,6 +191,30 @@ TEST_F (CommandChannelTest, RetriesUnansweredMessagesSixTimesThenFails)
 
     // A failed write raises no named notification: it carries no failure name.
     EXPECT_EQ (processor.getNotifications(), juce::StringArray ({ "written:3", "written:5" }));
+}
+
+TEST_F (CommandChannelTest, ASecondAnswerToAWriteLeavesTheNextQueuedWriteToBeSentAndAnswered)
+{
+    connectWithLink();
+    simulator.receiver.setWriteAnswer (SimulatedPeer::WriteAnswer::ignore);
+
+    // The same value written twice, the second queued behind the first.
+    ASSERT_TRUE (channel->sendParameter (3, 9, nullptr, "written", "first"));
+    ASSERT_TRUE (channel->sendParameter (3, 9, nullptr, "written", "second"));
+    ASSERT_TRUE (pumpUntil ([&] { return countWrites (wire(), 3) >= 1; }));
+
+    // Two answers arrive together, as when a resent write is answered twice.
+    simulator.receiver.reportParameter (3, 9);
+    simulator.receiver.reportParameter (3, 9);
+    devices.waitUntilDelivered();
+    ASSERT_TRUE (pumpUntil ([&] { return processor.getNotifications().contains ("written:first"); }));
+    EXPECT_FALSE (processor.getNotifications().contains ("written:second")) << "answered before it went out";
+
+    // The second write goes out and is answered by its own reply.
+    const int writesBefore = countWrites (wire(), 3);
+    simulator.receiver.setWriteAnswer (SimulatedPeer::WriteAnswer::acknowledge);
+    ASSERT_TRUE (pumpUntil ([&] { return processor.getNotifications().contains ("written:second"); }));
+    EXPECT_GT (countWrites (wire(), 3), writesBefore);
 }
 
 TEST_F (CommandChannelTest, ReportOfAnotherParameterDoesNotAcknowledgeTheWrite)
