@@ -23,17 +23,18 @@ status=${PIPESTATUS[0]}
 set -e
 tested=$SECONDS
 
+# The summary never changes the result: that is ctest's alone.
 echo
 echo "Slowest tests:"
 grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: ' "$log" \
     | sed -E 's/^.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec.*$/\2 \1/' \
-    | sort -rn | head -15 | awk '{ printf "  %8.2f s  %s\n", $1, $2 }'
+    | sort -rn | awk 'NR <= 15 { printf "  %8.2f s  %s\n", $1, $2 }' || true
 
 echo
 echo "Time taken: install $(( installed - started )) s, build $(( built - installed )) s," \
      "tests $(( tested - built )) s ($jobs at once on $(nproc) cores), all $(( tested - started )) s"
 if command -v ccache > /dev/null; then
-    ccache -s | grep -E 'Hits|Misses' | head -2 | sed 's/^/  ccache /' || true
+    ccache -s 2>/dev/null | awk '/Hits|Misses/ && n < 2 { print "  ccache " $0; n++ }' || true
 fi
 
 exit "$status"

@@ -202,6 +202,19 @@ protected:
             if (now - quietSince < (juce::uint32) quietMs)
                 continue;
 
+            // Quiet by the clock is not enough on a busy machine: a reply may
+            // still be on its way or waiting to be drained. Deliver what is in
+            // flight, let the stand-ins drain it, and look again.
+            devices.waitUntilDelivered();
+            pumpMessages (20);
+
+            if (signature() != last)
+            {
+                last = signature();
+                quietSince = juce::Time::getMillisecondCounter();
+                continue;
+            }
+
             if (! comm.isTimerRunning())
             {
                 // Waiting for a broadcast or for the test (replug) only.
