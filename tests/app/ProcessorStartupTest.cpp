@@ -44,6 +44,11 @@ namespace
     {
         return wire.size() >= tail.size() && std::equal (tail.begin(), tail.end(), wire.end() - (long) tail.size());
     }
+
+    bool contains (const std::vector<Bytes>& wire, const std::vector<Bytes>& part)
+    {
+        return std::search (wire.begin(), wire.end(), part.begin(), part.end()) != wire.end();
+    }
 }
 
 class ProcessorStartupTest : public WholeApplicationTest
@@ -98,14 +103,22 @@ TEST_F (ProcessorStartupTest, StartUpTickBuildsTheProcessorThatOpensTheReceivers
     EXPECT_EQ (devices.findInput (KVPortNames::korvellineIn)->getNumOpenConnections(), 2);
 
     // A request's success name, raised when the channel matches the reply,
-    // reaches the play model's handler through the work timer's refresh.
+    // reaches the play model's handler through the work timer's refresh. The
+    // request waits behind the start-up's own until it goes out; only then
+    // can a reply answer it.
+    // Requests wait for answers only while the controller's link is active.
+    simulator.setActiveSensing (true);
+    ASSERT_TRUE (pumpUntil ([&] { return p->getGuitarStatus()->isLinkActive(); }));
+
     auto* channel = p->getCommandChannel();
     ASSERT_TRUE (channel->sendParameter (7, 0, nullptr, "downloadedPatch", "12"));
+    ASSERT_TRUE (pumpUntil ([&] { return contains (receiverWire(), parameterWrite (7, 0)); }));
     channel->ackTest (juce::MidiMessage::controllerEvent (8, 31, 7));
     channel->ackTest (juce::MidiMessage::controllerEvent (8, 63, 0));
 
     EXPECT_EQ (p->getPlayModel()->getLastDownloadedPatch(), -1) << "handled on the message thread's refresh";
-    EXPECT_TRUE (pumpUntil ([&] { return p->getPlayModel()->getLastDownloadedPatch() == 12; }));
+    EXPECT_TRUE (pumpUntil ([&] { return p->getPlayModel()->getLastDownloadedPatch() == 12; }))
+        << "last downloaded: " << p->getPlayModel()->getLastDownloadedPatch();
 }
 
 TEST_F (ProcessorStartupTest, QuitPutsTheHardwareBackIntoItsSimpleModeThenClosesEverything)
