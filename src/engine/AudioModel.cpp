@@ -149,7 +149,10 @@ AudioModel::~AudioModel()
     hibernateCheck.removeChangeListener (this);
     deviceManager.removeChangeListener (this);
 
-    hibernateCheck.stopThread (10);
+    // Stopping wakes the thread at once; the time-out only matters on a busy
+    // machine, where a thread not stopped in time is killed, which on Linux
+    // aborts the whole program.
+    hibernateCheck.stopThread (HibernateCheckThread::lookIntervalMs + 1000);
     player.setProcessor (nullptr);
 
     // The outer graph deletes the processor with its nodes.

@@ -55,7 +55,9 @@ MidiPlayerOutput::MidiPlayerOutput (const juce::String& threadName)
 
 MidiPlayerOutput::~MidiPlayerOutput()
 {
-    stopThread (100);
+    // As in stopBackgroundThread: a thread still running when the time-out
+    // passes is killed, which on Linux aborts the program.
+    stopThread (5000);
 
     const juce::ScopedLock sl (queueLock);
 
