@@ -75,5 +75,8 @@ TEST_F (PatchSelectionEndToEndTest, AFootSwitchProgramChangeSelectsAndLoadsThePa
 
     // The next switch steps on from there.
     simulator.rk4Device.sendController (1, 67, 127);
-    EXPECT_TRUE (pumpUntil ([&] { return store.getClientValue (client) == 5; }));
+    EXPECT_TRUE (pumpUntil ([&] { return store.getClientValue (client) == 5; }))
+        << "queued " << model->getQueuedChanges().size() << " applying " << model->isApplyingChanges()
+        << " value " << store.getClientValue (client)
+        << " modified " << (model->getCurrentPatch() ? model->getCurrentPatch()->isModified() : false);
 }

@@ -347,10 +347,10 @@ TEST_F (CommandChannelTest, ReceiverThatDisappearsAndReturnsIsReopened)
     ASSERT_TRUE (channel->sendParameter (12, 5));
     ASSERT_TRUE (pumpUntil ([&] { return simulator.receiver.getParameter (12) == 5; }));
 
+    // The watchdog sees no activity and drops the link; the clock moves on
+    // while the test waits, past any sign of life still on its way.
     simulator.unplugReceiver();
-    clock.advance (2000);   // the watchdog sees no activity and drops the link
-
-    ASSERT_TRUE (pumpUntil ([&] { return ! channel->isConnected(); }));
+    ASSERT_TRUE (pumpUntil ([&] { clock.advance (100); return ! channel->isConnected(); }));
     EXPECT_FALSE (status.isReceiverPresent());
     EXPECT_FALSE (channel->sendParameter (12, 6));
 

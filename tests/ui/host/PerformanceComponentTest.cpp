@@ -84,15 +84,13 @@ TEST_F (PerformanceComponentTest, IsTheContextsControllerForItsWholeLife)
     // Gone with an alert still open: the context forgets the view, and a later
     // alert goes to the presenter instead.
     processor().showAlert ("message", "title", "Okay", "closeAlert", juce::Colour (0xff008000));
-    settle();
-    ASSERT_NE (view->getAlertWindow(), nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return view->getAlertWindow() != nullptr; }));
 
     view = nullptr;
     EXPECT_EQ (processor().getListener(), nullptr);
 
     processor().showAlert ("After the view", "Alone", "Okay", "closeAlert", juce::Colour (0xff008000));
-    settle();
-    EXPECT_TRUE (hasQuestion ("Alone", false));
+    EXPECT_TRUE (pumpUntil ([&] { return hasQuestion ("Alone", false); }));
 }
 
 TEST_F (PerformanceComponentTest, AlertIsShownAtTheFirstTickAndClosedAtTheNext)
@@ -125,18 +123,16 @@ TEST_F (PerformanceComponentTest, QueuedAlertFillsTheDialogAndItsButtonReachesTh
 {
     view->showProgressAlert ("Getting patches from the Korvelline Controller", "Please wait..", "Cancel",
                              "cancelPatchDownload", juce::Colour (0xff008000), 240);
-    settle();
+    ASSERT_TRUE (pumpUntil ([&] { return view->getAlertDialog() != nullptr; }));
 
     auto* dialog = view->getAlertDialog();
-    ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getLogList().getLines(), juce::StringArray ("Getting patches from the Korvelline Controller"));
 
     // Centred on the view.
     EXPECT_LE (std::abs (view->getAlertWindow()->getScreenBounds().getCentreX() - view->getScreenBounds().getCentreX()), 1);
 
     view->setAlertProgress (120);
-    settle();
-    EXPECT_DOUBLE_EQ (dialog->getProgressFraction(), 0.5);
+    EXPECT_TRUE (pumpUntil ([&] { return dialog->getProgressFraction() == 0.5; }));
 
     // Only the middle button is shown; a click closes the alert through the
     // queued word, which also goes to the play model.
@@ -169,8 +165,7 @@ TEST_F (PerformanceComponentTest, AlertWithoutTitleOrMessageIsDropped)
 TEST_F (PerformanceComponentTest, WordsCloseTheAlertOthersAreIgnored)
 {
     view->showAlert ("Message", "Title", "Close", "closeAlert", juce::Colour (0xff008000));
-    settle();
-    ASSERT_NE (view->getAlertDialog(), nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return view->getAlertDialog() != nullptr; }));
 
     view->postMessage ("kvDialogClosed");
     view->postMessage ("no such word");
@@ -180,8 +175,7 @@ TEST_F (PerformanceComponentTest, WordsCloseTheAlertOthersAreIgnored)
     // Two words queued before the update are both handled in it.
     view->postMessage ("openControllerDebugger");
     view->postMessage ("closeAlert");
-    settle();
-    EXPECT_EQ (view->getAlertDialog(), nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return view->getAlertDialog() == nullptr; }));
     ASSERT_NE (view->getDebuggerWindow(), nullptr);
 
     // A second request finds the debugger open; its window coming back is forgotten.
@@ -191,15 +185,13 @@ TEST_F (PerformanceComponentTest, WordsCloseTheAlertOthersAreIgnored)
     EXPECT_EQ (view->getDebuggerWindow(), debugger);
 
     delete debugger;
-    settle();
-    EXPECT_EQ (view->getDebuggerWindow(), nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return view->getDebuggerWindow() == nullptr; }));
 }
 
 TEST_F (PerformanceComponentTest, AlertDialogNumberDeletesTheAlert)
 {
     view->showAlert ("Message", "Title", "Close", "closeAlert", juce::Colour (0xff008000));
-    settle();
-    ASSERT_NE (view->getAlertWindow(), nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return view->getAlertWindow() != nullptr; }));
 
     view->handleCommandMessage (PerformanceComponent::alertDialogNumber);
     EXPECT_EQ (view->getAlertWindow(), nullptr);
@@ -207,8 +199,7 @@ TEST_F (PerformanceComponentTest, AlertDialogNumberDeletesTheAlert)
 
     // A new alert builds a new dialog.
     view->showAlert ("Again", "Title", "Close", "closeAlert", juce::Colour (0xff008000));
-    settle();
-    EXPECT_NE (view->getAlertDialog(), nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return view->getAlertDialog() != nullptr; }));
 }
 
 TEST_F (PerformanceComponentTest, InfoAndWarningAlertsGoThroughThePresenter)
@@ -373,8 +364,7 @@ TEST_F (PerformanceComponentTest, MenuTreeFollowsTheControllersMenuMode)
     navigation.menuBroadcaster.sendSynchronousChangeMessage();
     ASSERT_NE (view->getMenuTreeWindow(), nullptr);
     delete view->getMenuTreeWindow();
-    settle();
-    EXPECT_FALSE (navigation.isMenuMode());
+    EXPECT_TRUE (pumpUntil ([&] { return ! navigation.isMenuMode(); }));
     EXPECT_EQ (view->getMenuTreeWindow(), nullptr);
 }
 
@@ -484,9 +474,8 @@ TEST_F (PerformanceComponentTest, FootControllerButtonFollowsTheRk4Connection)
     // A click opens the configuration, which the foot-controller processor
     // knows; a second click finds it open.
     button.triggerClick();
-    settle();
+    ASSERT_TRUE (pumpUntil ([&] { return view->getConfigurationWindow() != nullptr; }));
     auto* window = view->getConfigurationWindow();
-    ASSERT_NE (window, nullptr);
     EXPECT_EQ (rk4->getConfigurationWindow(), window);
     button.triggerClick();
     settle();
@@ -494,9 +483,7 @@ TEST_F (PerformanceComponentTest, FootControllerButtonFollowsTheRk4Connection)
 
     // Closed: the processor lets go of it when the number comes back.
     delete window;
-    settle();
-    EXPECT_EQ (view->getConfigurationWindow(), nullptr);
-    EXPECT_EQ (rk4->getConfigurationWindow(), nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return view->getConfigurationWindow() == nullptr && rk4->getConfigurationWindow() == nullptr; }));
 
     simulator.unplugRK4();
     EXPECT_TRUE (pumpUntil ([&] { type->render (1); return ! button.isVisible(); }));

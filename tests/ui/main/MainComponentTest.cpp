@@ -135,9 +135,10 @@ TEST_F (MainComponentTest, TheOverlaysFollowTheConnectionStatesAndTheUpload)
     context().uploadFinished.sendChangeMessage();
     ASSERT_TRUE (pumpUntil ([&] { return ! main->getInitialisingOverlay().isVisible(); }));
 
+    // The watchdog sees no activity and drops the link; the clock moves on
+    // while the test waits, past any sign of life still on its way.
     rig->simulator.unplugReceiver();
-    rig->clock.advance (2000);   // the watchdog sees no activity and drops the link
-    ASSERT_TRUE (pumpUntil ([&] { return main->getConnectionState() < GuitarStatus::linkUp; }));
+    ASSERT_TRUE (pumpUntil ([&] { rig->clock.advance (100); return main->getConnectionState() < GuitarStatus::linkUp; }));
     paintNow (*main);
     EXPECT_TRUE (main->getNoControllerOverlay().isVisible());
 }

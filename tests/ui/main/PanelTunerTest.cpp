@@ -197,7 +197,8 @@ TEST_F (PanelTunerTest, TheFetchOverlayCoversThePanelUntilTheSettingsArriveAndWh
     rig->globals->sendChangeMessage();
     ASSERT_TRUE (pumpUntil ([&] { return ! panel->getFetchingOverlay().isVisible(); }));
 
+    // The clock moves on while the test waits: a sign of life still on its
+    // way when the receiver went would otherwise keep the link up for good.
     rig->simulator.unplugReceiver();
-    rig->clock.advance (2000);
-    ASSERT_TRUE (pumpUntil ([&] { return panel->getFetchingOverlay().isVisible(); }));
+    ASSERT_TRUE (pumpUntil ([&] { rig->clock.advance (100); return panel->getFetchingOverlay().isVisible(); }));
 }
