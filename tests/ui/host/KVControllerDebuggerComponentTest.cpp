@@ -207,7 +207,7 @@ TEST_F (KVControllerDebuggerComponentTest, AWriteWithoutAnAnswerLogsNoAck)
         simulator.receiver.setWriteAnswer (c.answer);
 
         send ("1");
-        ASSERT_TRUE (logs (c.line));
+        ASSERT_TRUE (logs (c.line)) << logText();
         pumpMessages (100);
         EXPECT_EQ (logText(), "Sending Command: 4 value: 1|" + juce::String (c.line));
     }
