@@ -1,12 +1,12 @@
 // Times the processor's block processing: per parameter pair the hardware
 // reports, and per block with no input, beside a loop that only drains the
 // same messages from a locked queue into a local buffer and reads them.
-#include "app/AppSettings.h"
-#include "device/CommandChannel.h"
-#include "device/KVPortNames.h"
-#include "device/VirtualMidiDevices.h"
+#include "base/AppSettings.h"
+#include "device/channels/CommandChannel.h"
+#include "device/midi/KVPortNames.h"
+#include "device/midi/VirtualMidiDevices.h"
 #include "engine/KVAudioProcessor.h"
-#include "patches/PatchPersistence.h"
+#include "patches/store/PatchPersistence.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -3,10 +3,10 @@
 // graph of the same rendered shape whose nodes do nothing, per 64- and
 // 512-sample block at 44.1 kHz; then the same while the switcher changes
 // between two cached patch graphs.
-#include "app/AppSettings.h"
-#include "engine/KVContext.h"
-#include "engine/MainGraph.h"
-#include "engine/PatchSwitcher.h"
+#include "base/AppSettings.h"
+#include "base/KVContext.h"
+#include "audio/graphs/MainGraph.h"
+#include "audio/graphs/PatchSwitcher.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -4,10 +4,10 @@
 // so the ratio and the growth per patch can be read on a busy machine. Every
 // save writes the whole settings file safely, so each save is also shown
 // beside a plain safe write of the same bytes.
-#include "app/AppSettings.h"
-#include "patches/Patch.h"
-#include "patches/PatchMixerState.h"
-#include "patches/PatchPersistence.h"
+#include "base/AppSettings.h"
+#include "patches/record/Patch.h"
+#include "patches/record/PatchMixerState.h"
+#include "patches/store/PatchPersistence.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 // Bytes from an arbitration socket, cut into frames the way a connection's
 // reader cuts them, each payload then read as a request and an answer.
 #include "FuzzSupport.h"
-#include "device/Arbitrator.h"
+#include "device/channels/Arbitrator.h"
 
 #include <cstdlib>
 

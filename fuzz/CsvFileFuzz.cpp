@@ -1,8 +1,8 @@
 // A whole CSV file imported through the store into the hardware patches,
 // which are then saved.
 #include "FuzzSupport.h"
-#include "patches/PatchMixerState.h"
-#include "patches/PatchPersistence.h"
+#include "patches/record/PatchMixerState.h"
+#include "patches/store/PatchPersistence.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

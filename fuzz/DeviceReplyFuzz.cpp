@@ -2,9 +2,9 @@
 // them, then tested as identity replies, as replies to a queued message of
 // every reply kind, and against a sent system-exclusive block.
 #include "FuzzSupport.h"
-#include "device/KVChannel.h"
-#include "device/KVSysexMessage.h"
-#include "engine/KVContext.h"
+#include "device/channels/KVChannel.h"
+#include "device/messages/KVSysexMessage.h"
+#include "base/KVContext.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 // patch (which reads every field of both), framed again; and the 7-bit packing
 // the outgoing side applies to whatever it is given.
 #include "FuzzSupport.h"
-#include "device/SevenBitPacking.h"
-#include "patches/Patch.h"
+#include "device/messages/SevenBitPacking.h"
+#include "patches/record/Patch.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

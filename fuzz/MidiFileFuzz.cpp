@@ -2,7 +2,7 @@
 // rate taken from its tempo events, and the merged events queued as the
 // player queues them (the thread is never started).
 #include "FuzzSupport.h"
-#include "engine/MidiPlayerOutput.h"
+#include "audio/graphs/MidiPlayerOutput.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 // Hardware patch CSV: each line split into cells as the store splits them and
 // read into a patch, then exported again.
 #include "FuzzSupport.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

@@ -1,8 +1,8 @@
 // A patch or library file through the importer's examine step: the file's
 // patch list, then each patch read as the import reads it.
 #include "FuzzSupport.h"
-#include "patches/Patch.h"
-#include "patches/PatchImporter.h"
+#include "patches/record/Patch.h"
+#include "patches/files/PatchImporter.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

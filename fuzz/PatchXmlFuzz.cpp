@@ -2,9 +2,9 @@
 // of the document is read, then written back as XML, as a hardware body and
 // as a CSV row, which reads every value the XML set.
 #include "FuzzSupport.h"
-#include "app/GuardedXml.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
+#include "base/GuardedXml.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 // A settings file as the program opens it: the check before JUCE's loader,
 // the loader, then every value read as XML and every patch in it read.
 #include "FuzzSupport.h"
-#include "app/GuardedXml.h"
-#include "app/SettingsFiles.h"
-#include "patches/Patch.h"
+#include "base/GuardedXml.h"
+#include "base/SettingsFiles.h"
+#include "patches/record/Patch.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

@@ -1,8 +1,8 @@
 // An update server's reply: the document, the newer installer's link, and the
 // version comparison it rests on.
 #include "FuzzSupport.h"
-#include "app/AppSettings.h"
-#include "app/SoftwareUpdateCheck.h"
+#include "base/AppSettings.h"
+#include "update/SoftwareUpdateCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

@@ -1,7 +1,7 @@
 // Any bytes as an XML document: the guard every outside document passes, and
 // JUCE's parser behind it (a hang here is a finding too: run with -timeout).
 #include "FuzzSupport.h"
-#include "app/GuardedXml.h"
+#include "base/GuardedXml.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

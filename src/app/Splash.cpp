@@ -1,7 +1,7 @@
 #include "Splash.h"
 
 #include "KorvellineData.h"
-#include "ui/host/look/KVFonts.h"
+#include "ui/look/KVFonts.h"
 
 Splash::Splash()
     : juce::AlertWindow ({}, {}, juce::MessageBoxIconType::NoIcon, nullptr)

@@ -1,9 +1,9 @@
 #include "StandaloneApplication.h"
 
-#include "AppSettings.h"
+#include "base/AppSettings.h"
 #include "MainAppWindow.h"
 #include "Splash.h"
-#include "UserPresenter.h"
+#include "base/UserPresenter.h"
 #include "engine/AudioModel.h"
 #include "play/PlayModel.h"
 

@@ -1,6 +1,6 @@
 #include "configAlert.h"
 
-#include "ui/host/look/KVFonts.h"
+#include "ui/look/KVFonts.h"
 
 configAlert::configAlert (const juce::String& titleText, const juce::String& messageText)
     : message (messageText), title (titleText)

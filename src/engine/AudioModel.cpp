@@ -1,10 +1,10 @@
 #include "AudioModel.h"
 
-#include "AudioDeviceTypeSource.h"
-#include "InternalPluginFormat.h"
-#include "app/AppSettings.h"
-#include "app/SettingsFile.h"
-#include "device/GuitarStatus.h"
+#include "audio/graphs/AudioDeviceTypeSource.h"
+#include "audio/hosting/InternalPluginFormat.h"
+#include "base/AppSettings.h"
+#include "base/SettingsFile.h"
+#include "device/models/GuitarStatus.h"
 #include "play/PlayModel.h"
 
 namespace

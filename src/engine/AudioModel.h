@@ -1,10 +1,10 @@
 #pragma once
 
 #include "KVAudioProcessor.h"
-#include "MidiInputRouter.h"
-#include "PluginAudioProcessorGraph.h"
-#include "TempoAudioProcessorPlayer.h"
-#include "device/HibernateCheckThread.h"
+#include "audio/graphs/MidiInputRouter.h"
+#include "audio/graphs/PluginAudioProcessorGraph.h"
+#include "audio/graphs/TempoAudioProcessorPlayer.h"
+#include "device/channels/HibernateCheckThread.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 

@@ -2,20 +2,20 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "AppInstanceLock.h"
+#include "base/AppInstanceLock.h"
 #include "IKVControllerCommandListener.h"
-#include "KVContext.h"
-#include "MidiPlayerOutput.h"
-#include "app/AppSettings.h"
-#include "device/CommandChannel.h"
-#include "device/FootSwitchChannel.h"
-#include "device/HardwareSynthChannel.h"
-#include "device/ICommandChannelClient.h"
-#include "device/IKVAckClient.h"
-#include "device/IZDataUpdates.h"
-#include "device/NotificationHost.h"
+#include "base/KVContext.h"
+#include "audio/graphs/MidiPlayerOutput.h"
+#include "base/AppSettings.h"
+#include "device/channels/CommandChannel.h"
+#include "device/channels/FootSwitchChannel.h"
+#include "device/channels/HardwareSynthChannel.h"
+#include "device/channels/ICommandChannelClient.h"
+#include "device/channels/IKVAckClient.h"
+#include "device/values/IZDataUpdates.h"
+#include "device/channels/NotificationHost.h"
 #include "firmware/FirmwareComm.h"
-#include "patches/Patch.h"
+#include "patches/record/Patch.h"
 #include "play/IPlayModelUpdates.h"
 
 #include <array>

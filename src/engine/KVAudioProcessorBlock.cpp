@@ -5,13 +5,13 @@
 #include "KVAudioProcessor.h"
 #include "ProductionTestRun.h"
 
-#include "MainGraph.h"
-#include "device/GlobalSettings.h"
-#include "device/GuitarStatus.h"
-#include "device/HardwareParameters.h"
-#include "device/KVStandardMessage.h"
+#include "audio/graphs/MainGraph.h"
+#include "device/models/GlobalSettings.h"
+#include "device/models/GuitarStatus.h"
+#include "device/models/HardwareParameters.h"
+#include "device/messages/KVStandardMessage.h"
 #include "firmware/RK4Processor.h"
-#include "patches/Patch.h"
+#include "patches/record/Patch.h"
 #include "play/PlayModel.h"
 
 namespace

@@ -5,12 +5,12 @@
 #include "KVAudioProcessor.h"
 #include "ProductionTestRun.h"
 
-#include "app/KVClock.h"
-#include "device/GlobalSettings.h"
-#include "device/GuitarStatus.h"
-#include "device/HardwareParameters.h"
-#include "patches/Patch.h"
-#include "patches/Sound.h"
+#include "base/KVClock.h"
+#include "device/models/GlobalSettings.h"
+#include "device/models/GuitarStatus.h"
+#include "device/models/HardwareParameters.h"
+#include "patches/record/Patch.h"
+#include "patches/record/Sound.h"
 #include "play/PlayModel.h"
 
 namespace HP = HardwareParameter;

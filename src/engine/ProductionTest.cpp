@@ -1,4 +1,4 @@
-#include "engine/ProductionTest.h"
+#include "ProductionTest.h"
 
 #include <cstdio>
 

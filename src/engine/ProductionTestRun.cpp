@@ -1,10 +1,10 @@
-#include "engine/ProductionTestRun.h"
+#include "ProductionTestRun.h"
 
-#include "app/KVClock.h"
-#include "device/CommandChannel.h"
-#include "device/GlobalSettings.h"
-#include "device/KVHiLowMessage.h"
-#include "engine/KVAudioProcessor.h"
+#include "base/KVClock.h"
+#include "device/channels/CommandChannel.h"
+#include "device/models/GlobalSettings.h"
+#include "device/messages/KVHiLowMessage.h"
+#include "KVAudioProcessor.h"
 #include "play/PlayModel.h"
 
 ProductionTestRun::ProductionTestRun (KVAudioProcessor& o) : owner (o) {}

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/UserPresenter.h"
-#include "engine/ProductionTest.h"
+#include "base/UserPresenter.h"
+#include "ProductionTest.h"
 
 #include <atomic>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "firmware/FirmwareComm.h"
-#include "device/CommandChannel.h"
-#include "device/GuitarStatus.h"
-#include "device/KVSysexMessage.h"
-#include "device/NotificationHost.h"
-#include "device/RK4Channel.h"
+#include "FirmwareComm.h"
+#include "device/channels/CommandChannel.h"
+#include "device/models/GuitarStatus.h"
+#include "device/messages/KVSysexMessage.h"
+#include "device/channels/NotificationHost.h"
+#include "device/channels/RK4Channel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "device/IKVAckClient.h"
-#include "firmware/FirmwareReplyMailbox.h"
-#include "firmware/IFirmwareCommClient.h"
+#include "device/channels/IKVAckClient.h"
+#include "FirmwareReplyMailbox.h"
+#include "IFirmwareCommClient.h"
 
 #include <juce_events/juce_events.h>
 

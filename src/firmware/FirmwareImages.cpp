@@ -1,4 +1,4 @@
-#include "firmware/FirmwareImages.h"
+#include "FirmwareImages.h"
 
 #include "KorvellineData.h"
 

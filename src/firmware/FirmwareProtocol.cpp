@@ -1,5 +1,5 @@
-#include "firmware/FirmwareProtocol.h"
-#include "device/SevenBitPacking.h"
+#include "FirmwareProtocol.h"
+#include "device/messages/SevenBitPacking.h"
 
 namespace FirmwareProtocol
 {

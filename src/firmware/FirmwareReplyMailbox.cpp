@@ -1,4 +1,4 @@
-#include "firmware/FirmwareReplyMailbox.h"
+#include "FirmwareReplyMailbox.h"
 
 FirmwareReplyMailbox::FirmwareReplyMailbox (Handler handlerToUse)
     : handler (std::move (handlerToUse))

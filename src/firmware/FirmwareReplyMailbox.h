@@ -1,6 +1,6 @@
 #pragma once
 
-#include "firmware/FirmwareProtocol.h"
+#include "FirmwareProtocol.h"
 
 #include <juce_events/juce_events.h>
 

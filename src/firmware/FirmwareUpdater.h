@@ -1,7 +1,7 @@
 #pragma once
 
-#include "firmware/FirmwareVersions.h"
-#include "firmware/IFirmwareCommClient.h"
+#include "FirmwareVersions.h"
+#include "IFirmwareCommClient.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,6 +1,6 @@
-#include "firmware/FirmwareVersions.h"
+#include "FirmwareVersions.h"
 
-#include "device/CommandChannel.h"
+#include "device/channels/CommandChannel.h"
 
 namespace FirmwareVersions
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "firmware/FirmwareImages.h"
+#include "FirmwareImages.h"
 
 class CommandChannel;
 

@@ -1,5 +1,5 @@
-#include "firmware/RK4Messages.h"
-#include "patches/Patch.h"
+#include "RK4Messages.h"
+#include "patches/record/Patch.h"
 
 namespace RK4Messages
 {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "device/IKVChannelClient.h"
-#include "device/KVProcessor.h"
-#include "device/RK4Channel.h"
-#include "firmware/RK4Messages.h"
+#include "device/channels/IKVChannelClient.h"
+#include "device/channels/KVProcessor.h"
+#include "device/channels/RK4Channel.h"
+#include "RK4Messages.h"
 #include "play/PlayModel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,7 +1,7 @@
 #include "PatchChangeQueue.h"
 
-#include "patches/PatchPersistence.h"
-#include "patches/SlottedRefPatchList.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/SlottedRefPatchList.h"
 
 bool PatchChangeQueue::add (int kind, int value, int extra) noexcept
 {

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "device/IKVAckClient.h"
-#include "device/IZDataFormatProxy.h"
-#include "device/IZDataProxy.h"
-#include "device/IZDataUpdates.h"
-#include "device/KVCommandProcessor.h"
-#include "device/KVModel.h"
-#include "device/ZIntWithValid.h"
-#include "patches/ClientData.h"
-#include "patches/IPatchPersistenceClient.h"
-#include "play/CommunicationLog.h"
-#include "play/PatchChangeQueue.h"
+#include "device/channels/IKVAckClient.h"
+#include "device/values/IZDataFormatProxy.h"
+#include "device/values/IZDataProxy.h"
+#include "device/values/IZDataUpdates.h"
+#include "base/KVCommandProcessor.h"
+#include "device/values/KVModel.h"
+#include "device/values/ZIntWithValid.h"
+#include "patches/record/ClientData.h"
+#include "patches/store/IPatchPersistenceClient.h"
+#include "device/messages/CommunicationLog.h"
+#include "PatchChangeQueue.h"
 
 #include <juce_events/juce_events.h>
 

@@ -3,14 +3,14 @@
 
 #include "PlayModel.h"
 
-#include "app/AppSettings.h"
-#include "app/KVClock.h"
-#include "engine/KVContext.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
-#include "patches/RefPatchList.h"
-#include "patches/SlottedRefPatchList.h"
-#include "ui/host/performance/KVUIController.h"
+#include "base/AppSettings.h"
+#include "base/KVClock.h"
+#include "base/KVContext.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/RefPatchList.h"
+#include "patches/lists/SlottedRefPatchList.h"
+#include "base/KVUIController.h"
 
 namespace
 {

@@ -1,25 +1,25 @@
 // The current patch: the switch to another entry of the client's list, the
 // loading of a patch into a patch graph of the switcher, and the mixer values
 // that follow settings and live values. Message thread.
-#include "play/PlayModel.h"
+#include "PlayModel.h"
 
-#include "app/AppSettings.h"
-#include "app/KVLog.h"
-#include "device/CommandChannel.h"
-#include "device/FaderLaw.h"
-#include "device/FootSwitchChannel.h"
-#include "device/GuitarStatus.h"
-#include "device/KVException.h"
-#include "engine/HardwareSynthPlugin.h"
-#include "engine/KVContext.h"
-#include "engine/MidiPlayerOutput.h"
-#include "engine/PatchGraphSlots.h"
-#include "engine/PatchMixer.h"
-#include "engine/PatchSwitcher.h"
+#include "base/AppSettings.h"
+#include "base/KVLog.h"
+#include "device/channels/CommandChannel.h"
+#include "device/models/FaderLaw.h"
+#include "device/channels/FootSwitchChannel.h"
+#include "device/models/GuitarStatus.h"
+#include "device/messages/KVException.h"
+#include "audio/hosting/HardwareSynthPlugin.h"
+#include "base/KVContext.h"
+#include "audio/graphs/MidiPlayerOutput.h"
+#include "audio/graphs/PatchGraphSlots.h"
+#include "audio/graphs/PatchMixer.h"
+#include "audio/graphs/PatchSwitcher.h"
 #include "firmware/FirmwareComm.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
-#include "patches/SlottedRefPatchList.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/SlottedRefPatchList.h"
 
 #include <cmath>
 

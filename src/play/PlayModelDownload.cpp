@@ -1,15 +1,15 @@
 // Reading the hardware's patches and names into the patch store, and the
 // patches checksum that tells whether they changed.
-#include "play/PlayModel.h"
+#include "PlayModel.h"
 
-#include "app/AppSettings.h"
-#include "app/KVClock.h"
-#include "device/CommandChannel.h"
-#include "device/GuitarStatus.h"
-#include "engine/KVContext.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
-#include "play/PatchMessages.h"
+#include "base/AppSettings.h"
+#include "base/KVClock.h"
+#include "device/channels/CommandChannel.h"
+#include "device/models/GuitarStatus.h"
+#include "base/KVContext.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/record/PatchMessages.h"
 
 namespace
 {

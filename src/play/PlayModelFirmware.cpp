@@ -1,7 +1,7 @@
-#include "play/PlayModel.h"
+#include "PlayModel.h"
 
-#include "device/GlobalSettings.h"
-#include "engine/KVContext.h"
+#include "device/models/GlobalSettings.h"
+#include "base/KVContext.h"
 #include "firmware/FirmwareUpdater.h"
 
 bool PlayModel::startFirmwareUpdater()

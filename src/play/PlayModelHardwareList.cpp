@@ -1,16 +1,16 @@
 // The hardware slot list: every slot's patch, its displayed names, the
 // comma-separated patch files, the settings backup taken before the list is
 // rebuilt, and the patch libraries installed from the settings folders.
-#include "play/PlayModel.h"
+#include "PlayModel.h"
 
-#include "app/AppSettings.h"
-#include "device/GuitarStatus.h"
-#include "engine/KVContext.h"
-#include "patches/Patch.h"
-#include "patches/PatchExporter.h"
-#include "patches/PatchImporter.h"
-#include "patches/PatchPersistence.h"
-#include "patches/SlottedRefPatchList.h"
+#include "base/AppSettings.h"
+#include "device/models/GuitarStatus.h"
+#include "base/KVContext.h"
+#include "patches/record/Patch.h"
+#include "patches/files/PatchExporter.h"
+#include "patches/files/PatchImporter.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/SlottedRefPatchList.h"
 
 namespace
 {

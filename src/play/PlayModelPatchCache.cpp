@@ -1,14 +1,14 @@
 // The patch cache: which patch each patch graph of the switcher holds, the
 // rebuild around the current entry, and the number of cache slots chosen
 // for the next start. Message thread.
-#include "play/PlayModel.h"
+#include "PlayModel.h"
 
-#include "app/AppSettings.h"
-#include "engine/KVContext.h"
-#include "engine/PatchSwitcher.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
-#include "patches/SlottedRefPatchList.h"
+#include "base/AppSettings.h"
+#include "base/KVContext.h"
+#include "audio/graphs/PatchSwitcher.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/SlottedRefPatchList.h"
 
 #include <algorithm>
 #include <map>

@@ -1,18 +1,18 @@
 // The play model's deferred work on the message thread: the refresh pass, the
 // numbered timers and the named notifications of device requests.
-#include "play/PlayModel.h"
+#include "PlayModel.h"
 
-#include "app/AppSettings.h"
-#include "app/KVClock.h"
-#include "device/CommandChannel.h"
-#include "device/GuitarStatus.h"
-#include "device/RK4Channel.h"
-#include "engine/KVContext.h"
+#include "base/AppSettings.h"
+#include "base/KVClock.h"
+#include "device/channels/CommandChannel.h"
+#include "device/models/GuitarStatus.h"
+#include "device/channels/RK4Channel.h"
+#include "base/KVContext.h"
 #include "firmware/RK4Processor.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
-#include "patches/RefPatchList.h"
-#include "play/PatchMessages.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/RefPatchList.h"
+#include "patches/record/PatchMessages.h"
 
 namespace
 {

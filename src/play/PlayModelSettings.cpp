@@ -2,19 +2,19 @@
 // firmware-update switch, the upload packet delays, the system-information
 // report, the bootloader selection, the patch-change history and the debug
 // actions.
-#include "play/PlayModel.h"
+#include "PlayModel.h"
 
-#include "app/AppSettings.h"
-#include "app/KVClock.h"
-#include "app/UserPresenter.h"
-#include "device/CommandChannel.h"
-#include "device/FootSwitchChannel.h"
-#include "device/GlobalSettings.h"
-#include "device/GuitarStatus.h"
-#include "device/RK4Channel.h"
-#include "engine/KVContext.h"
-#include "patches/PatchPersistence.h"
-#include "ui/host/performance/KVUIController.h"
+#include "base/AppSettings.h"
+#include "base/KVClock.h"
+#include "base/UserPresenter.h"
+#include "device/channels/CommandChannel.h"
+#include "device/channels/FootSwitchChannel.h"
+#include "device/models/GlobalSettings.h"
+#include "device/models/GuitarStatus.h"
+#include "device/channels/RK4Channel.h"
+#include "base/KVContext.h"
+#include "patches/store/PatchPersistence.h"
+#include "base/KVUIController.h"
 
 namespace
 {

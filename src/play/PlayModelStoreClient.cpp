@@ -1,17 +1,17 @@
 // The play model as the patch store's client: the store's notifications
 // become change messages for the views, and the views' list operations act
 // through the store for this play model's client.
-#include "play/PlayModel.h"
+#include "PlayModel.h"
 
-#include "app/AppSettings.h"
-#include "app/KVLog.h"
-#include "app/SettingsFile.h"
-#include "engine/PatchGraphSlots.h"
-#include "engine/PatchSwitcher.h"
-#include "patches/Patch.h"
-#include "patches/PatchMixerState.h"
-#include "patches/PatchPersistence.h"
-#include "patches/SlottedRefPatchList.h"
+#include "base/AppSettings.h"
+#include "base/KVLog.h"
+#include "base/SettingsFile.h"
+#include "audio/graphs/PatchGraphSlots.h"
+#include "audio/graphs/PatchSwitcher.h"
+#include "patches/record/Patch.h"
+#include "patches/record/PatchMixerState.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/SlottedRefPatchList.h"
 
 namespace
 {

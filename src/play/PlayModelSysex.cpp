@@ -1,10 +1,10 @@
 // The play model's side of the block processing: the system-exclusive
 // messages the hardware sends, handed over on the thread that reads them.
-#include "play/PlayModel.h"
+#include "PlayModel.h"
 
-#include "device/CommandChannel.h"
-#include "device/GuitarStatus.h"
-#include "play/PatchMessages.h"
+#include "device/channels/CommandChannel.h"
+#include "device/models/GuitarStatus.h"
+#include "patches/record/PatchMessages.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "play/PlayModel.h"
+#include "PlayModel.h"
 
 
 juce::String PlayModel::buildSystemInfoReport()

@@ -1,17 +1,17 @@
 // Writing patches to the hardware: the upload of the whole hardware slot
 // list, the sends of single patches, the reset to the built-in default table
 // and the play model's few direct parameter writes.
-#include "play/PlayModel.h"
+#include "PlayModel.h"
 
-#include "app/KVClock.h"
-#include "device/CommandChannel.h"
-#include "device/GuitarStatus.h"
-#include "engine/KVContext.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
-#include "patches/PendingPropertyChange.h"
-#include "patches/SlottedRefPatchList.h"
-#include "play/PatchMessages.h"
+#include "base/KVClock.h"
+#include "device/channels/CommandChannel.h"
+#include "device/models/GuitarStatus.h"
+#include "base/KVContext.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/record/PendingPropertyChange.h"
+#include "patches/lists/SlottedRefPatchList.h"
+#include "patches/record/PatchMessages.h"
 
 namespace
 {

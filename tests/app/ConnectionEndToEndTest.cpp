@@ -5,9 +5,9 @@
 // device list is found again by name.
 #include "support/WholeApplicationTest.h"
 
-#include "device/CommandChannel.h"
-#include "device/GuitarStatus.h"
-#include "device/KVPortNames.h"
+#include "device/channels/CommandChannel.h"
+#include "device/models/GuitarStatus.h"
+#include "device/midi/KVPortNames.h"
 #include "engine/AudioModel.h"
 
 namespace

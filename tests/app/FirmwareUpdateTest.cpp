@@ -5,7 +5,7 @@
 #include "support/SimulatedBootloader.h"
 #include "support/WholeApplicationTest.h"
 
-#include "device/GuitarStatus.h"
+#include "device/models/GuitarStatus.h"
 #include "engine/AudioModel.h"
 #include "engine/KVAudioProcessor.h"
 #include "firmware/FirmwareComm.h"

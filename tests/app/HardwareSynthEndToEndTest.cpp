@@ -6,14 +6,14 @@
 // output, one MIDI channel per string.
 #include "support/WholeApplicationTest.h"
 
-#include "app/AppSettings.h"
-#include "device/GuitarStatus.h"
-#include "device/HardwareSynthChannel.h"
+#include "base/AppSettings.h"
+#include "device/models/GuitarStatus.h"
+#include "device/channels/HardwareSynthChannel.h"
 #include "engine/AudioModel.h"
-#include "engine/HardwareSynthPlugin.h"
+#include "audio/hosting/HardwareSynthPlugin.h"
 #include "engine/KVAudioProcessor.h"
-#include "engine/PatchGraphSlots.h"
-#include "patches/Patch.h"
+#include "audio/graphs/PatchGraphSlots.h"
+#include "patches/record/Patch.h"
 #include "play/PlayModel.h"
 
 #include <set>

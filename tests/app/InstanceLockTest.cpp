@@ -1,7 +1,7 @@
 #include "support/KVTestFixture.h"
 
 #include "app/configAlert.h"
-#include "engine/AppInstanceLock.h"
+#include "base/AppInstanceLock.h"
 #include "engine/AudioModel.h"
 
 namespace

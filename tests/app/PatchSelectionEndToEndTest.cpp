@@ -4,13 +4,13 @@
 // the RK-4's next switch steps on from there.
 #include "support/WholeApplicationTest.h"
 
-#include "app/AppSettings.h"
-#include "device/GuitarStatus.h"
+#include "base/AppSettings.h"
+#include "device/models/GuitarStatus.h"
 #include "engine/KVAudioProcessor.h"
 #include "firmware/RK4Processor.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
-#include "patches/RefPatchList.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/RefPatchList.h"
 #include "play/PlayModel.h"
 
 class PatchSelectionEndToEndTest : public WholeApplicationTest

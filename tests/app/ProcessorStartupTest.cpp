@@ -4,14 +4,14 @@
 #include "support/WholeApplicationTest.h"
 
 #include "app/MainAppWindow.h"
-#include "device/CommandChannel.h"
-#include "device/GuitarNavigation.h"
-#include "device/GuitarStatus.h"
-#include "device/KVPortNames.h"
-#include "device/RK4Channel.h"
-#include "engine/AppInstanceLock.h"
+#include "device/channels/CommandChannel.h"
+#include "device/models/GuitarNavigation.h"
+#include "device/models/GuitarStatus.h"
+#include "device/midi/KVPortNames.h"
+#include "device/channels/RK4Channel.h"
+#include "base/AppInstanceLock.h"
 #include "engine/AudioModel.h"
-#include "patches/PatchPersistence.h"
+#include "patches/store/PatchPersistence.h"
 #include "play/PlayModel.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "support/KVTestFixture.h"
-#include "engine/AppInstanceLock.h"
+#include "base/AppInstanceLock.h"
 
 #include <fstream>
 #include <unistd.h>

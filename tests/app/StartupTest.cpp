@@ -1,12 +1,12 @@
 #include "support/KVTestFixture.h"
 #include "support/ScriptedPresenter.h"
 
-#include "app/AppSettings.h"
+#include "base/AppSettings.h"
 #include "app/MainAppWindow.h"
 #include "app/Splash.h"
 #include "app/StandaloneApplication.h"
 #include "engine/AudioModel.h"
-#include "engine/KVContext.h"
+#include "base/KVContext.h"
 #include "ui/main/MainComponent.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "device/Arbitrator.h"
+#include "device/channels/Arbitrator.h"
 #include "support/KVTestFixture.h"
 
 #include <netinet/in.h>

@@ -1,4 +1,4 @@
-#include "device/FaderLaw.h"
+#include "device/models/FaderLaw.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "device/FootSwitchChannel.h"
+#include "device/channels/FootSwitchChannel.h"
 
-#include "app/AppSettings.h"
+#include "base/AppSettings.h"
 #include "support/ChannelStandIns.h"
 #include "support/HardwareSimulator.h"
 #include "support/KVTestFixture.h"

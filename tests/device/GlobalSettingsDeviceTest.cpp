@@ -2,12 +2,12 @@
 #include "support/KVTestFixture.h"
 #include "support/ManualClock.h"
 #include "support/ScopedVirtualMidiDevices.h"
-#include "app/AppSettings.h"
-#include "device/GlobalSettings.h"
-#include "device/HardwareParameters.h"
-#include "device/RemoteDevInt.h"
-#include "device/RemoteSoundInt.h"
-#include "device/RemoteSoundIntEightBit.h"
+#include "base/AppSettings.h"
+#include "device/models/GlobalSettings.h"
+#include "device/models/HardwareParameters.h"
+#include "device/values/RemoteDevInt.h"
+#include "device/values/RemoteSoundInt.h"
+#include "device/values/RemoteSoundIntEightBit.h"
 #include "support/ChannelStandIns.h"
 
 namespace

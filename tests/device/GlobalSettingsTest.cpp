@@ -1,6 +1,6 @@
 #include "support/KVTestFixture.h"
-#include "app/AppSettings.h"
-#include "device/GlobalSettings.h"
+#include "base/AppSettings.h"
+#include "device/models/GlobalSettings.h"
 #include "support/ChannelStandIns.h"
 
 #include <thread>

@@ -1,12 +1,12 @@
 #include "support/ChannelStandIns.h"
 #include "support/KVTestFixture.h"
 
-#include "device/GlobalSettings.h"
-#include "device/GuitarNavigation.h"
-#include "device/GuitarStatus.h"
+#include "device/models/GlobalSettings.h"
+#include "device/models/GuitarNavigation.h"
+#include "device/models/GuitarStatus.h"
 #include "play/PlayModel.h"
-#include "device/ZIntWithValid.h"
-#include "patches/Patch.h"
+#include "device/values/ZIntWithValid.h"
+#include "patches/record/Patch.h"
 
 #include <map>
 

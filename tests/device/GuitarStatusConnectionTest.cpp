@@ -1,4 +1,4 @@
-#include "device/GuitarStatus.h"
+#include "device/models/GuitarStatus.h"
 #include "support/KVTestFixture.h"
 #include "support/ManualClock.h"
 

@@ -1,8 +1,8 @@
 #include "support/ChannelStandIns.h"
 #include "support/KVTestFixture.h"
 #include "support/ManualClock.h"
-#include "device/GlobalSettings.h"
-#include "device/GuitarStatus.h"
+#include "device/models/GlobalSettings.h"
+#include "device/models/GuitarStatus.h"
 
 #include <set>
 #include <thread>

@@ -3,7 +3,7 @@
 #include "support/KVTestFixture.h"
 #include "support/ManualClock.h"
 #include "support/ScopedVirtualMidiDevices.h"
-#include "device/GlobalSettings.h"
+#include "device/models/GlobalSettings.h"
 
 namespace
 {

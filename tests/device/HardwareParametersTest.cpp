@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "device/GlobalSettings.h"
-#include "device/HardwareParameters.h"
+#include "device/models/GlobalSettings.h"
+#include "device/models/HardwareParameters.h"
 #include "support/ChannelStandIns.h"
 
 #include <set>

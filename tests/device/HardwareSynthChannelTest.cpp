@@ -1,7 +1,7 @@
-#include "device/HardwareSynthChannel.h"
+#include "device/channels/HardwareSynthChannel.h"
 
-#include "app/AppSettings.h"
-#include "device/KVPortNames.h"
+#include "base/AppSettings.h"
+#include "device/midi/KVPortNames.h"
 #include "support/ChannelStandIns.h"
 #include "support/KVTestFixture.h"
 #include "support/ManualClock.h"

@@ -1,4 +1,4 @@
-#include "device/HibernateCheckThread.h"
+#include "device/channels/HibernateCheckThread.h"
 #include "support/KVTestFixture.h"
 #include "support/ManualClock.h"
 

@@ -1,7 +1,7 @@
-#include "device/KVHiLowMessage.h"
-#include "device/KVStandardMessage.h"
-#include "device/KVSysexMessage.h"
-#include "device/MidiDeviceSystem.h"
+#include "device/messages/KVHiLowMessage.h"
+#include "device/messages/KVStandardMessage.h"
+#include "device/messages/KVSysexMessage.h"
+#include "device/midi/MidiDeviceSystem.h"
 
 #include <gtest/gtest.h>
 

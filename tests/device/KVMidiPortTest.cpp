@@ -1,5 +1,5 @@
-#include "device/KVMidiIn.h"
-#include "device/KVMidiOut.h"
+#include "device/midi/KVMidiIn.h"
+#include "device/midi/KVMidiOut.h"
 #include "support/RecordingNotificationHost.h"
 #include "support/ScopedVirtualMidiDevices.h"
 

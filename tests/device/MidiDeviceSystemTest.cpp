@@ -1,4 +1,4 @@
-#include "device/VirtualMidiDevices.h"
+#include "device/midi/VirtualMidiDevices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "support/ManualClock.h"
-#include "device/RemoteInt16ReadOnly.h"
-#include "device/RemoteIntEightBit.h"
-#include "device/RemoteSoundIntEightBit.h"
+#include "device/values/RemoteInt16ReadOnly.h"
+#include "device/values/RemoteIntEightBit.h"
+#include "device/values/RemoteSoundIntEightBit.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "device/SevenBitPacking.h"
+#include "device/messages/SevenBitPacking.h"
 
 #include <gtest/gtest.h>
 

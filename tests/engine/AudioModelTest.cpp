@@ -1,13 +1,13 @@
 // The audio model on a test device type that needs no sound card: first
 // start, the saved setup, device loss and restore, the 20 ms self-driven
 // blocks, the hardware's MIDI input into the player and the play head.
-#include "ProcessorWireFixture.h"
+#include "support/ProcessorWireFixture.h"
 #include "support/TestAudioDeviceType.h"
 
-#include "app/AppSettings.h"
-#include "app/SettingsFile.h"
-#include "device/KVPortNames.h"
-#include "engine/AudioDeviceTypeSource.h"
+#include "base/AppSettings.h"
+#include "base/SettingsFile.h"
+#include "device/midi/KVPortNames.h"
+#include "audio/graphs/AudioDeviceTypeSource.h"
 #include "engine/AudioModel.h"
 
 class AudioModelTest : public KVTestFixture

@@ -1,7 +1,7 @@
 // The simulated hardware's bytes, through the real processor's block
 // processing, into the status model, the global settings and the play model.
-#include "EngineTestSupport.h"
-#include "ProcessorWireFixture.h"
+#include "support/EngineTestSupport.h"
+#include "support/ProcessorWireFixture.h"
 #include "support/RecordingUIController.h"
 
 

@@ -1,7 +1,7 @@
 // The processor's connection with the hardware: the 500 ms state machine,
 // the controller's initialisation and link loss, run step by step against the
 // simulated receiver.
-#include "ProcessorWireFixture.h"
+#include "support/ProcessorWireFixture.h"
 
 #include "engine/FirmwareVersionCheck.h"
 

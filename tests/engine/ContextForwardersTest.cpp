@@ -1,12 +1,12 @@
 // What the processor's context shows through the registered user-interface
 // controller, by the names the views use, and the controller debugger's road
 // into the parameter reports.
-#include "ProcessorWireFixture.h"
+#include "support/ProcessorWireFixture.h"
 
 #include "support/ScriptedPresenter.h"
-#include "device/HardwareParameters.h"
+#include "device/models/HardwareParameters.h"
 
-#include "ui/host/performance/KVUIController.h"
+#include "base/KVUIController.h"
 
 #include <thread>
 

@@ -1,6 +1,6 @@
 // The hardware parameter handler, fed by parameter reports of the simulated
 // hardware through the processor's block processing.
-#include "ProcessorWireFixture.h"
+#include "support/ProcessorWireFixture.h"
 
 class ParameterHandlerTest : public ProcessorWireFixture
 {

@@ -2,11 +2,11 @@
 // the foot-controller processor that it owns finds the controller, reads it
 // through the block processing and the 20 ms work timer, and reaches the play
 // model, the foot-switch channel and the receiver.
-#include "ProcessorWireFixture.h"
+#include "support/ProcessorWireFixture.h"
 #include "support/RecordingUIController.h"
 
-#include "device/FootSwitchChannel.h"
-#include "device/RK4Channel.h"
+#include "device/channels/FootSwitchChannel.h"
+#include "device/channels/RK4Channel.h"
 #include "firmware/RK4Processor.h"
 
 namespace

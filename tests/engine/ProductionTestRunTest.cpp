@@ -1,4 +1,4 @@
-#include "ProcessorWireFixture.h"
+#include "support/ProcessorWireFixture.h"
 
 #include "engine/ProductionTestRun.h"
 #include "support/ScriptedPresenter.h"

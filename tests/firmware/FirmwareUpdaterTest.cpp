@@ -4,7 +4,7 @@
 // codes, the mandatory receiver update, and quitting when the user refuses.
 #include "FirmwareRig.h"
 
-#include "device/GlobalSettings.h"
+#include "device/models/GlobalSettings.h"
 #include "firmware/FirmwareImages.h"
 #include "firmware/FirmwareUpdater.h"
 #include "firmware/updater/UpdaterState.h"

@@ -1,5 +1,5 @@
-#include "device/FootSwitchChannel.h"
-#include "device/ZIntWithValid.h"
+#include "device/channels/FootSwitchChannel.h"
+#include "device/values/ZIntWithValid.h"
 #include "firmware/RK4Processor.h"
 #include "support/RecordingPlayModel.h"
 #include "support/ReceiverLinkTest.h"

@@ -1,9 +1,9 @@
 #include "support/KVTestFixture.h"
 #include "SoundTestSupport.h"
 
-#include "app/AppSettings.h"
-#include "patches/Sound.h"
-#include "patches/VgrSound.h"
+#include "base/AppSettings.h"
+#include "patches/record/Sound.h"
+#include "patches/record/VgrSound.h"
 
 using namespace soundtest;
 

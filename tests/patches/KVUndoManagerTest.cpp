@@ -1,4 +1,4 @@
-#include "patches/KVUndoManager.h"
+#include "patches/store/KVUndoManager.h"
 
 #include <gtest/gtest.h>
 

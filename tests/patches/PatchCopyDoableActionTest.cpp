@@ -1,5 +1,5 @@
-#include "patches/Patch.h"
-#include "patches/PatchCopyDoableAction.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchCopyDoableAction.h"
 #include "support/KVTestFixture.h"
 #include "support/ManualClock.h"
 #include "support/RecordingPlayModel.h"

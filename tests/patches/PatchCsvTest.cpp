@@ -1,6 +1,6 @@
-#include "patches/Patch.h"
-#include "patches/PatchCsvColumns.h"
-#include "patches/PatchPersistence.h"
+#include "patches/record/Patch.h"
+#include "patches/files/PatchCsvColumns.h"
+#include "patches/store/PatchPersistence.h"
 #include "support/KVTestFixture.h"
 
 #include "SoundTestSupport.h"

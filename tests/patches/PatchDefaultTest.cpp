@@ -1,5 +1,5 @@
-#include "patches/Patch.h"
-#include "patches/PatchMixerState.h"
+#include "patches/record/Patch.h"
+#include "patches/record/PatchMixerState.h"
 #include "support/KVTestFixture.h"
 #include "support/ManualClock.h"
 

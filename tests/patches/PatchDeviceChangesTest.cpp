@@ -1,5 +1,5 @@
-#include "patches/Patch.h"
-#include "patches/PatchBodyLayout.h"
+#include "patches/record/Patch.h"
+#include "patches/record/PatchBodyLayout.h"
 #include "support/KVTestFixture.h"
 #include "PatchStoreTestSupport.h"
 

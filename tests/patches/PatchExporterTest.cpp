@@ -1,6 +1,6 @@
 #include "PatchFileTestSupport.h"
 
-#include "patches/PatchExporter.h"
+#include "patches/files/PatchExporter.h"
 
 namespace
 {

@@ -7,10 +7,10 @@
 
 #include "PatchStoreTestSupport.h"
 
-#include "app/AppSettings.h"
-#include "patches/Patch.h"
-#include "patches/PatchMixerState.h"
-#include "patches/PatchPersistence.h"
+#include "base/AppSettings.h"
+#include "patches/record/Patch.h"
+#include "patches/record/PatchMixerState.h"
+#include "patches/store/PatchPersistence.h"
 
 /** The play model's part in imports, done as the play model does it: each
     imported patch goes to the store's addOrUpdatePatch, and the plug-in

@@ -1,6 +1,6 @@
 #include "PatchFileTestSupport.h"
 
-#include "patches/PatchImporter.h"
+#include "patches/files/PatchImporter.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
-#include "patches/Patch.h"
-#include "patches/PersistentPatchList.h"
+#include "patches/record/Patch.h"
+#include "patches/lists/PersistentPatchList.h"
 #include "support/KVTestFixture.h"
 
 namespace

@@ -1,5 +1,5 @@
 #include "support/ReceiverLinkTest.h"
-#include "patches/Patch.h"
+#include "patches/record/Patch.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
-#include "app/AppSettings.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
+#include "base/AppSettings.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
 #include "support/KVTestFixture.h"
 #include "support/ScriptedPresenter.h"
 

@@ -3,10 +3,10 @@
 #include "support/RecordingPlayModel.h"
 #include "support/ScriptedPresenter.h"
 
-#include "app/AppSettings.h"
-#include "patches/Patch.h"
-#include "patches/PatchMixerState.h"
-#include "patches/PatchPersistence.h"
+#include "base/AppSettings.h"
+#include "patches/record/Patch.h"
+#include "patches/record/PatchMixerState.h"
+#include "patches/store/PatchPersistence.h"
 
 /** The play model as the store's client: it writes down every call it gets. */
 struct ClientPlayModel : public RecordingPlayModel

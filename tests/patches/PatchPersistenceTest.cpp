@@ -1,5 +1,5 @@
 #include "PatchStoreTestSupport.h"
-#include "app/XmlLayout.h"
+#include "base/XmlLayout.h"
 
 class PatchPersistenceTest : public PatchStoreTest
 {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "patches/PatchPropertyEntry.h"
-#include "patches/PatchPropertyTable.h"
-#include "patches/PatchPropertyTypes.h"
+#include "patches/properties/PatchPropertyEntry.h"
+#include "patches/properties/PatchPropertyTable.h"
+#include "patches/properties/PatchPropertyTypes.h"
 
 namespace
 {

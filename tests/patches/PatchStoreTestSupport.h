@@ -3,10 +3,10 @@
 #include "support/KVTestFixture.h"
 #include "support/RecordingStoreClient.h"
 
-#include "app/AppSettings.h"
-#include "patches/Patch.h"
-#include "patches/PatchMixerState.h"
-#include "patches/PatchPersistence.h"
+#include "base/AppSettings.h"
+#include "patches/record/Patch.h"
+#include "patches/record/PatchMixerState.h"
+#include "patches/store/PatchPersistence.h"
 
 inline juce::StringArray namesOf (const RefPatchList& list)     { return list.getNames(); }
 

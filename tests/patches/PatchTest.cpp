@@ -1,5 +1,5 @@
-#include "patches/Patch.h"
-#include "patches/PatchPropertyTable.h"
+#include "patches/record/Patch.h"
+#include "patches/properties/PatchPropertyTable.h"
 #include "support/KVTestFixture.h"
 #include "support/ManualClock.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "patches/PluginRef.h"
+#include "patches/record/PluginRef.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "patches/IPatchReferenceClient.h"
+#include "patches/lists/IPatchReferenceClient.h"
 #include <map>
 
 /** A patch owner that knows a fixed set of patch names and counts, per patch

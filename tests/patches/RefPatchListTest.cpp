@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "RecordingReferenceClient.h"
-#include "patches/RefPatchList.h"
+#include "patches/lists/RefPatchList.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "RecordingReferenceClient.h"
-#include "patches/SlottedRefPatchList.h"
+#include "patches/lists/SlottedRefPatchList.h"
 
 namespace
 {

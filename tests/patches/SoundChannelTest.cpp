@@ -1,7 +1,7 @@
 #include "support/ReceiverLinkTest.h"
 #include "SoundTestSupport.h"
 
-#include "patches/Sound.h"
+#include "patches/record/Sound.h"
 
 /** A sound attached to the real command channel, with the simulated receiver
     on the other end of virtual ports.

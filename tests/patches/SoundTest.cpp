@@ -2,7 +2,7 @@
 #include "support/ManualClock.h"
 #include "SoundTestSupport.h"
 
-#include "patches/Sound.h"
+#include "patches/record/Sound.h"
 
 using namespace soundtest;
 

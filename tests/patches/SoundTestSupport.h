@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "patches/IInstrumentChangeCallback.h"
+#include "patches/record/IInstrumentChangeCallback.h"
 
 namespace soundtest
 {

@@ -1,7 +1,7 @@
 #include "support/KVTestFixture.h"
 
-#include "patches/PatchPersistence.h"
-#include "patches/SlottedRefPatchList.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/SlottedRefPatchList.h"
 #include "play/PatchChangeQueue.h"
 
 namespace

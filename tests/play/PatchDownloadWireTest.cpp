@@ -1,9 +1,9 @@
-#include "engine/ProcessorWireFixture.h"
+#include "support/ProcessorWireFixture.h"
 
-#include "app/AppSettings.h"
-#include "ui/host/performance/KVUIController.h"
-#include "patches/Patch.h"
-#include "patches/PatchBodyLayout.h"
+#include "base/AppSettings.h"
+#include "base/KVUIController.h"
+#include "patches/record/Patch.h"
+#include "patches/record/PatchBodyLayout.h"
 
 namespace
 {

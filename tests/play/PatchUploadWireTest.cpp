@@ -1,10 +1,10 @@
-#include "engine/ProcessorWireFixture.h"
+#include "support/ProcessorWireFixture.h"
 #include "support/ScriptedPresenter.h"
 
-#include "app/AppSettings.h"
-#include "ui/host/performance/KVUIController.h"
-#include "patches/Patch.h"
-#include "play/PatchMessages.h"
+#include "base/AppSettings.h"
+#include "base/KVUIController.h"
+#include "patches/record/Patch.h"
+#include "patches/record/PatchMessages.h"
 
 namespace
 {

@@ -5,13 +5,13 @@
 #include "support/KVTestFixture.h"
 #include "support/ScopedVirtualMidiDevices.h"
 
-#include "app/AppSettings.h"
+#include "base/AppSettings.h"
 #include "engine/KVAudioProcessor.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
-#include "patches/RefPatchList.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/RefPatchList.h"
 #include "play/PlayModel.h"
-#include "ui/host/performance/KVUIController.h"
+#include "base/KVUIController.h"
 
 namespace
 {

@@ -1,17 +1,17 @@
-#include "engine/EngineTestSupport.h"
+#include "support/EngineTestSupport.h"
 #include "support/ScopedVirtualMidiDevices.h"
 #include "support/ScriptedPresenter.h"
 
-#include "device/FootSwitchChannel.h"
-#include "device/GuitarStatus.h"
-#include "engine/HardwareSynthPlugin.h"
-#include "engine/InternalPluginFormat.h"
+#include "device/channels/FootSwitchChannel.h"
+#include "device/models/GuitarStatus.h"
+#include "audio/hosting/HardwareSynthPlugin.h"
+#include "audio/hosting/InternalPluginFormat.h"
 #include "engine/KVAudioProcessor.h"
-#include "engine/PatchGraphSlots.h"
-#include "engine/PluginSlotInterface.h"
-#include "patches/PatchPersistence.h"
+#include "audio/graphs/PatchGraphSlots.h"
+#include "audio/hosting/PluginSlotInterface.h"
+#include "patches/store/PatchPersistence.h"
 #include "play/PlayModel.h"
-#include "ui/host/performance/KVUIController.h"
+#include "base/KVUIController.h"
 
 #include <set>
 

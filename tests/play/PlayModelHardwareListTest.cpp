@@ -3,10 +3,10 @@
 #include "support/ScriptedPresenter.h"
 #include "patches/PatchFileTestSupport.h"
 
-#include "app/AppSettings.h"
-#include "device/GuitarStatus.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
+#include "base/AppSettings.h"
+#include "device/models/GuitarStatus.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
 #include "play/PlayModel.h"
 
 namespace

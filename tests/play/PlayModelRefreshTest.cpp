@@ -2,12 +2,12 @@
 #include "support/KVTestFixture.h"
 #include "support/ManualClock.h"
 
-#include "app/AppSettings.h"
-#include "device/GuitarStatus.h"
-#include "device/KVSysexMessage.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
-#include "play/PatchMessages.h"
+#include "base/AppSettings.h"
+#include "device/models/GuitarStatus.h"
+#include "device/messages/KVSysexMessage.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/record/PatchMessages.h"
 #include "play/PlayModel.h"
 
 namespace

@@ -1,15 +1,15 @@
-#include "engine/ProcessorWireFixture.h"
+#include "support/ProcessorWireFixture.h"
 #include "support/ChannelStandIns.h"
 #include "support/KVTestFixture.h"
 #include "support/ManualClock.h"
 #include "support/ScriptedPresenter.h"
 
-#include "app/AppSettings.h"
-#include "app/SettingsFile.h"
-#include "device/GlobalSettings.h"
-#include "device/GuitarStatus.h"
-#include "device/RK4Channel.h"
-#include "patches/PatchPersistence.h"
+#include "base/AppSettings.h"
+#include "base/SettingsFile.h"
+#include "device/models/GlobalSettings.h"
+#include "device/models/GuitarStatus.h"
+#include "device/channels/RK4Channel.h"
+#include "patches/store/PatchPersistence.h"
 #include "play/PlayModel.h"
 
 #include <functional>

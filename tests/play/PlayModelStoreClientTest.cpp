@@ -1,13 +1,13 @@
 #include "support/ChannelStandIns.h"
 #include "support/KVTestFixture.h"
 
-#include "app/AppSettings.h"
-#include "app/SettingsFile.h"
-#include "device/GuitarStatus.h"
-#include "engine/MidiPlayerOutput.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
-#include "patches/RefPatchList.h"
+#include "base/AppSettings.h"
+#include "base/SettingsFile.h"
+#include "device/models/GuitarStatus.h"
+#include "audio/graphs/MidiPlayerOutput.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/RefPatchList.h"
 #include "play/PlayModel.h"
 
 #include <functional>

@@ -1,10 +1,10 @@
 #include "support/ChannelStandIns.h"
 #include "support/KVTestFixture.h"
 
-#include "app/AppSettings.h"
-#include "device/GuitarStatus.h"
-#include "patches/PatchPersistence.h"
-#include "patches/RefPatchList.h"
+#include "base/AppSettings.h"
+#include "device/models/GuitarStatus.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/RefPatchList.h"
 #include "play/IPlayModelUpdates.h"
 #include "play/PlayModel.h"
 

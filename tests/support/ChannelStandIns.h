@@ -1,10 +1,10 @@
 #pragma once
 
 #include "RecordingNotificationHost.h"
-#include "device/CommandChannel.h"
-#include "device/GuitarStatus.h"
-#include "device/RK4Channel.h"
-#include "engine/KVContext.h"
+#include "device/channels/CommandChannel.h"
+#include "device/models/GuitarStatus.h"
+#include "device/channels/RK4Channel.h"
+#include "base/KVContext.h"
 
 #include <juce_events/juce_events.h>
 

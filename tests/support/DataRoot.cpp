@@ -1,5 +1,5 @@
 #include "DataRoot.h"
-#include "app/AppSettings.h"
+#include "base/AppSettings.h"
 
 #include <unistd.h>
 

@@ -1,10 +1,10 @@
 #include "HardwarePatchDifferences.h"
 
-#include "device/CommandChannel.h"
-#include "device/GuitarStatus.h"
+#include "device/channels/CommandChannel.h"
+#include "device/models/GuitarStatus.h"
 #include "engine/KVAudioProcessor.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
 #include "play/PlayModel.h"
 
 namespace HardwarePatchDifferences

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SimulatedRK4.h"
-#include "device/VirtualMidiDevices.h"
+#include "device/midi/VirtualMidiDevices.h"
 
 #include <juce_events/juce_events.h>
 

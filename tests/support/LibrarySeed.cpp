@@ -1,9 +1,9 @@
 #include "LibrarySeed.h"
 #include "HardwarePatchDifferences.h"
 
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
-#include "patches/RefPatchList.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/RefPatchList.h"
 
 namespace LibrarySeed
 {

@@ -6,8 +6,8 @@
 #include "MessagePump.h"
 #include "RecordingPlayModel.h"
 #include "ScopedVirtualMidiDevices.h"
-#include "device/GlobalSettings.h"
-#include "device/HardwareParameters.h"
+#include "device/models/GlobalSettings.h"
+#include "device/models/HardwareParameters.h"
 
 /** A context for the live interface's views: the status model, command
     channel, global settings and play model it is given, the play model's

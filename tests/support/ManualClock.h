@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/KVClock.h"
+#include "base/KVClock.h"
 
 #include <atomic>
 

@@ -1,8 +1,8 @@
 #include "PatchRowListBox.h"
 
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
-#include "patches/RefPatchList.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/RefPatchList.h"
 
 PatchRowListBox::PatchRowListBox (KVContext* context, int type, juce::ChangeBroadcaster& refreshedBy,
                                   int frameHeight, int frameExtraHeight)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device/NotificationHost.h"
-#include "device/KVMessage.h"
+#include "device/channels/NotificationHost.h"
+#include "device/messages/KVMessage.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "device/KVCommandProcessor.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
+#include "base/KVCommandProcessor.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
 #include "play/PlayModel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "patches/PatchPersistence.h"
+#include "patches/store/PatchPersistence.h"
 
 /** A store client that writes down every call it gets. Views' tests also use
     it as another window on the store, one that holds a list as its current.

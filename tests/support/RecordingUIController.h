@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/host/performance/KVUIController.h"
+#include "base/KVUIController.h"
 
 /** A stand-in for the performance view: records the alerts, status texts
     and command words the program hands it and answers nothing itself.

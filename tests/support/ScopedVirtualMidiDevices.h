@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/VirtualMidiDevices.h"
+#include "device/midi/VirtualMidiDevices.h"
 
 /** Installs a fresh virtual device list as the system's MIDI devices for the
     lifetime of this object. Close every port using it before it goes.

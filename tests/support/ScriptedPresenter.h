@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UserPresenter.h"
+#include "base/UserPresenter.h"
 
 #include <deque>
 #include <functional>

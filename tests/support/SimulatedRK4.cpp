@@ -1,7 +1,7 @@
 #include "SimulatedRK4.h"
 #include "HardwareSimulator.h"
 
-#include "app/KVClock.h"
+#include "base/KVClock.h"
 
 namespace
 {

@@ -1,12 +1,12 @@
 #include "WholeApplicationTest.h"
 #include "TestAudioDeviceType.h"
 
-#include "app/AppSettings.h"
+#include "base/AppSettings.h"
 #include "app/MainAppWindow.h"
-#include "app/SoftwareUpdateCheck.h"
-#include "engine/AudioDeviceTypeSource.h"
+#include "update/SoftwareUpdateCheck.h"
+#include "audio/graphs/AudioDeviceTypeSource.h"
 #include "engine/AudioModel.h"
-#include "patches/PatchPersistence.h"
+#include "patches/store/PatchPersistence.h"
 
 void WholeApplicationTest::SetUp()
 {

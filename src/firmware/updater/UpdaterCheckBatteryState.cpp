@@ -1,7 +1,7 @@
-#include "firmware/updater/UpdaterCheckBatteryState.h"
+#include "UpdaterCheckBatteryState.h"
 
 #include "firmware/FirmwareUpdater.h"
-#include "device/GuitarStatus.h"
+#include "device/models/GuitarStatus.h"
 
 void UpdaterCheckBatteryState::enter()
 {

@@ -1,7 +1,7 @@
-#include "firmware/updater/UpdaterConfirm2UpdateState.h"
+#include "UpdaterConfirm2UpdateState.h"
 
 #include "firmware/FirmwareUpdater.h"
-#include "device/GuitarStatus.h"
+#include "device/models/GuitarStatus.h"
 
 void UpdaterConfirm2UpdateState::enter()
 {

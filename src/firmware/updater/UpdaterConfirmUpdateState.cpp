@@ -1,4 +1,4 @@
-#include "firmware/updater/UpdaterConfirmUpdateState.h"
+#include "UpdaterConfirmUpdateState.h"
 
 #include "firmware/FirmwareUpdater.h"
 #include "play/PlayModel.h"

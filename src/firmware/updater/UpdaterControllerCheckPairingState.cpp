@@ -1,4 +1,4 @@
-#include "firmware/updater/UpdaterControllerCheckPairingState.h"
+#include "UpdaterControllerCheckPairingState.h"
 
 #include "firmware/FirmwareUpdater.h"
 #include "firmware/FirmwareComm.h"

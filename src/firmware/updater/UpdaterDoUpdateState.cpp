@@ -1,4 +1,4 @@
-#include "firmware/updater/UpdaterDoUpdateState.h"
+#include "UpdaterDoUpdateState.h"
 
 #include "firmware/FirmwareUpdater.h"
 #include "firmware/FirmwareComm.h"

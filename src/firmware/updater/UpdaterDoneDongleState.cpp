@@ -1,4 +1,4 @@
-#include "firmware/updater/UpdaterDoneDongleState.h"
+#include "UpdaterDoneDongleState.h"
 
 #include "firmware/FirmwareUpdater.h"
 

@@ -1,4 +1,4 @@
-#include "firmware/updater/UpdaterDoneState.h"
+#include "UpdaterDoneState.h"
 
 #include "firmware/FirmwareUpdater.h"
 #include "firmware/FirmwareComm.h"

@@ -1,4 +1,4 @@
-#include "firmware/updater/UpdaterDongleUpdateState.h"
+#include "UpdaterDongleUpdateState.h"
 
 #include "firmware/FirmwareUpdater.h"
 #include "firmware/FirmwareComm.h"

@@ -1,4 +1,4 @@
-#include "firmware/updater/UpdaterEndState.h"
+#include "UpdaterEndState.h"
 
 #include "firmware/FirmwareUpdater.h"
 #include "firmware/FirmwareComm.h"

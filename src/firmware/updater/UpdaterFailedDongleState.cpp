@@ -1,4 +1,4 @@
-#include "firmware/updater/UpdaterFailedDongleState.h"
+#include "UpdaterFailedDongleState.h"
 
 #include "firmware/FirmwareUpdater.h"
 

@@ -1,4 +1,4 @@
-#include "firmware/updater/UpdaterFailedState.h"
+#include "UpdaterFailedState.h"
 
 #include "firmware/FirmwareUpdater.h"
 #include "firmware/FirmwareComm.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "firmware/updater/UpdaterState.h"
+#include "UpdaterState.h"
 
 class UpdaterFailedState : public UpdaterState
 {

@@ -1,4 +1,4 @@
-#include "firmware/updater/UpdaterInitialState.h"
+#include "UpdaterInitialState.h"
 
 #include "firmware/FirmwareUpdater.h"
 

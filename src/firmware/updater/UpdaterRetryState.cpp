@@ -1,4 +1,4 @@
-#include "firmware/updater/UpdaterRetryState.h"
+#include "UpdaterRetryState.h"
 
 #include "firmware/FirmwareUpdater.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "firmware/updater/UpdaterInitialState.h"
+#include "UpdaterInitialState.h"
 
 class UpdaterRetryState : public UpdaterInitialState
 {

@@ -1,4 +1,4 @@
-#include "firmware/updater/UpdaterState.h"
+#include "UpdaterState.h"
 
 #include "firmware/FirmwareUpdater.h"
 

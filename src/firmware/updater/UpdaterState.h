@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UserPresenter.h"
+#include "base/UserPresenter.h"
 
 class FirmwareUpdater;
 class KVContext;

@@ -1,9 +1,9 @@
-#include "firmware/updater/UpdaterWaitChargerState.h"
+#include "UpdaterWaitChargerState.h"
 
 #include "firmware/FirmwareUpdater.h"
 #include "firmware/FirmwareComm.h"
-#include "device/GuitarStatus.h"
-#include "firmware/updater/UpdaterCheckBatteryState.h"
+#include "device/models/GuitarStatus.h"
+#include "UpdaterCheckBatteryState.h"
 
 void UpdaterWaitChargerState::enter()
 {

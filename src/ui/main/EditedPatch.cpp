@@ -1,8 +1,8 @@
 #include "EditedPatch.h"
 
-#include "engine/KVContext.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
+#include "base/KVContext.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
 #include "play/PlayModel.h"
 
 namespace EditedPatch

@@ -3,10 +3,10 @@
 #include "PanelArtwork.h"
 #include "PanelSettings.h"
 #include "PanelTuner.h"
-#include "device/CommandChannel.h"
-#include "device/GlobalSettings.h"
-#include "device/GuitarStatus.h"
-#include "engine/KVContext.h"
+#include "device/channels/CommandChannel.h"
+#include "device/models/GlobalSettings.h"
+#include "device/models/GuitarStatus.h"
+#include "base/KVContext.h"
 
 namespace
 {

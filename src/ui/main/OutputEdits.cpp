@@ -2,8 +2,8 @@
 
 #include "EditedPatch.h"
 #include "PanelEditCommit.h"
-#include "device/GlobalSettings.h"
-#include "engine/KVContext.h"
+#include "device/models/GlobalSettings.h"
+#include "base/KVContext.h"
 
 OutputEdits::OutputEdits (KVContext& c, PanelEditCommit& editCommit) : context (c), commit (editCommit) {}
 

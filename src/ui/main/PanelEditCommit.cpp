@@ -1,8 +1,8 @@
 #include "PanelEditCommit.h"
 
-#include "app/KVClock.h"
-#include "device/CommandChannel.h"
-#include "engine/KVContext.h"
+#include "base/KVClock.h"
+#include "device/channels/CommandChannel.h"
+#include "base/KVContext.h"
 
 PanelEditCommit::PanelEditCommit (KVContext& c) : context (c) {}
 

@@ -1,6 +1,6 @@
 #include "PanelFonts.h"
 
-#include "ui/host/look/KVFonts.h"
+#include "ui/look/KVFonts.h"
 
 namespace
 {

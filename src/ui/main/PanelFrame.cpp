@@ -2,9 +2,9 @@
 
 #include "PanelArtwork.h"
 #include "PanelFonts.h"
-#include "device/CommandChannel.h"
-#include "device/GuitarStatus.h"
-#include "engine/KVContext.h"
+#include "device/channels/CommandChannel.h"
+#include "device/models/GuitarStatus.h"
+#include "base/KVContext.h"
 
 #include <utility>
 

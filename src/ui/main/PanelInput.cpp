@@ -3,9 +3,9 @@
 #include "EditedPatch.h"
 #include "PanelArtwork.h"
 #include "PanelFonts.h"
-#include "device/GlobalSettings.h"
-#include "device/GuitarStatus.h"
-#include "engine/KVContext.h"
+#include "device/models/GlobalSettings.h"
+#include "device/models/GuitarStatus.h"
+#include "base/KVContext.h"
 
 namespace
 {

@@ -2,15 +2,15 @@
 
 #include "PanelArtwork.h"
 #include "PanelFonts.h"
-#include "app/AppSettings.h"
-#include "app/SoftwareCheckThread.h"
-#include "app/SoftwareCheckThreadWindow.h"
-#include "app/SoftwareUpdateCheck.h"
-#include "app/UserPresenter.h"
-#include "device/CommandChannel.h"
-#include "device/GlobalSettings.h"
-#include "device/GuitarStatus.h"
-#include "engine/KVContext.h"
+#include "base/AppSettings.h"
+#include "update/SoftwareCheckThread.h"
+#include "update/SoftwareCheckThreadWindow.h"
+#include "update/SoftwareUpdateCheck.h"
+#include "base/UserPresenter.h"
+#include "device/channels/CommandChannel.h"
+#include "device/models/GlobalSettings.h"
+#include "device/models/GuitarStatus.h"
+#include "base/KVContext.h"
 
 #include <iostream>
 #include <iterator>

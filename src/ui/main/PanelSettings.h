@@ -2,7 +2,7 @@
 
 #include "PanelFrame.h"
 #include "UtilityAppComboBoxLookAndFeel.h"
-#include "app/SoftwareCheckThreadDelegate.h"
+#include "update/SoftwareCheckThreadDelegate.h"
 
 #include <array>
 

@@ -2,9 +2,9 @@
 
 #include "PanelArtwork.h"
 #include "PanelFonts.h"
-#include "device/GlobalSettings.h"
-#include "device/GuitarStatus.h"
-#include "engine/KVContext.h"
+#include "device/models/GlobalSettings.h"
+#include "device/models/GuitarStatus.h"
+#include "base/KVContext.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "PresenterMessageService.h"
 
-#include "app/UserPresenter.h"
+#include "base/UserPresenter.h"
 
 void PresenterMessageService::showMessage (const juce::String& title, const juce::String& text,
                                            const juce::String& buttonText)

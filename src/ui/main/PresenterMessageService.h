@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/KVContext.h"
+#include "base/KVContext.h"
 
 /** Shows the models' plain messages as information alerts through the
     installed presenter (green outline on black), centred on a component.

@@ -1,7 +1,7 @@
 #include "UtilityAppComboBoxLookAndFeel.h"
 
 #include "PanelFonts.h"
-#include "ui/host/look/KVFonts.h"
+#include "ui/look/KVFonts.h"
 
 juce::Colour UtilityAppComboBoxLookAndFeel::bevelLight (juce::Colour fill)
 {

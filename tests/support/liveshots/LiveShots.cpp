@@ -2,13 +2,13 @@
 // Runs the main window's live interface against the simulated receiver and
 // controller and saves one PNG per state.
 #include "support/LiveInterfaceRig.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/PanelFrame.h"
 #include "ui/main/PanelSettings.h"
 #include "ui/main/PanelTuner.h"
-#include "device/HardwareParameters.h"
+#include "device/models/HardwareParameters.h"
 
 #include <iostream>
 

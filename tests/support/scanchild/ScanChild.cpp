@@ -6,8 +6,8 @@
 //   kv_scan_child <VST folder>   prints "scan finished" when it survives
 #include "support/ChannelStandIns.h"
 #include "support/ScriptedPresenter.h"
-#include "app/AppSettings.h"
-#include "engine/PluginScanner.h"
+#include "base/AppSettings.h"
+#include "audio/hosting/PluginScanner.h"
 
 #include <cstdio>
 

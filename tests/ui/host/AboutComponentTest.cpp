@@ -4,18 +4,18 @@
 // reports itself, service mode, the transfer reports, the service menu, an
 // RK-4 update from a file that goes on after the box, and the channel dialog's
 // request, answer and missing answer.
-#include "engine/ProcessorWireFixture.h"
+#include "support/ProcessorWireFixture.h"
 #include "support/ScriptedPresenter.h"
 #include "support/SimulatedBootloader.h"
 
-#include "device/MidiDeviceSystem.h"
-#include "device/RK4Channel.h"
+#include "device/midi/MidiDeviceSystem.h"
+#include "device/channels/RK4Channel.h"
 #include "firmware/FirmwareComm.h"
 #include "firmware/FirmwareUpdater.h"
 #include "firmware/RK4Processor.h"
 #include "ui/host/dialogs/AboutComponent.h"
-#include "ui/host/look/KVGlowyLookAndFeel.h"
-#include "ui/host/performance/KVUIController.h"
+#include "ui/look/KVGlowyLookAndFeel.h"
+#include "base/KVUIController.h"
 
 #include <iterator>
 

@@ -6,9 +6,9 @@
 #include "support/ScriptedPresenter.h"
 #include "support/TestAudioDeviceType.h"
 
-#include "engine/AudioDeviceTypeSource.h"
+#include "audio/graphs/AudioDeviceTypeSource.h"
 #include "engine/AudioModel.h"
-#include "patches/PatchPersistence.h"
+#include "patches/store/PatchPersistence.h"
 #include "ui/host/settings/KVAudioDeviceSelectorComponent.h"
 #include "ui/host/settings/KVChannelSelectorListBox.h"
 

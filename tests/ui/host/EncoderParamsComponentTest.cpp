@@ -3,9 +3,9 @@
 // simulated receiver and controller answering the writes.
 #include "ReadoutTestFixture.h"
 
-#include "device/RemoteInt.h"
-#include "patches/Patch.h"
-#include "ui/host/look/EncoderPanelKinds.h"
+#include "device/values/RemoteInt.h"
+#include "patches/record/Patch.h"
+#include "ui/look/EncoderPanelKinds.h"
 #include "ui/host/readouts/EncoderParamsComponent.h"
 #include "ui/host/readouts/GreyOut.h"
 

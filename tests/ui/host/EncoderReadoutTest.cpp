@@ -3,10 +3,10 @@
 // hold indicator, and the menu tree over the real navigation tree.
 #include "ReadoutTestFixture.h"
 
-#include "device/FootSwitchChannel.h"
-#include "device/GuitarNavigation.h"
-#include "engine/InternalPluginFormat.h"
-#include "patches/Patch.h"
+#include "device/channels/FootSwitchChannel.h"
+#include "device/models/GuitarNavigation.h"
+#include "audio/hosting/InternalPluginFormat.h"
+#include "patches/record/Patch.h"
 #include "ui/host/readouts/EncoderReadout.h"
 #include "ui/host/readouts/SetupComponent.h"
 

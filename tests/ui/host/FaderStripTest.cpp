@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "engine/EngineTestSupport.h"
-#include "device/FaderLaw.h"
-#include "engine/PatchGraphSlots.h"
+#include "support/EngineTestSupport.h"
+#include "device/models/FaderLaw.h"
+#include "audio/graphs/PatchGraphSlots.h"
 #include "support/RecordingPlayModel.h"
-#include "ui/host/look/MasterFaderLookAndFeel.h"
+#include "ui/look/MasterFaderLookAndFeel.h"
 #include "ui/host/strips/MasterFaderStripComponent.h"
 
 #include <cmath>

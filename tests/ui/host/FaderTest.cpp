@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "ui/host/look/KVFaderLookAndFeel.h"
-#include "ui/host/look/MasterFaderLookAndFeel.h"
+#include "ui/look/KVFaderLookAndFeel.h"
+#include "ui/look/MasterFaderLookAndFeel.h"
 #include "ui/host/strips/Fader.h"
-#include "ui/host/strips/PanelComponent.h"
+#include "ui/look/PanelComponent.h"
 
 using juce::Colour;
 

@@ -6,8 +6,8 @@
 #include "ReadoutTestFixture.h"
 #include "support/SettingsFiles.h"
 
-#include "app/AppSettings.h"
-#include "patches/Patch.h"
+#include "base/AppSettings.h"
+#include "patches/record/Patch.h"
 #include "ui/host/readouts/FretboardComponent.h"
 
 namespace

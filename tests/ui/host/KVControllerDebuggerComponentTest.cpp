@@ -2,10 +2,10 @@
 // simulated receiver answering its writes. Block processing runs as on the
 // path without a sound card: every 20 ms on the message thread, or, where a
 // test races the debugger's end against it, on a thread of its own.
-#include "engine/ProcessorWireFixture.h"
+#include "support/ProcessorWireFixture.h"
 #include "support/ScriptedPresenter.h"
 
-#include "device/HardwareParameters.h"
+#include "device/models/HardwareParameters.h"
 #include "ui/host/dialogs/KVControllerDebuggerComponent.h"
 
 #include <atomic>

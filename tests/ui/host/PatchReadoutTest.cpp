@@ -3,10 +3,10 @@
 // a patch still loading, and auditioning through the real melody player.
 #include "ui/library/LibraryViewFixture.h"
 
-#include "app/AppSettings.h"
-#include "device/HardwareParameters.h"
-#include "engine/MidiPlayerOutput.h"
-#include "patches/SlottedRefPatchList.h"
+#include "base/AppSettings.h"
+#include "device/models/HardwareParameters.h"
+#include "audio/graphs/MidiPlayerOutput.h"
+#include "patches/lists/SlottedRefPatchList.h"
 #include "ui/host/readouts/PatchReadout.h"
 
 namespace

@@ -8,10 +8,10 @@
 #include "support/ScriptedPresenter.h"
 #include "support/TestAudioDeviceType.h"
 
-#include "engine/AudioDeviceTypeSource.h"
+#include "audio/graphs/AudioDeviceTypeSource.h"
 #include "engine/AudioModel.h"
 #include "engine/KVAudioProcessor.h"
-#include "patches/PatchPersistence.h"
+#include "patches/store/PatchPersistence.h"
 #include "play/PlayModel.h"
 #include "ui/host/performance/PerformanceComponent.h"
 

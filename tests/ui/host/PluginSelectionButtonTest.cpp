@@ -1,8 +1,8 @@
 #include "PluginStripTestFixture.h"
 
-#include "app/AppSettings.h"
-#include "patches/PluginRef.h"
-#include "ui/host/performance/KVUIController.h"
+#include "base/AppSettings.h"
+#include "patches/record/PluginRef.h"
+#include "base/KVUIController.h"
 #include "ui/host/strips/PluginController.h"
 #include "ui/host/strips/PluginMenuLookAndFeel.h"
 #include "ui/host/strips/PluginSelectionButton.h"

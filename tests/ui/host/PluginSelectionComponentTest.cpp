@@ -2,15 +2,15 @@
 // scans of a folder that holds the in-tree test instruments and a junk file
 // that only looks like a plug-in; choosing "None" clears a slot of the
 // current patch of the real processor.
-#include "engine/EngineTestSupport.h"
+#include "support/EngineTestSupport.h"
 #include "support/ScopedVirtualMidiDevices.h"
 #include "support/ScriptedPresenter.h"
 #include "support/SettingsFiles.h"
 
 #include "engine/KVAudioProcessor.h"
-#include "engine/PatchGraphSlots.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
+#include "audio/graphs/PatchGraphSlots.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
 #include "play/PlayModel.h"
 #include "ui/host/plugin/PluginLocationComponent.h"
 #include "ui/host/plugin/PluginSelectionComponent.h"

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "engine/EngineTestSupport.h"
+#include "support/EngineTestSupport.h"
 #include "support/ScopedVirtualMidiDevices.h"
 #include "support/ScriptedPresenter.h"
 
-#include "engine/InternalPluginFormat.h"
+#include "audio/hosting/InternalPluginFormat.h"
 #include "engine/KVAudioProcessor.h"
-#include "engine/PatchGraphSlots.h"
-#include "engine/PatchSwitcher.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
-#include "patches/SoundSlotObj.h"
+#include "audio/graphs/PatchGraphSlots.h"
+#include "audio/graphs/PatchSwitcher.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
+#include "base/SoundSlotObj.h"
 #include "play/PlayModel.h"
 
 /** Stands for an open plug-in window in the context; tells when it is deleted. */

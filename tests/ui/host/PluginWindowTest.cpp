@@ -1,16 +1,16 @@
 // The plug-in window over the real processor and play model: stored patches
 // in a song, loaded into the patch cache's graphs with the internal hardware
 // synth (which has an editor) and the in-tree plain synth (which has none).
-#include "engine/EngineTestSupport.h"
+#include "support/EngineTestSupport.h"
 #include "support/ScopedVirtualMidiDevices.h"
 #include "support/TestPlugin.h"
 
-#include "app/AppSettings.h"
-#include "app/SettingsFile.h"
-#include "engine/InternalPluginFormat.h"
+#include "base/AppSettings.h"
+#include "base/SettingsFile.h"
+#include "audio/hosting/InternalPluginFormat.h"
 #include "engine/KVAudioProcessor.h"
-#include "engine/PatchGraphSlots.h"
-#include "patches/PatchPersistence.h"
+#include "audio/graphs/PatchGraphSlots.h"
+#include "patches/store/PatchPersistence.h"
 #include "play/PlayModel.h"
 #include "ui/host/readouts/EncoderParamsComponent.h"
 #include "ui/host/strips/PluginWindow.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/ProcessorWireFixture.h"
-#include "device/HardwareParameters.h"
+#include "support/ProcessorWireFixture.h"
+#include "device/models/HardwareParameters.h"
 
 /** The readouts over the real processor, with the simulated receiver and
     controller reporting through the block processing. The test brings the

@@ -2,7 +2,7 @@
 // the label of the slot's plug-in in its two colours, and the tooltip.
 #include "ReadoutTestFixture.h"
 
-#include "patches/Patch.h"
+#include "patches/record/Patch.h"
 #include "ui/host/readouts/SoundSlotButton.h"
 
 namespace

@@ -4,14 +4,14 @@
 #include "support/KVTestFixture.h"
 #include "support/ScopedVirtualMidiDevices.h"
 
-#include "app/AppSettings.h"
-#include "app/SettingsFile.h"
+#include "base/AppSettings.h"
+#include "base/SettingsFile.h"
 #include "engine/KVAudioProcessor.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
 #include "play/PlayModel.h"
 #include "ui/host/dialogs/UnsavedAlertWindow.h"
-#include "ui/host/performance/KVUIController.h"
+#include "base/KVUIController.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "support/ViewHarness.h"
 #include "engine/KVAudioProcessor.h"
-#include "device/CommandChannel.h"
+#include "device/channels/CommandChannel.h"
 
 #include <set>
 

@@ -6,10 +6,10 @@
 #include "support/KVTestFixture.h"
 #include "support/ScopedVirtualMidiDevices.h"
 
-#include "device/GuitarStatus.h"
+#include "device/models/GuitarStatus.h"
 #include "firmware/RK4Processor.h"
-#include "ui/host/dialogs/DefaultDialogWindow.h"
-#include "ui/host/look/KVGlowyLookAndFeel.h"
+#include "ui/look/DefaultDialogWindow.h"
+#include "ui/look/KVGlowyLookAndFeel.h"
 #include "ui/library/rk4/CalibratePedalComponent.h"
 
 namespace

@@ -5,10 +5,10 @@
 // refusals, and files dropped on the hardware list.
 #include "LibraryViewFixture.h"
 
-#include "app/AppSettings.h"
+#include "base/AppSettings.h"
 #include "firmware/RK4Processor.h"
-#include "patches/KVUndoManager.h"
-#include "patches/SlottedRefPatchList.h"
+#include "patches/store/KVUndoManager.h"
+#include "patches/lists/SlottedRefPatchList.h"
 #include "play/PatchChangeQueue.h"
 #include "ui/library/lists/FactoryHardwarePatchListBox.h"
 #include "ui/library/lists/FavoritesListBox.h"

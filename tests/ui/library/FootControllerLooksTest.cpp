@@ -2,7 +2,7 @@
 
 #include "support/ImageChecks.h"
 
-#include "ui/host/look/KVGlowyLookAndFeel.h"
+#include "ui/look/KVGlowyLookAndFeel.h"
 #include "ui/library/rk4/RK4CheckBoxLookAndFeel.h"
 #include "ui/library/rk4/RK4ComboBoxLookAndFeel.h"
 #include "ui/library/rk4/RK4LookAndFeel.h"

@@ -4,7 +4,7 @@
 #include "LibraryViewFixture.h"
 #include "support/PatchRowListBox.h"
 
-#include "patches/SlottedRefPatchList.h"
+#include "patches/lists/SlottedRefPatchList.h"
 #include "play/PatchChangeQueue.h"
 
 namespace

@@ -4,7 +4,7 @@
 // debounce, drop on release and keys.
 #include "LibraryViewFixture.h"
 
-#include "app/AppSettings.h"
+#include "base/AppSettings.h"
 #include "play/PatchChangeQueue.h"
 #include "support/ManualClock.h"
 #include "ui/library/trees/LibraryItem.h"

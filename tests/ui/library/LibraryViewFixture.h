@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ProcessorWireFixture.h"
+#include "support/ProcessorWireFixture.h"
 #include "support/HardwarePatchDifferences.h"
 #include "support/LibrarySeed.h"
 #include "support/RecordingCommandClient.h"
@@ -8,9 +8,9 @@
 #include "support/RecordingUIController.h"
 #include "support/ScriptedPresenter.h"
 
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
-#include "patches/RefPatchList.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/RefPatchList.h"
 
 /** The ground of every library-view test: the real processor and play model
     with the simulated receiver, the real patch store on a fresh data root

@@ -4,7 +4,7 @@
 // window ignores, and the resizer bar that tells its owner of a move.
 #include "LibraryViewFixture.h"
 
-#include "ui/host/dialogs/DefaultDialogWindow.h"
+#include "ui/look/DefaultDialogWindow.h"
 #include "ui/library/windows/KVStretchableLayoutResizerBar.h"
 #include "ui/library/windows/PatchesComponent.h"
 #include "ui/library/windows/PatchesDebugComponent.h"

@@ -1,6 +1,6 @@
 #include "PatchTableViewFixture.h"
 
-#include "patches/PatchPropertyTable.h"
+#include "patches/properties/PatchPropertyTable.h"
 #include "ui/library/windows/PatchPropertiesComponent.h"
 
 class PatchPropertiesComponentTest : public PatchTableViewFixture

@@ -1,8 +1,8 @@
 #include "PatchTableViewFixture.h"
 
 #include "support/ScriptedPresenter.h"
-#include "app/AppSettings.h"
-#include "ui/host/dialogs/DefaultDialogWindow.h"
+#include "base/AppSettings.h"
+#include "ui/look/DefaultDialogWindow.h"
 #include "ui/library/windows/PatchDiffComponent.h"
 #include "ui/library/windows/PatchSyncComponent.h"
 

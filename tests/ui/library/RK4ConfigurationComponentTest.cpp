@@ -9,7 +9,7 @@
 #include "support/ManualClock.h"
 #include "support/ScopedVirtualMidiDevices.h"
 
-#include "device/GuitarStatus.h"
+#include "device/models/GuitarStatus.h"
 #include "firmware/RK4Processor.h"
 #include "ui/library/rk4/CalibratePedalComponent.h"
 #include "ui/library/rk4/RK4ConfigurationComponent.h"

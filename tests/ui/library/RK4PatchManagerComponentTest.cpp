@@ -2,11 +2,11 @@
 // simulated receiver.
 #include "PatchTableViewFixture.h"
 
-#include "app/AppSettings.h"
-#include "app/SettingsFile.h"
-#include "device/GuitarStatus.h"
-#include "patches/SlottedRefPatchList.h"
-#include "ui/host/dialogs/DefaultDialogWindow.h"
+#include "base/AppSettings.h"
+#include "base/SettingsFile.h"
+#include "device/models/GuitarStatus.h"
+#include "patches/lists/SlottedRefPatchList.h"
+#include "ui/look/DefaultDialogWindow.h"
 #include "ui/library/windows/PatchPropertiesComponent.h"
 #include "ui/library/windows/RK4PatchManagerComponent.h"
 

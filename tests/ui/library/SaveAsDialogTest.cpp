@@ -3,8 +3,8 @@
 // either order of the play model's report, and a save that copied nothing.
 #include "LibraryViewFixture.h"
 
-#include "patches/SlottedRefPatchList.h"
-#include "ui/host/dialogs/DefaultDialogWindow.h"
+#include "patches/lists/SlottedRefPatchList.h"
+#include "ui/look/DefaultDialogWindow.h"
 #include "ui/library/dialogs/PatchSaveAsComponent.h"
 
 namespace

@@ -3,8 +3,8 @@
 // store and the device, and that every button closes the dialog window.
 #include "LibraryViewFixture.h"
 
-#include "app/AppSettings.h"
-#include "ui/host/dialogs/DefaultDialogWindow.h"
+#include "base/AppSettings.h"
+#include "ui/look/DefaultDialogWindow.h"
 #include "ui/library/dialogs/PatchSaveComponent.h"
 #include "ui/library/dialogs/SongSaveComponent.h"
 

@@ -3,7 +3,7 @@
 // the "New Song" question and the picker's report to its owner.
 #include "LibraryViewFixture.h"
 
-#include "patches/SlottedRefPatchList.h"
+#include "patches/lists/SlottedRefPatchList.h"
 #include "play/PatchChangeQueue.h"
 #include "ui/library/lists/FactoryHardwarePatchListBox.h"
 #include "ui/library/lists/MasterPatchListBox.h"

@@ -2,8 +2,8 @@
 
 #include "support/KVTestFixture.h"
 #include "support/LiveInterfaceRig.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
 
 /** A fresh data root, the live-interface rig, and the edited patch (hardware
     slot 239) placed in a fresh patch store when a test asks for it.

@@ -1,7 +1,7 @@
 #include "LiveInterfaceTest.h"
 #include "support/ScriptedPresenter.h"
 
-#include "device/HardwareParameters.h"
+#include "device/models/HardwareParameters.h"
 #include "ui/main/MainComponent.h"
 
 namespace

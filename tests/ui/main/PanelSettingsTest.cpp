@@ -1,8 +1,8 @@
 #include "LiveInterfaceTest.h"
 
-#include "app/AppSettings.h"
-#include "app/SoftwareUpdateCheck.h"
-#include "device/HardwareParameters.h"
+#include "base/AppSettings.h"
+#include "update/SoftwareUpdateCheck.h"
+#include "device/models/HardwareParameters.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ScriptedPresenter.h"
 #include "ui/main/PanelSettings.h"

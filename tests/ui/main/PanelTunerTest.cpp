@@ -1,6 +1,6 @@
 #include "LiveInterfaceTest.h"
 
-#include "device/HardwareParameters.h"
+#include "device/models/HardwareParameters.h"
 #include "ui/main/PanelTuner.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include "support/ImageChecks.h"
 
-#include "ui/host/look/KVFonts.h"
+#include "ui/look/KVFonts.h"
 #include "ui/main/MyImageComponent.h"
 #include "ui/main/MyPanelLookAndFeel.h"
 #include "ui/main/PanelArtwork.h"

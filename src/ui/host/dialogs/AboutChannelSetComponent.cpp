@@ -1,8 +1,8 @@
 #include "AboutComponent.h"
 
-#include "device/GlobalSettings.h"
-#include "engine/KVContext.h"
-#include "ui/host/look/KVGlowyLookAndFeel.h"
+#include "device/models/GlobalSettings.h"
+#include "base/KVContext.h"
+#include "ui/look/KVGlowyLookAndFeel.h"
 
 AboutComponent::ChannelSetComponent::ChannelSetComponent (GlobalSettings* settings, int channelToShow, KVContext* contextToLog)
     : channel (channelToShow),

@@ -1,15 +1,15 @@
 #include "AboutComponent.h"
 
-#include "DefaultDialogWindow.h"
-#include "device/CommandChannel.h"
-#include "device/GlobalSettings.h"
-#include "device/GuitarStatus.h"
-#include "device/MidiDeviceSystem.h"
-#include "device/RK4Channel.h"
-#include "engine/KVContext.h"
+#include "ui/look/DefaultDialogWindow.h"
+#include "device/channels/CommandChannel.h"
+#include "device/models/GlobalSettings.h"
+#include "device/models/GuitarStatus.h"
+#include "device/midi/MidiDeviceSystem.h"
+#include "device/channels/RK4Channel.h"
+#include "base/KVContext.h"
 #include "firmware/FirmwareUpdater.h"
 #include "play/PlayModel.h"
-#include "ui/host/look/KVGlowyLookAndFeel.h"
+#include "ui/look/KVGlowyLookAndFeel.h"
 
 #include "KorvellineData.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/UserPresenter.h"
+#include "base/UserPresenter.h"
 #include "firmware/IFirmwareCommClient.h"
-#include "ui/host/look/KVMenuBarLookAndFeel.h"
+#include "ui/look/KVMenuBarLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #include "AlertLogListBox.h"
 
-#include "app/UserPresenter.h"
-#include "engine/KVContext.h"
+#include "base/UserPresenter.h"
+#include "base/KVContext.h"
 
 AlertLogListBox::AlertLogListBox (KVContext* contextToUse)
     : juce::ListBox ({}, nullptr), context (contextToUse)

@@ -1,9 +1,9 @@
 #include "KVControllerDebuggerComponent.h"
 
-#include "device/CommandChannel.h"
-#include "device/HardwareParameters.h"
+#include "device/channels/CommandChannel.h"
+#include "device/models/HardwareParameters.h"
 #include "engine/KVAudioProcessor.h"
-#include "engine/KVContext.h"
+#include "base/KVContext.h"
 #include "play/PlayModel.h"
 
 #include <utility>

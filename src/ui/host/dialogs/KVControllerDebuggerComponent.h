@@ -1,10 +1,10 @@
 #pragma once
 
 #include "AlertLogListBox.h"
-#include "device/IKVAckClient.h"
+#include "device/channels/IKVAckClient.h"
 #include "engine/IKVControllerCommandListener.h"
-#include "ui/host/look/KVGlowyLookAndFeel.h"
-#include "ui/host/look/KVMenuBarLookAndFeel.h"
+#include "ui/look/KVGlowyLookAndFeel.h"
+#include "ui/look/KVMenuBarLookAndFeel.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "KVDialog.h"
 
-#include "engine/KVContext.h"
-#include "ui/host/performance/KVUIController.h"
+#include "base/KVContext.h"
+#include "base/KVUIController.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AlertLogListBox.h"
-#include "ui/host/look/KVDialogLookAndFeel.h"
+#include "ui/look/KVDialogLookAndFeel.h"
 
 #include <atomic>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "UnsavedAlertWindow.h"
 
-#include "app/AppSettings.h"
-#include "app/SettingsFile.h"
-#include "engine/KVContext.h"
+#include "base/AppSettings.h"
+#include "base/SettingsFile.h"
+#include "base/KVContext.h"
 #include "play/PlayModel.h"
 
 UnsavedAlertWindow::UnsavedAlertWindow (KVContext* c)

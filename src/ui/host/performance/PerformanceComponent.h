@@ -1,11 +1,11 @@
 #pragma once
 
-#include "KVUIController.h"
-#include "app/SoftwareCheckThreadDelegate.h"
-#include "app/UserPresenter.h"
+#include "base/KVUIController.h"
+#include "update/SoftwareCheckThreadDelegate.h"
+#include "base/UserPresenter.h"
 #include "play/PlayModel.h"
-#include "ui/host/look/KVGlowyLookAndFeel.h"
-#include "ui/host/look/KVMenuBarLookAndFeel.h"
+#include "ui/look/KVGlowyLookAndFeel.h"
+#include "ui/look/KVMenuBarLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

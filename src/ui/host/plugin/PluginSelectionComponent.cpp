@@ -1,9 +1,9 @@
 #include "PluginSelectionComponent.h"
 
-#include "app/AppSettings.h"
-#include "app/UserPresenter.h"
-#include "engine/KVContext.h"
-#include "ui/host/look/KVFonts.h"
+#include "base/AppSettings.h"
+#include "base/UserPresenter.h"
+#include "base/KVContext.h"
+#include "ui/look/KVFonts.h"
 
 namespace
 {

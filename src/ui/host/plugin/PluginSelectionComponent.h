@@ -1,10 +1,10 @@
 #pragma once
 
 #include "PluginLocationComponent.h"
-#include "app/UserPresenter.h"
-#include "engine/PluginScanner.h"
-#include "ui/host/dialogs/KVTextButton.h"
-#include "ui/host/strips/PanelComponent.h"
+#include "base/UserPresenter.h"
+#include "audio/hosting/PluginScanner.h"
+#include "ui/look/KVTextButton.h"
+#include "ui/look/PanelComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

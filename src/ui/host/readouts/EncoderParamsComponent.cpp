@@ -1,14 +1,14 @@
 #include "EncoderParamsComponent.h"
 #include "GreyOut.h"
 
-#include "device/GlobalSettings.h"
-#include "device/GuitarStatus.h"
-#include "device/RemoteInt.h"
-#include "engine/KVContext.h"
-#include "patches/Patch.h"
-#include "patches/Sound.h"
-#include "ui/host/look/EncoderPanelKinds.h"
-#include "ui/host/look/KVFonts.h"
+#include "device/models/GlobalSettings.h"
+#include "device/models/GuitarStatus.h"
+#include "device/values/RemoteInt.h"
+#include "base/KVContext.h"
+#include "patches/record/Patch.h"
+#include "patches/record/Sound.h"
+#include "ui/look/EncoderPanelKinds.h"
+#include "ui/look/KVFonts.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/IZDataUpdates.h"
+#include "device/values/IZDataUpdates.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

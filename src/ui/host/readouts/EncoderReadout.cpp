@@ -1,7 +1,7 @@
 #include "EncoderReadout.h"
 
-#include "device/GuitarStatus.h"
-#include "engine/KVContext.h"
+#include "device/models/GuitarStatus.h"
+#include "base/KVContext.h"
 
 EncoderReadout::EncoderReadout (KVContext& context)
     : ReadoutComponent (context.getGuitarStatus()),

@@ -4,7 +4,7 @@
 #include "LevelsComponent.h"
 #include "ReadoutComponent.h"
 #include "TunerComponent.h"
-#include "ui/host/look/KVGlowyLookAndFeel.h"
+#include "ui/look/KVGlowyLookAndFeel.h"
 
 /** The readout about the guitar controller: the status strip across the top,
     a two-position switch between "Levels" and "Tuner", and below it either

@@ -1,11 +1,11 @@
 #include "EncoderStatusComponent.h"
 
-#include "device/FootSwitchChannel.h"
-#include "device/GuitarStatus.h"
-#include "engine/KVContext.h"
-#include "patches/Patch.h"
+#include "device/channels/FootSwitchChannel.h"
+#include "device/models/GuitarStatus.h"
+#include "base/KVContext.h"
+#include "patches/record/Patch.h"
 #include "play/PlayModel.h"
-#include "ui/host/look/KVGlowyLookAndFeel.h"
+#include "ui/look/KVGlowyLookAndFeel.h"
 
 namespace
 {

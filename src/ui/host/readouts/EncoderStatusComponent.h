@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "device/IZDataUpdates.h"
+#include "device/values/IZDataUpdates.h"
 
 class KVContext;
 class Patch;

@@ -1,9 +1,9 @@
 #include "FretboardComponent.h"
 
-#include "app/AppSettings.h"
-#include "device/GuitarStatus.h"
-#include "engine/KVContext.h"
-#include "patches/Patch.h"
+#include "base/AppSettings.h"
+#include "device/models/GuitarStatus.h"
+#include "base/KVContext.h"
+#include "patches/record/Patch.h"
 #include "play/PlayModel.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/host/dialogs/KVTextButton.h"
-#include "ui/host/readouts/SpriteSheet.h"
+#include "ui/look/KVTextButton.h"
+#include "ui/look/SpriteSheet.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

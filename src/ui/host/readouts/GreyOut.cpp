@@ -1,8 +1,8 @@
 #include "GreyOut.h"
 
-#include "device/GuitarStatus.h"
-#include "engine/KVContext.h"
-#include "ui/host/look/KVFonts.h"
+#include "device/models/GuitarStatus.h"
+#include "base/KVContext.h"
+#include "ui/look/KVFonts.h"
 
 GreyOut::GreyOut (KVContext* c) : context (c)
 {

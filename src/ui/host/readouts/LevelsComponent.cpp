@@ -1,10 +1,10 @@
 #include "LevelsComponent.h"
 #include "SelectorComponent.h"
 
-#include "device/GlobalSettings.h"
-#include "device/GuitarStatus.h"
-#include "engine/KVContext.h"
-#include "ui/host/look/KVGlowyLookAndFeel.h"
+#include "device/models/GlobalSettings.h"
+#include "device/models/GuitarStatus.h"
+#include "base/KVContext.h"
+#include "ui/look/KVGlowyLookAndFeel.h"
 
 namespace
 {

@@ -1,15 +1,15 @@
 #include "PatchReadout.h"
 
 #include "SoundSlotButton.h"
-#include "app/AppSettings.h"
-#include "device/GuitarStatus.h"
-#include "engine/KVContext.h"
-#include "engine/MidiPlayerOutput.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
-#include "patches/SlottedRefPatchList.h"
-#include "ui/host/look/EncoderPanelKinds.h"
-#include "ui/host/performance/KVUIController.h"
+#include "base/AppSettings.h"
+#include "device/models/GuitarStatus.h"
+#include "base/KVContext.h"
+#include "audio/graphs/MidiPlayerOutput.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/SlottedRefPatchList.h"
+#include "ui/look/EncoderPanelKinds.h"
+#include "base/KVUIController.h"
 
 namespace
 {

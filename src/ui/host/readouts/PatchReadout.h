@@ -2,9 +2,9 @@
 
 #include "ReadoutComponent.h"
 #include "SelectorComponent.h"
-#include "app/UserPresenter.h"
+#include "base/UserPresenter.h"
 #include "play/PlayModel.h"
-#include "ui/host/dialogs/KVTextButton.h"
+#include "ui/look/KVTextButton.h"
 
 #include <memory>
 

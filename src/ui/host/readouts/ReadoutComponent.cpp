@@ -1,6 +1,6 @@
 #include "ReadoutComponent.h"
 
-#include "device/GuitarStatus.h"
+#include "device/models/GuitarStatus.h"
 
 ReadoutComponent::ReadoutComponent (GuitarStatus* status)
     : statusModel (status)

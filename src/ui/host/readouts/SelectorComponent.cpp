@@ -1,6 +1,6 @@
 #include "SelectorComponent.h"
 
-#include "ui/host/look/KVGlowyLookAndFeel.h"
+#include "ui/look/KVGlowyLookAndFeel.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "SetupComponent.h"
 
-#include "device/GuitarNavigation.h"
-#include "ui/host/look/KVFonts.h"
-#include "ui/host/look/KVGlowyLookAndFeel.h"
+#include "device/models/GuitarNavigation.h"
+#include "ui/look/KVFonts.h"
+#include "ui/look/KVGlowyLookAndFeel.h"
 
 SetupComponent::SetupComponent (GuitarStatus* status, GuitarNavigation* nav)
     : ReadoutComponent (status), navigation (nav)

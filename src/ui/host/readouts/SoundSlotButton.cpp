@@ -1,8 +1,8 @@
 #include "SoundSlotButton.h"
 
-#include "engine/KVContext.h"
-#include "patches/Patch.h"
-#include "ui/host/look/EncoderPanelKinds.h"
+#include "base/KVContext.h"
+#include "patches/record/Patch.h"
+#include "ui/look/EncoderPanelKinds.h"
 #include "play/PlayModel.h"
 
 SoundSlotButton::SoundSlotButton (PlayModel* model, int soundSlot, juce::Colour colour, const juce::String& text)

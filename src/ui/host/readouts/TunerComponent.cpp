@@ -1,10 +1,10 @@
 #include "TunerComponent.h"
 
 #include "KorvellineData.h"
-#include "device/GuitarStatus.h"
-#include "engine/KVContext.h"
-#include "ui/host/look/KVFonts.h"
-#include "ui/host/look/KVGlowyLookAndFeel.h"
+#include "device/models/GuitarStatus.h"
+#include "base/KVContext.h"
+#include "ui/look/KVFonts.h"
+#include "ui/look/KVGlowyLookAndFeel.h"
 
 namespace
 {

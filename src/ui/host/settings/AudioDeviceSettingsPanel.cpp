@@ -1,7 +1,7 @@
 #include "AudioDeviceSettingsPanel.h"
 #include "KVChannelSelectorListBox.h"
 
-#include "app/UserPresenter.h"
+#include "base/UserPresenter.h"
 #include "engine/AudioModel.h"
 
 AudioDeviceSettingsPanel::AudioDeviceSettingsPanel (juce::AudioIODeviceType& t, const SetupDetails& s, AudioModel& model)

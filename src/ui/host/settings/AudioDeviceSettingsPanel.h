@@ -1,8 +1,8 @@
 #pragma once
 
 #include "SimpleDeviceManagerInputLevelMeter.h"
-#include "app/UserPresenter.h"
-#include "ui/host/dialogs/KVTextButton.h"
+#include "base/UserPresenter.h"
+#include "ui/look/KVTextButton.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>

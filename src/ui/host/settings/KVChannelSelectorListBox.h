@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AudioDeviceSettingsPanel.h"
-#include "ui/host/look/KVGlowyLookAndFeel.h"
+#include "ui/look/KVGlowyLookAndFeel.h"
 
 /** The active channels of one direction, as stereo pairs with a tick box
     each; its own model. Flipping a channel applies the new set through the

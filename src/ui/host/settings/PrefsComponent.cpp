@@ -2,15 +2,15 @@
 
 #include "KVAudioDeviceSelectorComponent.h"
 
-#include "app/AppSettings.h"
-#include "app/UserPresenter.h"
-#include "device/FootSwitchChannel.h"
-#include "device/GlobalSettings.h"
-#include "device/HardwareSynthChannel.h"
-#include "engine/KVContext.h"
-#include "patches/PatchPersistence.h"
+#include "base/AppSettings.h"
+#include "base/UserPresenter.h"
+#include "device/channels/FootSwitchChannel.h"
+#include "device/models/GlobalSettings.h"
+#include "device/channels/HardwareSynthChannel.h"
+#include "base/KVContext.h"
+#include "patches/store/PatchPersistence.h"
 #include "play/PlayModel.h"
-#include "ui/host/performance/KVUIController.h"
+#include "base/KVUIController.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/host/look/KVMenuBarLookAndFeel.h"
+#include "ui/look/KVMenuBarLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,8 @@
 #include "EffectStripComponent.h"
 
-#include "patches/Patch.h"
-#include "patches/PluginRef.h"
-#include "patches/VgrSound.h"
+#include "patches/record/Patch.h"
+#include "patches/record/PluginRef.h"
+#include "patches/record/VgrSound.h"
 #include "play/PlayModel.h"
 
 EffectStripComponent::EffectStripComponent (KVContext* contextToUse, PlayModel* model, const juce::String& stripTitle)

@@ -1,6 +1,6 @@
 #include "Fader.h"
 
-#include "device/FaderLaw.h"
+#include "device/models/FaderLaw.h"
 
 using namespace juce;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/host/look/KVFaderLookAndFeel.h"
+#include "ui/look/KVFaderLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,11 +1,11 @@
 #include "FaderStripComponent.h"
 
-#include "device/FaderLaw.h"
-#include "engine/KVContext.h"
-#include "engine/PatchMixer.h"
-#include "patches/Patch.h"
+#include "device/models/FaderLaw.h"
+#include "base/KVContext.h"
+#include "audio/graphs/PatchMixer.h"
+#include "patches/record/Patch.h"
 #include "play/PlayModel.h"
-#include "ui/host/readouts/SpriteSheet.h"
+#include "ui/look/SpriteSheet.h"
 
 #include <cmath>
 

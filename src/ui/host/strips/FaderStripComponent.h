@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Fader.h"
-#include "PanelComponent.h"
+#include "ui/look/PanelComponent.h"
 #include "StripMeter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

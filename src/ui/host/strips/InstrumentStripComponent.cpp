@@ -1,7 +1,7 @@
 #include "InstrumentStripComponent.h"
 
-#include "patches/Patch.h"
-#include "patches/PluginRef.h"
+#include "patches/record/Patch.h"
+#include "patches/record/PluginRef.h"
 #include "play/PlayModel.h"
 
 const PluginRef* InstrumentStripComponent::getPluginRef()

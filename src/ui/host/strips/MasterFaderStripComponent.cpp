@@ -1,6 +1,6 @@
 #include "MasterFaderStripComponent.h"
 
-#include "ui/host/look/MasterFaderLookAndFeel.h"
+#include "ui/look/MasterFaderLookAndFeel.h"
 
 using namespace juce;
 

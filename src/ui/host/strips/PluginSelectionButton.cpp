@@ -2,14 +2,14 @@
 #include "ui/host/plugin/PluginSelectionComponent.h"
 #include "PluginController.h"
 
-#include "app/AppSettings.h"
-#include "engine/KVContext.h"
-#include "patches/PatchPersistence.h"
-#include "patches/PluginRef.h"
-#include "patches/SoundSlotObj.h"
+#include "base/AppSettings.h"
+#include "base/KVContext.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/record/PluginRef.h"
+#include "base/SoundSlotObj.h"
 #include "play/PlayModel.h"
-#include "ui/host/dialogs/DefaultDialogWindow.h"
-#include "ui/host/performance/KVUIController.h"
+#include "ui/look/DefaultDialogWindow.h"
+#include "base/KVUIController.h"
 
 using namespace juce;
 

@@ -2,13 +2,13 @@
 
 #include "PluginMenuLookAndFeel.h"
 #include "PluginSelectionButtonLookAndFeel.h"
-#include "engine/InternalPluginFormat.h"
+#include "audio/hosting/InternalPluginFormat.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
-#include "ui/host/dialogs/DefaultDialogWindow.h"
+#include "ui/look/DefaultDialogWindow.h"
 class KVContext;
 class Patch;
 class PlayModel;

@@ -1,15 +1,15 @@
 #include "PluginStripComponent.h"
 
-#include "app/AppSettings.h"
-#include "engine/KVContext.h"
-#include "engine/PatchMixer.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
-#include "patches/PluginRef.h"
-#include "patches/SoundSlotObj.h"
+#include "base/AppSettings.h"
+#include "base/KVContext.h"
+#include "audio/graphs/PatchMixer.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/record/PluginRef.h"
+#include "base/SoundSlotObj.h"
 #include "play/PlayModel.h"
-#include "ui/host/look/KVFaderLookAndFeel.h"
-#include "ui/host/look/KVFonts.h"
+#include "ui/look/KVFaderLookAndFeel.h"
+#include "ui/look/KVFonts.h"
 
 using namespace juce;
 

@@ -1,11 +1,11 @@
 #include "PluginWindow.h"
 
-#include "app/AppSettings.h"
-#include "app/SettingsFile.h"
-#include "engine/KVContext.h"
-#include "engine/PatchGraphSlots.h"
-#include "patches/Patch.h"
-#include "patches/Sound.h"
+#include "base/AppSettings.h"
+#include "base/SettingsFile.h"
+#include "base/KVContext.h"
+#include "audio/graphs/PatchGraphSlots.h"
+#include "patches/record/Patch.h"
+#include "patches/record/Sound.h"
 #include "play/PlayModel.h"
 #include "ui/host/readouts/EncoderParamsComponent.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "patches/SoundSlotObj.h"
+#include "base/SoundSlotObj.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

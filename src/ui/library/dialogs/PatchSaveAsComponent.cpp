@@ -2,11 +2,11 @@
 
 #include "TypedNameField.h"
 
-#include "app/KVLog.h"
-#include "engine/KVContext.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
-#include "patches/SlottedRefPatchList.h"
+#include "base/KVLog.h"
+#include "base/KVContext.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/SlottedRefPatchList.h"
 
 using namespace juce;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "play/PlayModel.h"
-#include "ui/host/dialogs/KVTextButton.h"
+#include "ui/look/KVTextButton.h"
 #include "ui/library/CommandClient.h"
 #include "ui/library/lists/PatchPickerListBox.h"
 

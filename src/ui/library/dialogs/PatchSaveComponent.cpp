@@ -2,8 +2,8 @@
 
 #include "TypedNameField.h"
 
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
 #include "play/PlayModel.h"
 
 using namespace juce;

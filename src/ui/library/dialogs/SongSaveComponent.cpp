@@ -2,8 +2,8 @@
 
 #include "TypedNameField.h"
 
-#include "patches/PatchPersistence.h"
-#include "patches/RefPatchList.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/RefPatchList.h"
 #include "play/PlayModel.h"
 
 using namespace juce;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/host/dialogs/KVTextButton.h"
+#include "ui/look/KVTextButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

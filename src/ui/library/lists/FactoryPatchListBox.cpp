@@ -1,8 +1,8 @@
 #include "FactoryPatchListBox.h"
 
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
-#include "patches/RefPatchList.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/RefPatchList.h"
 
 using namespace juce;
 

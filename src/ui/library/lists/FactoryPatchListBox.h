@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KVListBox.h"
-#include "patches/PatchPersistence.h"
+#include "patches/store/PatchPersistence.h"
 #include "play/PlayModel.h"
 
 /** The factory patches; clicking a row plays it and its rows can be dragged

@@ -6,14 +6,14 @@
 #include "ListBoxItemField.h"
 #include "ListBoxItemTextEditor.h"
 
-#include "app/KVClock.h"
-#include "app/UserPresenter.h"
-#include "device/GuitarStatus.h"
-#include "engine/KVContext.h"
+#include "base/KVClock.h"
+#include "base/UserPresenter.h"
+#include "device/models/GuitarStatus.h"
+#include "base/KVContext.h"
 #include "firmware/RK4Processor.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
-#include "patches/SlottedRefPatchList.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/SlottedRefPatchList.h"
 #include "ui/library/KVCommandClient.h"
 
 using namespace juce;

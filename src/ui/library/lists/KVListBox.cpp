@@ -1,7 +1,7 @@
 #include "KVListBox.h"
 
-#include "engine/KVContext.h"
-#include "patches/PatchPersistence.h"
+#include "base/KVContext.h"
+#include "patches/store/PatchPersistence.h"
 #include "play/PlayModel.h"
 
 using namespace juce;

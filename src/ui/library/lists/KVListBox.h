@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/host/strips/PanelComponent.h"
+#include "ui/look/PanelComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #include "MasterPatchListBox.h"
 
-#include "patches/PatchPersistence.h"
-#include "patches/RefPatchList.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/RefPatchList.h"
 
 using namespace juce;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KVListBox.h"
-#include "patches/PatchPersistence.h"
+#include "patches/store/PatchPersistence.h"
 #include "play/PlayModel.h"
 
 /** Every stored patch, for diagnosis: with details on, the rows mark the

@@ -2,10 +2,10 @@
 
 #include "FactoryPatchListBox.h"
 #include "FavoritesListBox.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
-#include "patches/RefPatchList.h"
-#include "patches/SlottedRefPatchList.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/RefPatchList.h"
+#include "patches/lists/SlottedRefPatchList.h"
 #include "play/PatchChangeQueue.h"
 #include "ui/library/dialogs/SongSaveComponent.h"
 

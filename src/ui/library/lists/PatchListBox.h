@@ -1,10 +1,10 @@
 #pragma once
 
 #include "KVListBox.h"
-#include "patches/PatchPersistence.h"
+#include "patches/store/PatchPersistence.h"
 #include "play/PlayModel.h"
-#include "ui/host/dialogs/DefaultDialogWindow.h"
-#include "ui/host/dialogs/KVTextButton.h"
+#include "ui/look/DefaultDialogWindow.h"
+#include "ui/look/KVTextButton.h"
 
 /** The current song. Rows are numbered by the entry's slot in the user
     patches; a last, empty row takes drops that append. User patches dropped

@@ -1,10 +1,10 @@
 #include "PatchPickerListBox.h"
 
 #include "KVListBox.h"
-#include "engine/KVContext.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
-#include "patches/SlottedRefPatchList.h"
+#include "base/KVContext.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/SlottedRefPatchList.h"
 #include "play/PlayModel.h"
 #include "ui/library/CommandClient.h"
 

@@ -1,6 +1,6 @@
 #include "RK4CheckBoxLookAndFeel.h"
 
-#include "ui/host/look/KVGlowyLookAndFeel.h"
+#include "ui/look/KVGlowyLookAndFeel.h"
 
 RK4CheckBoxLookAndFeel::RK4CheckBoxLookAndFeel() = default;
 RK4CheckBoxLookAndFeel::~RK4CheckBoxLookAndFeel() = default;

@@ -1,10 +1,10 @@
 #include "RK4ConfigurationComponent.h"
 
-#include "app/KVClock.h"
-#include "engine/KVContext.h"
+#include "base/KVClock.h"
+#include "base/KVContext.h"
 #include "firmware/RK4Processor.h"
-#include "ui/host/dialogs/DefaultDialogWindow.h"
-#include "ui/host/dialogs/KVTextButton.h"
+#include "ui/look/DefaultDialogWindow.h"
+#include "ui/look/KVTextButton.h"
 
 const char* const midiControllerNames[128] = {
     /*   0 */ "Bank Select (MSB)",

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ui/host/look/KVGlowyLookAndFeel.h"
-#include "ui/library/rk4/RK4CheckBoxLookAndFeel.h"
-#include "ui/library/rk4/RK4ComboBoxLookAndFeel.h"
-#include "ui/library/rk4/RK4LookAndFeel.h"
-#include "ui/library/rk4/RK4MaskLookAndFeel.h"
-#include "ui/library/rk4/RK4PedalBackgroundLookAndFeel.h"
-#include "ui/library/rk4/RK4PedalLookAndFeel.h"
-#include "ui/library/rk4/RK4SliderLabelLookAndFeel.h"
+#include "ui/look/KVGlowyLookAndFeel.h"
+#include "RK4CheckBoxLookAndFeel.h"
+#include "RK4ComboBoxLookAndFeel.h"
+#include "RK4LookAndFeel.h"
+#include "RK4MaskLookAndFeel.h"
+#include "RK4PedalBackgroundLookAndFeel.h"
+#include "RK4PedalLookAndFeel.h"
+#include "RK4SliderLabelLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,8 @@
 #include "LibrariesItem.h"
 
 #include "LibraryItem.h"
-#include "patches/PatchPersistence.h"
-#include "patches/RefPatchList.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/RefPatchList.h"
 #include "play/PlayModel.h"
 
 LibrariesItem::LibrariesItem (PlayModel* model, LibraryTreeView* owner)

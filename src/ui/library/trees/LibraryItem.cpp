@@ -2,11 +2,11 @@
 
 #include "LibraryPatchItem.h"
 #include "LibraryTreeView.h"
-#include "app/AppSettings.h"
-#include "app/UserPresenter.h"
-#include "engine/KVContext.h"
-#include "patches/PatchPersistence.h"
-#include "patches/RefPatchList.h"
+#include "base/AppSettings.h"
+#include "base/UserPresenter.h"
+#include "base/KVContext.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/RefPatchList.h"
 #include "play/PlayModel.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include "LibraryPatchItemField.h"
 #include "LibraryTreeView.h"
-#include "patches/RefPatchList.h"
+#include "patches/lists/RefPatchList.h"
 
 LibraryPatchItem::LibraryPatchItem (int entry, juce::OwnedArray<RefPatchList>& libraryLists, PlayModel* model,
                                     int library, LibraryTreeView* owner)

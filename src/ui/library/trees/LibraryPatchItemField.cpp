@@ -1,10 +1,10 @@
 #include "LibraryPatchItemField.h"
 
 #include "LibraryTreeView.h"
-#include "app/KVClock.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
-#include "patches/RefPatchList.h"
+#include "base/KVClock.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/RefPatchList.h"
 #include "play/PlayModel.h"
 #include "ui/library/lists/KVListBox.h"
 

@@ -4,9 +4,9 @@
 #include "LibraryItem.h"
 #include "LibraryPatchItem.h"
 #include "LibraryTreeColours.h"
-#include "engine/KVContext.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
+#include "base/KVContext.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
 #include "play/PatchChangeQueue.h"
 
 namespace

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "play/PlayModel.h"
-#include "ui/host/strips/PanelComponent.h"
+#include "ui/look/PanelComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

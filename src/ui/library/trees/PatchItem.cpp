@@ -1,7 +1,7 @@
 #include "PatchItem.h"
 
-#include "patches/Patch.h"
-#include "patches/RefPatchList.h"
+#include "patches/record/Patch.h"
+#include "patches/lists/RefPatchList.h"
 #include "play/PlayModel.h"
 
 PatchItem::PatchItem (int entry, RefPatchList& list, PlayModel* model, int song)

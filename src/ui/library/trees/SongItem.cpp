@@ -2,8 +2,8 @@
 
 #include "PatchItem.h"
 #include "SongsTreeView.h"
-#include "patches/PatchPersistence.h"
-#include "patches/RefPatchList.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/RefPatchList.h"
 #include "play/PlayModel.h"
 #include "ui/library/lists/FavoritesListBox.h"
 

@@ -1,7 +1,7 @@
 #include "SongsItem.h"
 
 #include "SongItem.h"
-#include "patches/PatchPersistence.h"
+#include "patches/store/PatchPersistence.h"
 
 SongsItem::SongsItem (PlayModel* model, SongsTreeView* owner)
     : playModel (model), tree (owner)

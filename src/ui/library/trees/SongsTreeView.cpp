@@ -2,13 +2,13 @@
 
 #include "LibraryTreeColours.h"
 #include "SongsItem.h"
-#include "engine/KVContext.h"
-#include "patches/PatchPersistence.h"
-#include "patches/RefPatchList.h"
-#include "ui/host/dialogs/DefaultDialogWindow.h"
-#include "ui/host/look/KVGlowyLookAndFeel.h"
+#include "base/KVContext.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/RefPatchList.h"
+#include "ui/look/DefaultDialogWindow.h"
+#include "ui/look/KVGlowyLookAndFeel.h"
 #include "ui/library/dialogs/SongSaveComponent.h"
-#include "app/UserPresenter.h"
+#include "base/UserPresenter.h"
 
 namespace
 {

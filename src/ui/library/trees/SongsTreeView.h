@@ -1,8 +1,8 @@
 #pragma once
 
 #include "play/PlayModel.h"
-#include "ui/host/dialogs/KVTextButton.h"
-#include "ui/host/strips/PanelComponent.h"
+#include "ui/look/KVTextButton.h"
+#include "ui/look/PanelComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "Glare.h"
 
-#include "ui/host/readouts/SpriteSheet.h"
+#include "ui/look/SpriteSheet.h"
 
 Glare::Glare (SpriteSheet* sheetToUse, const juce::String& name)
     : sheet (sheetToUse), spriteName (name)

@@ -2,7 +2,7 @@
 
 #include "PatchDiffUndoableAction.h"
 #include "PatchTableFrame.h"
-#include "patches/Patch.h"
+#include "patches/record/Patch.h"
 #include "play/PlayModel.h"
 #include "ui/library/KVCommandClient.h"
 

@@ -3,7 +3,7 @@
 #include "DiffMessageGroupBackgroundLookAndFeel.h"
 #include "Glare.h"
 #include "PatchDiffLookAndFeel.h"
-#include "ui/host/look/KVMenuBarLookAndFeel.h"
+#include "ui/look/KVMenuBarLookAndFeel.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 

@@ -1,6 +1,6 @@
 #include "PatchDiffLookAndFeel.h"
 
-#include "ui/host/look/KVGlowyLookAndFeel.h"
+#include "ui/look/KVGlowyLookAndFeel.h"
 
 void PatchDiffLookAndFeel::drawScrollbarButton (juce::Graphics& g, juce::ScrollBar&, int width, int height,
                                                 int buttonDirection, bool, bool isMouseOver, bool isButtonDown)

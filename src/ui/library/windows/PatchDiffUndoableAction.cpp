@@ -1,7 +1,7 @@
 #include "PatchDiffUndoableAction.h"
 
 #include "PatchDiffComponent.h"
-#include "patches/PatchEditState.h"
+#include "patches/record/PatchEditState.h"
 
 PatchDiffUndoableAction::PatchDiffUndoableAction (int rowIndex, PatchDiffComponent* diffView, bool keepNew)
     : row (rowIndex),

@@ -1,9 +1,9 @@
 #include "PatchPropertiesComponent.h"
 
 #include "PatchTableFrame.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
-#include "patches/PatchPropertyTable.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/properties/PatchPropertyTable.h"
 #include "play/PlayModel.h"
 #include "ui/library/KVCommandClient.h"
 

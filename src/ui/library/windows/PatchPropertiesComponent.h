@@ -3,7 +3,7 @@
 #include "Glare.h"
 #include "PatchPropertiesLookAndFeel.h"
 #include "PropertiesMessageGroupBackgroundLookAndFeel.h"
-#include "ui/host/look/KVMenuBarLookAndFeel.h"
+#include "ui/look/KVMenuBarLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -3,11 +3,11 @@
 #include "PatchDiffComponent.h"
 #include "PatchSyncUndoableAction.h"
 #include "PatchTableFrame.h"
-#include "app/UserPresenter.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
+#include "base/UserPresenter.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
 #include "play/PlayModel.h"
-#include "ui/host/dialogs/DefaultDialogWindow.h"
+#include "ui/look/DefaultDialogWindow.h"
 
 PatchSyncComponent::PatchSyncComponent (KVCommandClient* ownerToUse, juce::UndoManager* undoManagerToUse)
     : undoManager (undoManagerToUse), owner (ownerToUse)

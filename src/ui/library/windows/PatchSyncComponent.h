@@ -3,7 +3,7 @@
 #include "Glare.h"
 #include "InformationGroupBackgroundLookAndFeel.h"
 #include "PatchSyncLookAndFeel.h"
-#include "ui/host/look/KVMenuBarLookAndFeel.h"
+#include "ui/look/KVMenuBarLookAndFeel.h"
 #include "ui/library/KVCommandClient.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,8 +1,8 @@
 #include "PatchSyncUndoableAction.h"
 
 #include "PatchSyncComponent.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
 
 PatchSyncUndoableAction::PatchSyncUndoableAction (int rowIndex, PatchSyncComponent* syncView, bool keepNew)
     : row (rowIndex),

@@ -1,8 +1,8 @@
 #include "PatchTableFrame.h"
 
 #include "Glare.h"
-#include "engine/KVContext.h"
-#include "ui/host/look/KVFonts.h"
+#include "base/KVContext.h"
+#include "ui/look/KVFonts.h"
 
 namespace PatchTableFrame
 {

@@ -1,9 +1,9 @@
 #include "PatchesComponent.h"
 
-#include "engine/KVContext.h"
-#include "patches/PatchPersistence.h"
+#include "base/KVContext.h"
+#include "patches/store/PatchPersistence.h"
 #include "play/PlayModel.h"
-#include "ui/host/look/KVFonts.h"
+#include "ui/look/KVFonts.h"
 
 using namespace juce;
 

@@ -1,6 +1,6 @@
 #include "PatchesDebugComponent.h"
 
-#include "engine/KVContext.h"
+#include "base/KVContext.h"
 #include "play/PlayModel.h"
 
 using namespace juce;

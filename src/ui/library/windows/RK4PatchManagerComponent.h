@@ -1,12 +1,12 @@
 #pragma once
 
 #include "play/PlayModel.h"
-#include "ui/host/look/KVMenuBarLookAndFeel.h"
+#include "ui/look/KVMenuBarLookAndFeel.h"
 #include "ui/library/KVCommandClient.h"
 #include "ui/library/lists/FavoritesListBox.h"
 #include "ui/library/lists/RK4PatchListBox.h"
 #include "ui/library/trees/LibraryTreeView.h"
-#include "ui/library/windows/KVStretchableLayoutResizerBar.h"
+#include "KVStretchableLayoutResizerBar.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

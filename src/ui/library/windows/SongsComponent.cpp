@@ -1,11 +1,11 @@
 #include "SongsComponent.h"
 
-#include "engine/KVContext.h"
-#include "patches/Patch.h"
-#include "patches/PatchPersistence.h"
-#include "patches/RefPatchList.h"
+#include "base/KVContext.h"
+#include "patches/record/Patch.h"
+#include "patches/store/PatchPersistence.h"
+#include "patches/lists/RefPatchList.h"
 #include "play/PlayModel.h"
-#include "ui/host/look/KVFonts.h"
+#include "ui/look/KVFonts.h"
 
 using namespace juce;
 

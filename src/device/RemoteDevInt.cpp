@@ -1,8 +1,0 @@
-#include "RemoteDevInt.h"
-
-#include "ChannelCalls.h"
-
-void RemoteDevInt::sendToDevice (int newValue)
-{
-    ChannelCalls::writeDeviceParameter (commandChannel, parameterNumber, newValue + offset, false);
-}
