@@ -18,6 +18,7 @@ namespace
         GuitarStatus* getGuitarStatus() override                    { return nullptr; }
         GuitarNavigation* getGuitarNavigation() override            { return nullptr; }
         PlayModel* getPlayModel() override                          { return nullptr; }
+        IPlayModel* getPlayModelInterface() override                { return nullptr; }
         KVAudioProcessor* getProcessor() override                   { return nullptr; }
         GlobalSettings* getGlobalSettings() override                { return nullptr; }
         CommandChannel* getCommandChannel() override                { return nullptr; }

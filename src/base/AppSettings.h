@@ -117,6 +117,11 @@ public:
     /** Whether the plug-in is known and still exists where its format looks. */
     bool isKnownPlugin (const juce::PluginDescription& description);
 
+    /** The description of the program's own hardware-synth plug-in, which
+        the internal format makes.
+    */
+    juce::PluginDescription getHardwareSynthDescription();
+
     std::unique_ptr<juce::AudioPluginInstance> createPluginInstance (const juce::PluginDescription& description,
                                                                      double sampleRate, int blockSize,
                                                                      juce::String& errorMessage);

@@ -15,6 +15,7 @@ class GuitarStatus;
 class GlobalSettings;
 class CommandChannel;
 class PlayModel;
+class IPlayModel;
 class GuitarNavigation;
 class KVAudioProcessor;
 class FootSwitchChannel;
@@ -62,6 +63,9 @@ public:
     virtual GuitarStatus* getGuitarStatus() = 0;
     virtual GuitarNavigation* getGuitarNavigation() = 0;
     virtual PlayModel* getPlayModel() = 0;
+
+    /** The same play model, as the rooms below it see it; null where there is none. */
+    virtual IPlayModel* getPlayModelInterface() = 0;
     virtual KVAudioProcessor* getProcessor() = 0;
     virtual GlobalSettings* getGlobalSettings() = 0;
     virtual CommandChannel* getCommandChannel() = 0;
@@ -74,6 +78,9 @@ public:
 
     /** Whether firmware updates may start (the play model's switch). */
     virtual bool isFirmwareUpdateCheckingEnabled()             { return true; }
+
+    /** The firmware updater marks when an update ended, as if the receiver had just appeared. */
+    virtual void setRxUnknownSince (juce::int64 timeMs)        { juce::ignoreUnused (timeMs); }
 
     /** Starts the firmware updater (the play model's operation). */
     virtual void startFirmwareUpdater()                        {}

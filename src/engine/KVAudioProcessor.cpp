@@ -232,6 +232,11 @@ RK4Channel* KVAudioProcessor::getRK4Channel()
     return rk4Processor != nullptr ? rk4Processor->getChannel() : nullptr;
 }
 
+IPlayModel* KVAudioProcessor::getPlayModelInterface()
+{
+    return playModel.get();
+}
+
 CommunicationLog* KVAudioProcessor::getCommunicationLog()
 {
     return playModel != nullptr ? &playModel->getComLog() : nullptr;

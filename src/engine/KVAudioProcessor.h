@@ -144,6 +144,7 @@ public:
     GuitarStatus* getGuitarStatus() override                { return guitarStatus.get(); }
     GuitarNavigation* getGuitarNavigation() override        { return guitarNavigation.get(); }
     PlayModel* getPlayModel() override                      { return playModel.get(); }
+    IPlayModel* getPlayModelInterface() override;
     KVAudioProcessor* getProcessor() override               { return this; }
     GlobalSettings* getGlobalSettings() override            { return globalSettings.get(); }
     CommandChannel* getCommandChannel() override            { return &commandChannel; }
@@ -165,7 +166,7 @@ public:
     bool isFirmwareUpdateCheckingEnabled() override;
 
     /** The firmware updater marks when an update ended, as if the receiver had just appeared. */
-    void setRxUnknownSince (juce::int64 timeMs) noexcept    { rxUnknownSince = timeMs; }
+    void setRxUnknownSince (juce::int64 timeMs) override    { rxUnknownSince = timeMs; }
 
     void setStatusText (const juce::String& text) override;
     void showAlert (const juce::String& message, const juce::String& title, const juce::String& buttonText,

@@ -5,7 +5,9 @@
 #include "device/models/GlobalSettings.h"
 #include "device/models/GuitarStatus.h"
 #include "device/channels/RK4Channel.h"
+#include "base/IPlayModel.h"
 #include "base/KVContext.h"
+#include "device/messages/CommunicationLog.h"
 #include "FirmwareComm.h"
 #include "RK4Processor.h"
 #include "firmware/updater/UpdaterCheckBatteryState.h"
@@ -22,7 +24,6 @@
 #include "firmware/updater/UpdaterInitialState.h"
 #include "firmware/updater/UpdaterRetryState.h"
 #include "firmware/updater/UpdaterWaitChargerState.h"
-#include "play/PlayModel.h"
 
 namespace
 {
@@ -94,10 +95,10 @@ void FirmwareUpdater::setFootControllerProcessor (RK4Processor* processor)
 void FirmwareUpdater::startLogIfAsked()
 {
     auto* playModel = getPlayModel();
-    logWasOn = playModel != nullptr && playModel->isComLogOn();
+    logWasOn = playModel != nullptr && playModel->getComLog().isOn();
 
     if (playModel != nullptr && AppSettings::getInstance()->getBool (logSettingKey, false))
-        playModel->setComLogEnabled (true);
+        playModel->getComLog().setEnabled (true);
 }
 
 void FirmwareUpdater::start()
@@ -215,7 +216,7 @@ void FirmwareUpdater::transferFinished (int confirmed)
 
     if (! logWasOn && AppSettings::getInstance()->getBool (logSettingKey, false))
         if (auto* playModel = getPlayModel())
-            playModel->setComLogEnabled (false);
+            playModel->getComLog().setEnabled (false);
 }
 
 void FirmwareUpdater::replugRequested (int)
@@ -267,9 +268,9 @@ GuitarStatus* FirmwareUpdater::getGuitarStatus() const
     return context != nullptr ? context->getGuitarStatus() : nullptr;
 }
 
-PlayModel* FirmwareUpdater::getPlayModel() const
+IPlayModel* FirmwareUpdater::getPlayModel() const
 {
-    return context != nullptr ? context->getPlayModel() : nullptr;
+    return context != nullptr ? context->getPlayModelInterface() : nullptr;
 }
 
 CommandChannel* FirmwareUpdater::getCommandChannel() const
@@ -459,7 +460,7 @@ void FirmwareUpdater::log (const juce::String& text)
 void FirmwareUpdater::copyComLogToClipboard()
 {
     if (auto* playModel = getPlayModel())
-        playModel->copyComLogToClipboard();
+        playModel->getComLog().copyToClipboard();
 }
 
 void FirmwareUpdater::quitApplication()

@@ -13,7 +13,7 @@ class CommandChannel;
 class FirmwareComm;
 class GuitarStatus;
 class KVContext;
-class PlayModel;
+class IPlayModel;
 class RK4Channel;
 class RK4Processor;
 class UpdaterState;
@@ -105,7 +105,7 @@ public:
     // What the states use.
     FirmwareComm* getEngine() const;
     GuitarStatus* getGuitarStatus() const;
-    PlayModel* getPlayModel() const;
+    IPlayModel* getPlayModel() const;
     CommandChannel* getCommandChannel() const;
     RK4Channel* getFootControllerChannel() const;
     bool isPairedReceiver() const;

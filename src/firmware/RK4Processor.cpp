@@ -7,11 +7,10 @@
 #include "base/KVContext.h"
 #include "FirmwareUpdater.h"
 #include "firmware/updater/UpdaterState.h"
-#include "play/PlayModel.h"
+#include "base/IPlayModel.h"
 #include "patches/record/Patch.h"
 #include "ui/look/DefaultDialogWindow.h"
 #include "ui/look/KVGlowyLookAndFeel.h"
-#include "ui/library/rk4/CalibratePedalComponent.h"
 #include "device/messages/CommunicationLog.h"
 #include "patches/record/PatchMessages.h"
 
@@ -266,7 +265,7 @@ void RK4Processor::handleTimedRefresh (juce::int64)
         // play model may have queued before the controller answered: the
         // name follows the connect message again, so the display shows it.
         if (context != nullptr)
-            if (auto* playModel = context->getPlayModel())
+            if (auto* playModel = context->getPlayModelInterface())
                 playModel->sendPatchNameToRK4();
 
         startTimer (firstControlTimer, 10);
@@ -556,7 +555,7 @@ void RK4Processor::handleController (const juce::MidiMessage& message)
     }
     else if ((number == 67 || number == 68) && value != 0)
     {
-        patchStepper.playModel = context->getPlayModel();
+        patchStepper.playModel = context->getPlayModelInterface();
         patchStepper.queuePatchChange (number == 67 ? 1 : -1);
     }
 }
@@ -644,7 +643,7 @@ void RK4Processor::handleNewParameterData (const RK4Messages::ParameterData& dat
         const int value = data.data[0];
         *fields[data.index] = value;
 
-        if (auto* playModel = context != nullptr ? context->getPlayModel() : nullptr)
+        if (auto* playModel = context != nullptr ? context->getPlayModelInterface() : nullptr)
             playModel->getCommandQueue().postCommand (names[data.index], juce::String (value));
     }
 }
@@ -699,7 +698,7 @@ bool RK4Processor::sendRk4DisplayText (const juce::String& text)
         if (auto* commandChannel = context->getCommandChannel())
             model = PatchMessages::modelByte (PatchMessages::routeOf (*commandChannel));
 
-        if (auto* playModel = context->getPlayModel())
+        if (auto* playModel = context->getPlayModelInterface())
             if (auto* patch = playModel->getCurrentPatch())
                 poly = patch->getPolyForPatch();
     }
@@ -779,12 +778,15 @@ void RK4Processor::sendCalibrationMode (bool on)
     sendParameterBytes (0, calibrationModeParameter, 0, on ? 1 : 0, 0xff);
 }
 
-void RK4Processor::openAdcCalibrationTool()
+juce::LookAndFeel& RK4Processor::getDialogLookAndFeel() noexcept
 {
-    if (calibrating)
-        return;
+    return *lookAndFeel;
+}
 
-    auto view = std::make_unique<CalibratePedalComponent> (*lookAndFeel, *this);
+void RK4Processor::openAdcCalibrationTool (std::unique_ptr<CalibrationView> view)
+{
+    if (calibrating || view == nullptr)
+        return;
 
     sendCalibrationMode (true);
     calibrating = true;
@@ -824,7 +826,7 @@ void RK4Processor::closeCalibrationTool()
     calibrating = false;
 }
 
-void RK4Processor::calibrationToolClosed (CalibratePedalComponent& view)
+void RK4Processor::calibrationToolClosed (CalibrationView& view)
 {
     // Left once more for a view closed through closeCalibrationTool, but
     // never under a calibration started since.
@@ -839,7 +841,7 @@ void RK4Processor::calibrationToolClosed (CalibratePedalComponent& view)
 
 void RK4Processor::resetFirmwareUpdater()
 {
-    auto* playModel = context != nullptr ? context->getPlayModel() : nullptr;
+    auto* playModel = context != nullptr ? context->getPlayModelInterface() : nullptr;
 
     if (auto* updater = playModel != nullptr ? playModel->getFirmwareUpdater() : nullptr)
     {

@@ -4,13 +4,12 @@
 #include "device/channels/KVProcessor.h"
 #include "device/channels/RK4Channel.h"
 #include "RK4Messages.h"
-#include "play/PlayModel.h"
+#include "base/IPlayModel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 
-class CalibratePedalComponent;
 
 /** The program's side of the optional RK-4 foot controller.
 
@@ -111,10 +110,23 @@ public:
 
     //==============================================================================
     // Pedal calibration.
-    /** Puts the controller into calibration mode and shows the modal
-        "Calibrate Pedal" dialog; does nothing while it is open.
+    /** The content of the "Calibrate Pedal" dialog, which the user interface
+        makes: it reads the calibration from this processor and is told of
+        each new reading by an asynchronous update.
     */
-    void openAdcCalibrationTool();
+    class CalibrationView : public juce::Component,
+                            public juce::AsyncUpdater
+    {
+    };
+
+    /** Puts the controller into calibration mode and shows the view in the
+        modal "Calibrate Pedal" dialog; does nothing (and deletes the view)
+        while a calibration is open.
+    */
+    void openAdcCalibrationTool (std::unique_ptr<CalibrationView> view);
+
+    /** The look of the dialogs this processor opens. */
+    juce::LookAndFeel& getDialogLookAndFeel() noexcept;
     void resetAdcCalibration();
     void saveCalibration();
     void cancelCalibration();
@@ -128,7 +140,7 @@ public:
         forgets the dialog and leaves calibration mode, unless another
         calibration has started since this view's dialog was closed.
     */
-    void calibrationToolClosed (CalibratePedalComponent& view);
+    void calibrationToolClosed (CalibrationView& view);
 
     bool isCalibrationToolOpen() const noexcept     { return calibrating; }
     bool isCalibrationComplete() const noexcept     { return calibrationAtMinimum <= 0xffff && calibrationAtMaximum >= 0; }
@@ -211,7 +223,7 @@ private:
     juce::Component::SafePointer<juce::Component> configWindow;   ///< message thread only
     /** View commands raised off the message thread, one bit each, posted from there. */
     std::atomic<int> pendingViewCommands { 0 };
-    CalibratePedalComponent* calibrationView = nullptr;   ///< message thread only
+    CalibrationView* calibrationView = nullptr;   ///< message thread only
     std::atomic<bool> calibrating { false }, calibrationReadingPending { false };
 
     std::atomic<bool> removed { false }, added { false }, portStatusChanged { false };
@@ -229,7 +241,13 @@ private:
     juce::MidiBuffer incoming;                     ///< kept allocated for the block processing
 
     /** Steps patches for the controller's next and previous switches. */
-    PlayModel::Controller patchStepper;
+    struct PatchStepper : public IPlayModel::Controller
+    {
+        IPlayModel* playModel = nullptr;
+        IPlayModel* getDrivenPlayModel() const noexcept override    { return playModel; }
+    };
+
+    PatchStepper patchStepper;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RK4Processor)
 };

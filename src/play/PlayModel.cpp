@@ -482,40 +482,28 @@ void PlayModel::cleanupBeforeQuit()
 }
 
 //==============================================================================
-void PlayModel::Controller::uploadFinished()
+void PlayModel::queuePatchStep (int step)
 {
-    if (playModel != nullptr)
-        if (auto* context = playModel->getContext())
-            context->closeProgress();
+    queueChange (PatchChangeQueue::stepPatch, 0, step);
+    triggerPatchChangeUpdate();
 }
 
-void PlayModel::Controller::queuePatchChange (int step)
+void PlayModel::queueProgramChange (int bankMsb, int bankLsb, int program, bool bankPending)
 {
-    if (playModel == nullptr)
-        return;
-
-    playModel->queueChange (PatchChangeQueue::stepPatch, 0, step);
-    playModel->triggerPatchChangeUpdate();
-}
-
-void PlayModel::Controller::queueProgramChange (int bankMsb, int bankLsb, int program, bool bankPending)
-{
-    if (playModel == nullptr)
-        return;
-
     // With a bank select the MSB picks the list (and, for a song or a
     // library, the LSB which one); the program then picks the entry.
     if (bankPending)
     {
         const int code = PatchChangeQueue::codeForBank (bankMsb);
-        playModel->queueChange (PatchChangeQueue::selectList, code, 0);
+        queueChange (PatchChangeQueue::selectList, code, 0);
 
         if (code == songListCode)
-            playModel->queueChange (PatchChangeQueue::selectSong, 0, bankLsb);
+            queueChange (PatchChangeQueue::selectSong, 0, bankLsb);
         else if (code == libraryListCode)
-            playModel->queueChange (PatchChangeQueue::selectLibrary, 0, bankLsb);
+            queueChange (PatchChangeQueue::selectLibrary, 0, bankLsb);
     }
 
-    playModel->queueChange (PatchChangeQueue::selectProgram, 0, bankLsb * 128 + program);
-    playModel->triggerPatchChangeUpdate();
+    queueChange (PatchChangeQueue::selectProgram, 0, bankLsb * 128 + program);
+    triggerPatchChangeUpdate();
 }
+

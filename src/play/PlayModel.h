@@ -4,6 +4,7 @@
 #include "device/values/IZDataFormatProxy.h"
 #include "device/values/IZDataProxy.h"
 #include "device/values/IZDataUpdates.h"
+#include "base/IPlayModel.h"
 #include "base/KVCommandProcessor.h"
 #include "device/values/KVModel.h"
 #include "device/values/ZIntWithValid.h"
@@ -48,7 +49,8 @@ class RefPatchList;
     from any thread and handled on the message thread by its refresh.
     Everything else runs on the message thread.
 */
-class PlayModel : public KVModel,
+class PlayModel : public IPlayModel,
+                  public KVModel,
                   public IZDataProxy,
                   public IZDataFormatProxy,
                   public juce::AsyncUpdater,
@@ -73,7 +75,7 @@ public:
     */
     void initialise (PatchSwitcher* switcher, CommandChannel* channel, KVContext* context);
 
-    KVContext* getContext() const noexcept              { return context_; }
+    KVContext* getContext() const noexcept override     { return context_; }
 
     //==============================================================================
     // Refresh.
@@ -162,7 +164,7 @@ public:
     bool needsFactoryInit() const noexcept              { return needsFactoryInit_; }
 
     /** Shows the current patch's name on the foot controller while this instance owns the hardware. */
-    void sendPatchNameToRK4();
+    void sendPatchNameToRK4() override;
 
     /** Minutes (modulo 60), ":" and two-digit seconds. */
     static juce::String formatElapsedTime (juce::int64 milliseconds);
@@ -257,23 +259,27 @@ public:
     /** Makes the refresh run soon on the message thread. */
     virtual void triggerPatchChangeUpdate();
 
+    void queuePatchStep (int step) override;
+    void queueProgramChange (int bankMsb, int bankLsb, int program, bool bankPending) override;
+    KVModel* getPlayValues() override                   { return this; }
+
     /** The patch being played, or null. */
-    virtual Patch* getCurrentPatch();
+    Patch* getCurrentPatch() override;
 
     /** The current patch's values for the navigation tree, or null. */
-    virtual KVModel* getCurrentPatchValues();
+    KVModel* getCurrentPatchValues() override;
 
     /** The patch's index in the patch cache, -1 when absent. */
-    virtual int getCacheIndexOfPatch (Patch* patch);
+    int getCacheIndexOfPatch (Patch* patch) override;
 
     /** Whether the cached patch at that index has a patch graph. */
-    virtual bool hasPatchGraph (int cacheIndex);
+    bool hasPatchGraph (int cacheIndex) override;
 
     /** The mixer of the patch graph at that index, or null. */
-    virtual juce::AudioProcessor* getPatchMixer (int cacheIndex);
+    juce::AudioProcessor* getPatchMixer (int cacheIndex) override;
 
     /** Stores the current patch graph's mixer state in the current patch. */
-    virtual void capturePatchMixerState();
+    void capturePatchMixerState() override;
 
     /** The sound slot the patches window imports a patch's sound into: 0
         none, 1 to 4 sounds 1 to 4, 5 the hold sound. A plug-in selection
@@ -285,7 +291,6 @@ public:
 
     //==============================================================================
     // The current patch and its loading into the engine (PlayModelCurrentPatch.cpp).
-    class Controller;
 
     /** Makes the entry of the client's current list the current patch. */
     void setCurrentPatch (int index);
@@ -368,8 +373,8 @@ public:
     const juce::String& getLoadingPatchName() const noexcept    { return loadingPatchName_; }
 
     /** The controller that hears the next mixer load (then forgotten). */
-    void setUploadController (Controller* controller) noexcept  { uploadController_ = controller; }
-    Controller* getUploadController() const noexcept            { return uploadController_; }
+    void setUploadController (IPlayModel::Controller* controller) noexcept  { uploadController_ = controller; }
+    IPlayModel::Controller* getUploadController() const noexcept            { return uploadController_; }
 
     //==============================================================================
     // The patch cache (PlayModelPatchCache.cpp).
@@ -399,8 +404,8 @@ public:
     bool reloadPatchSounds (Patch* patch);
 
     void unloadCacheSlots (int cacheIndex);
-    void reloadAllCachedPatches();
-    void unloadCachedPatches();
+    void reloadAllCachedPatches() override;
+    void unloadCachedPatches() override;
 
     /** Steps the number of cache slots chosen for the next start. */
     void setNumberOfPatchCaches (int step);
@@ -417,7 +422,7 @@ public:
     void requestCurrentPatchCacheRefresh() noexcept     { cacheRefreshRequested_ = true; triggerAsyncUpdate(); }
 
     /** Whether the foot controller answered an identity request with its firmware. */
-    virtual bool rk4Identified();
+    bool rk4Identified() override;
     void setRk4Identified (bool identified) noexcept    { rk4Identified_ = identified; }
 
     /** The foot controller's hold pedal as it last reported it. */
@@ -427,36 +432,38 @@ public:
     /** Takes a patch whose values were just restored by an undo or redo:
         stores it and makes the entry at that index of the list type current.
     */
-    virtual bool reloadPatch (int listType, int slotIndex, Patch* patch);
+    bool reloadPatch (int listType, int slotIndex, Patch* patch) override;
 
     /** The queue of named notifications ("deletePatch" and the device requests' names). */
-    virtual KVCommandProcessor& getCommandQueue()           { return *this; }
+    KVCommandProcessor& getCommandQueue() override  { return *this; }
 
     /** The play model as the patch store's client. */
-    virtual IPatchPersistenceClient* getStoreClient()       { return this; }
+    IPatchPersistenceClient* getStoreClient() override { return this; }
 
     /** Stores one imported patch, which the caller keeps: an empty displayed
         name becomes the name, the store adds or updates the patch, and after
         the last one the master list is saved while this is the only client.
         True when a new patch was created.
     */
-    virtual bool loadImportedList (Patch* patch, bool isLast, bool isLibrary);
+    bool loadImportedList (Patch* patch, bool isLast, bool isLibrary) override;
 
     /** Marks each sound slot of every stored patch ready when it names no
         plug-in, or one the settings know and have not blacklisted.
     */
-    virtual void refreshPluginList();
+    void refreshPluginList() override;
+
+    void setPluginScanRunning (bool running) noexcept override  { pluginScanRunning_ = running; }
 
     /** The names of the patches of that list type whose sounds use the plug-in of that name. */
-    virtual juce::StringArray getPatchNamesInList (const juce::String& pluginName, int listType);
+    juce::StringArray getPatchNamesInList (const juce::String& pluginName, int listType) override;
 
     /** The name under which a list type is shown; empty for another type. */
-    virtual juce::String getListDisplayName (int listType);
+    juce::String getListDisplayName (int listType) override;
 
     /** Gives the stored patch of that name the slot number and puts the name
         into that slot of the slotted list; whether the store placed it.
     */
-    virtual bool assignPatchToSlot (int listType, const juce::String& patchName, int slot);
+    bool assignPatchToSlot (int listType, const juce::String& patchName, int slot) override;
 
     //==============================================================================
     // The views' list operations: each acts for this play model's client in
@@ -658,7 +665,7 @@ public:
         took it (a pass under way refuses a new one).
     */
     bool startFirmwareUpdater();
-    FirmwareUpdater* getFirmwareUpdater() const noexcept    { return firmwareUpdater_.get(); }
+    FirmwareUpdater* getFirmwareUpdater() const noexcept override { return firmwareUpdater_.get(); }
 
     /** The computer, the program and the hardware as support needs them, one
         line each, joined by CR LF.
@@ -668,9 +675,9 @@ public:
     /** The global settings forget what the hardware reported, and the
         processor is asked to initialise the controller again.
     */
-    void initController();
+    void initController() override;
 
-    bool isProductionTest() const noexcept              { return productionTest_; }
+    bool isProductionTest() const noexcept override     { return productionTest_; }
 
     /** Writes the hardware's "INIT_MODE" back to 0 and sends everything
         queued at once; run when the program quits.
@@ -684,7 +691,7 @@ public:
     // The communication log: off at start, on for one run when "EnableComLog"
     // said so at setup. Its status texts go to the context.
     bool isComLogOn() const noexcept                    { return comLog_.isOn(); }
-    CommunicationLog& getComLog() noexcept              { return comLog_; }
+    CommunicationLog& getComLog() noexcept override     { return comLog_; }
 
     void addToComLog (const juce::String& text)                                     { comLog_.add (text); }
     void logBytesToComLog (const juce::MidiMessage& message, const juce::String& prefix) { comLog_.logBytes (message, prefix); }
@@ -702,34 +709,16 @@ public:
     /** A copy of the queued patch changes, oldest first. */
     juce::Array<PatchChangeQueueItem> getQueuedChanges() const  { return patchChangeQueue_.getItems(); }
 
-    /** Something that drives the play model (list views, the navigation tree,
-        the foot-switch channel): told when an upload or a mixer load starts,
-        advances and ends. Its owner sets its play model.
+    /** A driver of the play model in the rooms above it, which reaches the
+        whole model through its pointer; its owner sets the pointer.
     */
-    class Controller
+    class Controller : public IPlayModel::Controller
     {
     public:
-        virtual ~Controller() = default;
-
-        /** An upload of that many patches, or a mixer load (7), started. */
-        virtual void uploadStarted (int count)          { juce::ignoreUnused (count); }
-
-        /** One patch of an upload was acknowledged or failed. */
-        virtual void patchUploaded()                    {}
-
-        /** The upload or mixer load ended: the attached view closes its progress window. */
-        virtual void uploadFinished();
-
-        /** Steps the current patch by that many places (+1 next, -1 previous). */
-        void queuePatchChange (int step);
-
-        /** Selects a patch by bank and program. With a bank pending, the bank
-            MSB picks the patch list first (and the LSB the song or library);
-            the patch number within the list is LSB * 128 + program.
-        */
-        void queueProgramChange (int bankMsb, int bankLsb, int program, bool bankPending);
-
         PlayModel* playModel = nullptr;
+
+    protected:
+        IPlayModel* getDrivenPlayModel() const noexcept override    { return playModel; }
     };
 
     //==============================================================================
@@ -740,7 +729,7 @@ public:
         300 ms later. The controller, which may be null, hears of each patch
         and of the end.
     */
-    void sendHardwarePatches (Controller* controller);
+    void sendHardwarePatches (IPlayModel::Controller* controller);
 
     /** Queues every slot of the hardware list, each patch followed by its
         name, while the channel holds its sending; run by the upload timer.
@@ -787,7 +776,7 @@ public:
     void sendEditedHardwarePatch();
 
     /** Applies the built-in default table to the hardware slots and uploads them. */
-    void resetHardwarePatchesToFactoryDefaults (Controller* controller);
+    void resetHardwarePatchesToFactoryDefaults (IPlayModel::Controller* controller);
 
     /** Sends the current patch's name as the name of the selected patch. */
     void sendCurrentPatchName();
@@ -886,7 +875,7 @@ public:
     std::atomic<bool> pluginScanRunning_ { false };
 
     /** The object that started the running upload, told of its progress; may be null. */
-    Controller* uploadController_ = nullptr;
+    IPlayModel::Controller* uploadController_ = nullptr;
 
     /** The list type an upload sends (6 while one is armed or sending, else 2). */
     int uploadListType_ = 2;

@@ -23,7 +23,7 @@ namespace
 }
 
 //==============================================================================
-void PlayModel::sendHardwarePatches (Controller* controller)
+void PlayModel::sendHardwarePatches (IPlayModel::Controller* controller)
 {
     uploadController_ = controller;
     transferState_ = 1;
@@ -263,7 +263,7 @@ void PlayModel::sendEditedHardwarePatch()
 }
 
 //==============================================================================
-void PlayModel::resetHardwarePatchesToFactoryDefaults (Controller* controller)
+void PlayModel::resetHardwarePatchesToFactoryDefaults (IPlayModel::Controller* controller)
 {
     if (context_ != nullptr)
         context_->showAlert ("Please stand by..", resetTitle, {}, {}, uploadGreen);

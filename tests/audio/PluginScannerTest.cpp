@@ -36,6 +36,7 @@ namespace
     {
     public:
         PlayModel* getPlayModel() override   { return playModel; }
+        IPlayModel* getPlayModelInterface() override { return playModel; }
         PlayModel* playModel = nullptr;
     };
 

@@ -22,6 +22,7 @@ namespace
         FootSwitchContext (GuitarStatus& s, PlayModel& p) : status (s), playModel (p) {}
         GuitarStatus* getGuitarStatus() override      { return &status; }
         PlayModel* getPlayModel() override            { return &playModel; }
+        IPlayModel* getPlayModelInterface() override  { return &playModel; }
         CommandChannel* getCommandChannel() override  { return commandChannel; }
 
         CommandChannel* commandChannel = nullptr;

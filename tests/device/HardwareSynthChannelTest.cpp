@@ -16,6 +16,7 @@ namespace
         SynthContext (GuitarStatus& s, PlayModel& p, CommandChannel*& c) : status (s), playModel (p), channel (c) {}
         GuitarStatus* getGuitarStatus() override      { return &status; }
         PlayModel* getPlayModel() override            { return &playModel; }
+        IPlayModel* getPlayModelInterface() override  { return &playModel; }
         CommandChannel* getCommandChannel() override  { return channel; }
 
     private:

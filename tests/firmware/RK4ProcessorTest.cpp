@@ -1,6 +1,7 @@
 #include "device/channels/FootSwitchChannel.h"
 #include "device/values/ZIntWithValid.h"
 #include "firmware/RK4Processor.h"
+#include "ui/library/rk4/CalibratePedalComponent.h"
 #include "support/RecordingPlayModel.h"
 #include "support/ReceiverLinkTest.h"
 
@@ -16,6 +17,7 @@ namespace
         CommandChannel* getCommandChannel() override           { return commandChannel; }
         FootSwitchChannel* getFootSwitchChannel() override     { return footSwitches; }
         PlayModel* getPlayModel() override                     { return &playModel; }
+        IPlayModel* getPlayModelInterface() override           { return &playModel; }
         bool isFirmwareTransferBusy() override                 { return transferBusy; }
         void startFirmwareUpdater() override                   { ++updaterStarts; }
         void setRk4Identified (bool identified) override       { playModel.identified = identified; }
@@ -375,7 +377,7 @@ TEST_F (RK4ProcessorTest, PedalCalibrationWritesTheReadings)
     pumpMessages (50);
     EXPECT_TRUE (simulator.rk4Device.getWrites().empty());
 
-    processor->openAdcCalibrationTool();
+    CalibratePedalComponent::openFor (*processor);
     ASSERT_TRUE (pumpUntil ([&] { return writesOf (0, 127, 0).size() == 1; }));
     EXPECT_EQ (writesOf (0, 127, 0)[0].command, 0x10);
     EXPECT_EQ (writesOf (0, 127, 0)[0].data, Bytes ({ 1 }));
@@ -418,7 +420,7 @@ TEST_F (RK4ProcessorTest, PedalCalibrationWritesTheReadings)
 
     // Cancelled after a reset: nothing but calibration mode on and off.
     simulator.rk4Device.clear();
-    processor->openAdcCalibrationTool();
+    CalibratePedalComponent::openFor (*processor);
     ASSERT_TRUE (pumpUntil ([&] { return writesOf (0, 127, 0).size() == 1; }));
     processor->cancelCalibration();
     ASSERT_TRUE (pumpUntil ([&] { return writesOf (0, 127, 0).size() == 3; }));
@@ -431,7 +433,7 @@ TEST_F (RK4ProcessorTest, CalibrationDialogClosedByItselfLeavesCalibrationMode)
     startDetected();
     simulator.rk4Device.clear();
 
-    processor->openAdcCalibrationTool();
+    CalibratePedalComponent::openFor (*processor);
     ASSERT_TRUE (processor->isCalibrationToolOpen());
     ASSERT_TRUE (pumpUntil ([&] { return writesOf (0, 127, 0).size() == 1; }));
     ASSERT_NE (juce::Component::getCurrentlyModalComponent(), nullptr);

@@ -88,6 +88,7 @@ struct ImportContext : public BareContext
 
     AppSettings* getAppSettings() override      { return AppSettings::getInstance(); }
     PlayModel* getPlayModel() override          { return &playModel; }
+    IPlayModel* getPlayModelInterface() override { return &playModel; }
 
     PlayModel& playModel;
 };

@@ -18,6 +18,7 @@ namespace
 
         AppSettings* getAppSettings() override      { return AppSettings::getInstance(); }
         PlayModel* getPlayModel() override          { return playModel; }
+        IPlayModel* getPlayModelInterface() override { return playModel; }
         void setStatusText (const juce::String& text) override      { lines.add ("status: " + text); }
         void showAlert (const juce::String& message, const juce::String& title, const juce::String& button,
                         const juce::String&, juce::Colour) override { lines.add ("alert: " + message + " | " + title + " | " + button); }

@@ -21,6 +21,7 @@ public:
     CommandChannel* getCommandChannel() override                     { return channel; }
     GlobalSettings* getGlobalSettings() override                     { return globals; }
     PlayModel* getPlayModel() override                               { return playModel; }
+    IPlayModel* getPlayModelInterface() override                     { return playModel; }
     juce::ChangeBroadcaster* getPatchUploadStartedBroadcaster() override   { return &uploadStarted; }
     juce::ChangeBroadcaster* getPatchUploadFinishedBroadcaster() override  { return &uploadFinished; }
     juce::ChangeBroadcaster* getEditedPatchInStepBroadcaster() override    { return &editedPatchInStep; }

@@ -416,7 +416,7 @@ namespace
     ViewHarness::Windows openPedalCalibration (ViewHarness& harness, bool toConfirm)
     {
         auto& rk4 = connectedFootController (harness);
-        rk4.openAdcCalibrationTool();
+        CalibratePedalComponent::openFor (rk4);
 
         auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::Component::getCurrentlyModalComponent());
         auto* wizard = dialog != nullptr ? dynamic_cast<CalibratePedalComponent*> (dialog->getContentComponent()) : nullptr;

@@ -259,6 +259,11 @@ bool AppSettings::isKnownPlugin (const juce::PluginDescription& description)
     return formatManager.doesPluginStillExist (plugin);
 }
 
+juce::PluginDescription AppSettings::getHardwareSynthDescription()
+{
+    return *InternalPluginFormat().getDescription (InternalPluginFormat::hardwareSynth);
+}
+
 std::unique_ptr<juce::AudioPluginInstance> AppSettings::createPluginInstance (const juce::PluginDescription& description,
                                                                               double sampleRate, int blockSize,
                                                                               juce::String& errorMessage)

@@ -3,7 +3,7 @@
 #include "base/KVContext.h"
 #include "base/AppSettings.h"
 #include "base/UserPresenter.h"
-#include "play/PlayModel.h"
+#include "base/IPlayModel.h"
 
 #include <memory>
 
@@ -156,13 +156,13 @@ void PluginScanner::scanForPlugins (bool newOnly, juce::File* fileToRescan, juce
         return;
 
     const bool singlePlugin = fileToRescan != nullptr || descriptionToRescan != nullptr;
-    auto* playModel = context->getPlayModel();
+    auto* playModel = context->getPlayModelInterface();
 
     // No cached patch keeps a module loaded while modules are tried out.
     if (playModel != nullptr)
     {
         playModel->unloadCachedPatches();
-        playModel->pluginScanRunning_ = true;
+        playModel->setPluginScanRunning (true);
     }
 
     const auto title = singlePlugin ? juce::String ("Rescanning selected plugin")
@@ -230,7 +230,7 @@ void PluginScanner::scanForPlugins (bool newOnly, juce::File* fileToRescan, juce
         restoreBackupLists();
 
         if (playModel != nullptr)
-            playModel->pluginScanRunning_ = false;
+            playModel->setPluginScanRunning (false);
 
         return;
     }
@@ -253,7 +253,7 @@ void PluginScanner::scanForPlugins (bool newOnly, juce::File* fileToRescan, juce
     {
         playModel->reloadAllCachedPatches();
         playModel->refreshPluginList();
-        playModel->pluginScanRunning_ = false;
+        playModel->setPluginScanRunning (false);
     }
 }
 
@@ -323,7 +323,7 @@ bool PluginScanner::runPass (juce::PluginDirectoryScanner& scanner, juce::KnownP
 void PluginScanner::showReport (const juce::StringArray& failedVst, const juce::StringArray& failedVst3)
 {
     auto* settings = context->getAppSettings();
-    auto* playModel = context->getPlayModel();
+    auto* playModel = context->getPlayModelInterface();
 
     juce::StringArray failedNames;
     AffectedPatches factoryPatches, userPatches;

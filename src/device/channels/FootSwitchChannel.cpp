@@ -89,7 +89,7 @@ bool FootSwitchChannel::loadSettings (KVContext* newContext)
 {
     context = newContext;
     commandChannel = context != nullptr ? context->getCommandChannel() : nullptr;
-    playModel = context != nullptr ? context->getPlayModel() : nullptr;
+    playModel = context != nullptr ? context->getPlayModelInterface() : nullptr;
 
     if (auto* settings = AppSettings::getInstance()->getUserSettings())
     {

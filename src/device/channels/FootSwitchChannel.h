@@ -3,7 +3,7 @@
 #include "device/midi/KVMidiIn.h"
 #include "device/values/MidiCcModel.h"
 #include "device/values/ZIntWithValid.h"
-#include "play/PlayModel.h"
+#include "base/IPlayModel.h"
 
 #include <juce_events/juce_events.h>
 
@@ -28,7 +28,7 @@ class CommandChannel;
 */
 class FootSwitchChannel : public MidiInputDeviceCallback,
                           public juce::MultiTimer,
-                          public PlayModel::Controller
+                          public IPlayModel::Controller
 {
 public:
     explicit FootSwitchChannel (NotificationHost* host);
@@ -105,6 +105,13 @@ public:
 
     /** The progress file of the auto-test, in the current directory. */
     static constexpr const char* autoTestProgressFileName = "KorvellineAutoTestProgress";
+
+
+    /** The play model this drives (set with the context's); null until then. */
+    IPlayModel* playModel = nullptr;
+
+protected:
+    IPlayModel* getDrivenPlayModel() const noexcept override    { return playModel; }
 
 private:
     enum TimerIds

@@ -8,7 +8,7 @@
 #include "device/midi/KVMidiOut.h"
 #include "device/midi/KVPortNames.h"
 #include "base/KVContext.h"
-#include "play/PlayModel.h"
+#include "base/IPlayModel.h"
 
 namespace
 {
@@ -142,7 +142,7 @@ bool HardwareSynthChannel::rk4FourthOutputInUse()
     if (context == nullptr)
         return false;
 
-    auto* playModel = context->getPlayModel();
+    auto* playModel = context->getPlayModelInterface();
     auto* status = context->getGuitarStatus();
     auto* commandChannel = context->getCommandChannel();
 

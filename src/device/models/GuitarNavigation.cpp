@@ -114,7 +114,7 @@ KVModel* GuitarNavigation::modelOfKind (int kind)
         case Node::statusValue:  return statusModel;
         case Node::globalValue:  return globalSettings;
         case Node::patchValue:   return currentPatch();
-        case Node::playValue:    return playModel;
+        case Node::playValue:    return playModel != nullptr ? playModel->getPlayValues() : nullptr;
         default:                 return nullptr;
     }
 }
@@ -440,7 +440,7 @@ void GuitarNavigation::valueChanged (ZIntWithValid&)
 
 void GuitarNavigation::uploadFinished()
 {
-    PlayModel::Controller::uploadFinished();
+    IPlayModel::Controller::uploadFinished();
     sendChangeMessage();
 }
 

@@ -4,7 +4,7 @@
 
 #include "device/values/IZDataUpdates.h"
 #include "NavigationNode.h"
-#include "play/PlayModel.h"
+#include "base/IPlayModel.h"
 
 class GuitarStatus;
 class GlobalSettings;
@@ -27,7 +27,7 @@ class GuitarNavigation : public juce::ChangeBroadcaster,
                          public juce::ChangeListener,
                          public IZDataUpdates,
                          public juce::MultiTimer,
-                         public PlayModel::Controller
+                         public IPlayModel::Controller
 {
 public:
     enum Action { click = 0, queuedPress = 1, hold = 2 };
@@ -45,7 +45,7 @@ public:
     ~GuitarNavigation() override;
 
     void setGlobalSettings (GlobalSettings* settings) noexcept     { globalSettings = settings; }
-    void setPlayModel (PlayModel* model) noexcept                  { playModel = model; }
+    void setPlayModel (IPlayModel* model) noexcept                 { playModel = model; }
 
     /** Cleared while another running copy of the program owns the hardware:
         the guitar's buttons then change nothing here.
@@ -104,6 +104,13 @@ public:
 
     /** Sent when menu mode is entered or left. */
     juce::ChangeBroadcaster menuBroadcaster;
+
+
+    /** The play model this drives (set with the context's); null until then. */
+    IPlayModel* playModel = nullptr;
+
+protected:
+    IPlayModel* getDrivenPlayModel() const noexcept override    { return playModel; }
 
 private:
     void buildTree();

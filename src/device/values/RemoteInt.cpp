@@ -7,7 +7,7 @@ RemoteInt::RemoteInt (int v, int o, int parameter)
 {
 }
 
-RemoteInt::RemoteInt (const juce::String& n, Patch* owner, const juce::String& slot,
+RemoteInt::RemoteInt (const juce::String& n, IZDataOwner* owner, const juce::String& slot,
                       int v, int o, int parameter)
     : RemoteIntReadOnly (n, owner, slot, v, o),
       requestedValue (v),
@@ -15,7 +15,7 @@ RemoteInt::RemoteInt (const juce::String& n, Patch* owner, const juce::String& s
 {
 }
 
-RemoteInt::RemoteInt (const juce::String& n, Patch* owner, const juce::String& slot, RemoteInt& source)
+RemoteInt::RemoteInt (const juce::String& n, IZDataOwner* owner, const juce::String& slot, RemoteInt& source)
     : RemoteIntReadOnly (n, owner, slot, source.getValue(), source.getOffset()),
       requestedValue (source.getValue()),
       parameterNumber (source.getParameterNumber())

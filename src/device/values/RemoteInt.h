@@ -11,14 +11,14 @@ class RemoteInt : public RemoteIntReadOnly
 public:
     RemoteInt (int value, int offset, int parameterNumber);
 
-    RemoteInt (const juce::String& name, Patch* ownerPatch, const juce::String& slotName,
+    RemoteInt (const juce::String& name, IZDataOwner* ownerPatch, const juce::String& slotName,
                int value, int offset, int parameterNumber);
 
     /** Copies the source's value, validity, offset, proxies, range and
         parameter number through its getters; not its listeners, its hold-back
         or its channel.
     */
-    RemoteInt (const juce::String& name, Patch* ownerPatch, const juce::String& slotName,
+    RemoteInt (const juce::String& name, IZDataOwner* ownerPatch, const juce::String& slotName,
                RemoteInt& source);
 
     void attachChannel (CommandChannel* channel) override;

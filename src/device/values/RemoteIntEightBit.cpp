@@ -7,7 +7,7 @@ RemoteIntEightBit::RemoteIntEightBit (int v, int o, int parameter, int secondPar
 {
 }
 
-RemoteIntEightBit::RemoteIntEightBit (const juce::String& n, Patch* owner, const juce::String& slot,
+RemoteIntEightBit::RemoteIntEightBit (const juce::String& n, IZDataOwner* owner, const juce::String& slot,
                                       int v, int o, int parameter, int secondParameter)
     : RemoteInt (n, owner, slot, v, o, parameter),
       secondParameterNumber (secondParameter)

@@ -10,7 +10,7 @@ class RemoteIntEightBit : public RemoteInt
 public:
     RemoteIntEightBit (int value, int offset, int parameterNumber, int secondParameterNumber);
 
-    RemoteIntEightBit (const juce::String& name, Patch* ownerPatch, const juce::String& slotName,
+    RemoteIntEightBit (const juce::String& name, IZDataOwner* ownerPatch, const juce::String& slotName,
                        int value, int offset, int parameterNumber, int secondParameterNumber);
 
     int getDeviceValue() override;

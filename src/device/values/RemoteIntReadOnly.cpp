@@ -1,6 +1,6 @@
 #include "RemoteIntReadOnly.h"
 
-RemoteIntReadOnly::RemoteIntReadOnly (const juce::String& n, Patch* owner, const juce::String& slot,
+RemoteIntReadOnly::RemoteIntReadOnly (const juce::String& n, IZDataOwner* owner, const juce::String& slot,
                                       int v, int o)
     : ZIntWithValid (n, owner, slot, v, o, false)
 {

@@ -8,7 +8,7 @@
 class RemoteIntReadOnly : public ZIntWithValid
 {
 public:
-    RemoteIntReadOnly (const juce::String& name, Patch* ownerPatch, const juce::String& slotName,
+    RemoteIntReadOnly (const juce::String& name, IZDataOwner* ownerPatch, const juce::String& slotName,
                        int value, int offset);
 
     /** Remote values keep their own storage. */

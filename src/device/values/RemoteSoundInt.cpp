@@ -2,7 +2,7 @@
 
 #include "device/channels/ChannelCalls.h"
 
-RemoteSoundInt::RemoteSoundInt (const juce::String& n, Patch* owner, const juce::String& slot,
+RemoteSoundInt::RemoteSoundInt (const juce::String& n, IZDataOwner* owner, const juce::String& slot,
                                 int v, int o, int parameter, int sound)
     : RemoteInt (n, owner, slot, v, o, parameter),
       soundSlot (sound)

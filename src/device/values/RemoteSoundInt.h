@@ -8,7 +8,7 @@
 class RemoteSoundInt : public RemoteInt
 {
 public:
-    RemoteSoundInt (const juce::String& name, Patch* ownerPatch, const juce::String& slotName,
+    RemoteSoundInt (const juce::String& name, IZDataOwner* ownerPatch, const juce::String& slotName,
                     int value, int offset, int parameterNumber, int soundSlot);
 
     void sendToDevice (int newValue) override;

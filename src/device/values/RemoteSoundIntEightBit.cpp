@@ -2,7 +2,7 @@
 
 #include "device/channels/ChannelCalls.h"
 
-RemoteSoundIntEightBit::RemoteSoundIntEightBit (const juce::String& n, Patch* owner, const juce::String& slot,
+RemoteSoundIntEightBit::RemoteSoundIntEightBit (const juce::String& n, IZDataOwner* owner, const juce::String& slot,
                                                 int v, int o, int parameter, int secondParameter, int sound)
     : RemoteIntEightBit (n, owner, slot, v, o, parameter, secondParameter),
       soundSlot (sound)

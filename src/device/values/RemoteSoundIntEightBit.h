@@ -6,7 +6,7 @@
 class RemoteSoundIntEightBit : public RemoteIntEightBit
 {
 public:
-    RemoteSoundIntEightBit (const juce::String& name, Patch* ownerPatch, const juce::String& slotName,
+    RemoteSoundIntEightBit (const juce::String& name, IZDataOwner* ownerPatch, const juce::String& slotName,
                             int value, int offset, int parameterNumber, int secondParameterNumber,
                             int soundSlot);
 

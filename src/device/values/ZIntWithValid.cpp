@@ -1,7 +1,6 @@
 #include "ZIntWithValid.h"
 
 #include "base/KVClock.h"
-#include "patches/record/Patch.h"
 
 namespace
 {
@@ -15,7 +14,7 @@ ZIntWithValid::ZIntWithValid (int v, int o)
 {
 }
 
-ZIntWithValid::ZIntWithValid (const juce::String& n, Patch* owner, const juce::String& slot,
+ZIntWithValid::ZIntWithValid (const juce::String& n, IZDataOwner* owner, const juce::String& slot,
                               int v, int o, bool isValidNow)
     : value (v), valid (isValidNow), offset (o), name (n), ownerPatch (owner), slotName (slot)
 {
@@ -235,12 +234,11 @@ void ZIntWithValid::notifyListeners()
 
 juce::String ZIntWithValid::getOwnerPropertyText()
 {
-    return ownerPatch != nullptr ? ownerPatch->getPropertyText (name, slotName) : juce::String();
+    return ownerPatch != nullptr ? ownerPatch->getOwnedValueText (name, slotName) : juce::String();
 }
 
 void ZIntWithValid::recordInOwnerPatch (int newValue, const juce::String& previousText)
 {
     if (ownerPatch != nullptr)
-        ownerPatch->setPropertyUndoable (name, Patch::propertyTextForValue (*this, newValue, offset),
-                                         previousText, slotName, nullptr);
+        ownerPatch->recordOwnedValueChange (*this, newValue, previousText);
 }

@@ -5,11 +5,11 @@
 #include <atomic>
 
 #include "IZDataFormatProxy.h"
+#include "IZDataOwner.h"
 #include "IZDataProxy.h"
 #include "IZDataUpdates.h"
 
 class CommandChannel;
-class Patch;
 
 /** An integer that mirrors a hardware parameter or a live status value.
 
@@ -87,14 +87,15 @@ public:
 
     const juce::String& getName() const noexcept            { return name; }
     const juce::String& getSlotName() const noexcept        { return slotName; }
-    Patch* getOwnerPatch() const noexcept                   { return ownerPatch; }
+    IZDataOwner* getOwner() const noexcept                  { return ownerPatch; }
+    int getOffset() const noexcept                          { return offset; }
 
     /** The last report held back by the hold-back window, -1 when none came. */
     int getPendingDeviceValue() const noexcept              { return pendingDeviceValue.load(); }
     juce::int64 getHoldBackUntilMs() const noexcept         { return holdBackUntilMs.load(); }
 
 protected:
-    ZIntWithValid (const juce::String& name, Patch* ownerPatch, const juce::String& slotName,
+    ZIntWithValid (const juce::String& name, IZDataOwner* ownerPatch, const juce::String& slotName,
                    int value, int offset, bool valid);
 
     /** Calls every listener in order; the array may change while they run. */
@@ -123,7 +124,7 @@ protected:
     std::atomic<int> minimum { 0 }, maximum { 127 };
     juce::Array<IZDataUpdates*> listeners;
     juce::String name;
-    Patch* ownerPatch = nullptr;
+    IZDataOwner* ownerPatch = nullptr;
     juce::String slotName;
     std::atomic<juce::int64> holdBackUntilMs { 0 };
     std::atomic<int> pendingDeviceValue { -1 };

@@ -1,7 +1,8 @@
 #include "UpdaterConfirmUpdateState.h"
 
 #include "firmware/FirmwareUpdater.h"
-#include "play/PlayModel.h"
+#include "base/IPlayModel.h"
+#include "base/KVCommandProcessor.h"
 
 void UpdaterConfirmUpdateState::enter()
 {

@@ -2,8 +2,8 @@
 
 #include "firmware/FirmwareUpdater.h"
 #include "firmware/FirmwareComm.h"
-#include "play/PlayModel.h"
-#include "engine/KVAudioProcessor.h"
+#include "base/IPlayModel.h"
+#include "base/KVContext.h"
 
 void UpdaterDoneState::enter()
 {
@@ -19,8 +19,8 @@ void UpdaterDoneState::enter()
     if (auto* playModel = updater.getPlayModel())
         playModel->initController();
 
-    if (auto* processor = context != nullptr ? context->getProcessor() : nullptr)
-        processor->setRxUnknownSince (juce::Time::currentTimeMillis());
+    if (context != nullptr)
+        context->setRxUnknownSince (juce::Time::currentTimeMillis());
 
     if (productionTest)
     {

@@ -1,6 +1,6 @@
 #include "patches/record/Patch.h"
 #include "PatchCsvColumns.h"
-#include "audio/hosting/InternalPluginFormat.h"
+#include "base/AppSettings.h"
 
 namespace
 {
@@ -170,8 +170,8 @@ void Patch::readCsvEnable (int block, const juce::StringArray& cells)
 
     if (cells[Columns::firstEnableColumn + block].equalsIgnoreCase ("On"))
     {
-        InternalPluginFormat format;
-        setSoundSlotPlugin (slotType, format.getDescription (InternalPluginFormat::hardwareSynth));
+        const auto hardwareSynth = AppSettings::getInstance()->getHardwareSynthDescription();
+        setSoundSlotPlugin (slotType, &hardwareSynth);
     }
     else
     {

@@ -7,7 +7,7 @@
 #include "base/MessageThreadCall.h"
 #include "base/UserPresenter.h"
 #include "base/KVContext.h"
-#include "play/PlayModel.h"
+#include "base/IPlayModel.h"
 
 namespace
 {
@@ -144,7 +144,7 @@ void PatchImporter::reset()
 
 IPatchPersistenceClient* PatchImporter::storeClient() const
 {
-    if (auto* playModel = context != nullptr ? context->getPlayModel() : nullptr)
+    if (auto* playModel = context != nullptr ? context->getPlayModelInterface() : nullptr)
         return playModel->getStoreClient();
 
     return nullptr;
@@ -641,7 +641,7 @@ void PatchImporter::installPatches()
                                    : juce::String ("Importing Patches...")) + "\n\n\n ");
     setProgress (-1.0);
 
-    auto* playModel = context != nullptr ? context->getPlayModel() : nullptr;
+    auto* playModel = context != nullptr ? context->getPlayModelInterface() : nullptr;
 
     if (deleteExisting)
     {

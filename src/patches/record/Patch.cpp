@@ -1156,6 +1156,17 @@ bool Patch::setPropertyUndoable (const juce::String& key, const juce::String& ne
     return target->perform (new PatchDoableAction (key, newText, oldText, slotName, this));
 }
 
+juce::String Patch::getOwnedValueText (const juce::String& name, const juce::String& slotName)
+{
+    return getPropertyText (name, slotName);
+}
+
+void Patch::recordOwnedValueChange (ZIntWithValid& value, int newValue, const juce::String& previousText)
+{
+    setPropertyUndoable (value.getName(), propertyTextForValue (value, newValue, value.getOffset()),
+                         previousText, value.getSlotName(), nullptr);
+}
+
 juce::String Patch::propertyTextForValue (ZIntWithValid& value, int newValue, int offset)
 {
     const auto& key = value.getName();

@@ -8,6 +8,7 @@
 #include "VgrSound.h"
 #include "device/values/IZDataFormatProxy.h"
 #include "device/values/IZDataProxy.h"
+#include "device/values/IZDataOwner.h"
 #include "device/values/IZDataUpdates.h"
 #include "device/values/KVModel.h"
 #include <functional>
@@ -39,7 +40,8 @@ class Patch : public KVModel,
               public IZDataProxy,
               public IZDataUpdates,
               public juce::AsyncUpdater,
-              public IInstrumentChangeCallback
+              public IInstrumentChangeCallback,
+              public IZDataOwner
 {
 public:
     /** Slot types of the slot operations. */
@@ -486,6 +488,10 @@ public:
         as the property of that value takes it.
     */
     static juce::String propertyTextForValue (ZIntWithValid& value, int newValue, int offset);
+
+    // IZDataOwner: the patch's and its sounds' values record their changes as property changes.
+    juce::String getOwnedValueText (const juce::String& name, const juce::String& slotName) override;
+    void recordOwnedValueChange (ZIntWithValid& value, int newValue, const juce::String& previousText) override;
 
     /** Puts the text through the property's type and sets it; false when the
         property table does not list the property.

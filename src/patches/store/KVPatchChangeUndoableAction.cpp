@@ -1,10 +1,10 @@
 #include "KVPatchChangeUndoableAction.h"
 
 #include "PatchPersistence.h"
-#include "play/PlayModel.h"
+#include "base/IPlayModel.h"
 
 KVPatchChangeUndoableAction::KVPatchChangeUndoableAction (int newIdx, int newTyp, int oldIdx, int oldTyp,
-                                                          PlayModel* c)
+                                                          IPlayModel* c)
     : newIndex (newIdx), newType (newTyp), oldIndex (oldIdx), oldType (oldTyp), client (c)
 {
 }

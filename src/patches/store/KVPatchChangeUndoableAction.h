@@ -3,7 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 class IPatchPersistenceClient;
-class PlayModel;
+class IPlayModel;
 
 /** A change of the play model's patch, kept in the patch store's history:
     undo goes back to the list and patch the play model had before, redo to
@@ -13,7 +13,7 @@ class PlayModel;
 class KVPatchChangeUndoableAction : public juce::UndoableAction
 {
 public:
-    KVPatchChangeUndoableAction (int newIndex, int newType, int oldIndex, int oldType, PlayModel* client);
+    KVPatchChangeUndoableAction (int newIndex, int newType, int oldIndex, int oldType, IPlayModel* client);
     ~KVPatchChangeUndoableAction() override;
 
     bool perform() override;
@@ -23,7 +23,7 @@ private:
     IPatchPersistenceClient* storeClient() const;
 
     juce::int32 newIndex, newType, oldIndex, oldType;
-    PlayModel* client;
+    IPlayModel* client;
 
     JUCE_DECLARE_NON_COPYABLE (KVPatchChangeUndoableAction)
 };

@@ -2,10 +2,10 @@
 
 #include "patches/record/Patch.h"
 #include "base/KVCommandProcessor.h"
-#include "play/PlayModel.h"
+#include "base/IPlayModel.h"
 
 PatchCopyDoableAction::PatchCopyDoableAction (const juce::XmlElement& after, const juce::XmlElement& before,
-                                              Patch* p, int type, int slot, PlayModel* model)
+                                              Patch* p, int type, int slot, IPlayModel* model)
     : afterElement (after), beforeElement (before), patch (p),
       listType (type), slotIndex (slot), playModel (model)
 {

@@ -3,7 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 class Patch;
-class PlayModel;
+class IPlayModel;
 
 /** Replacing a whole patch, undoably: the patch swaps between the XML it had
     before and after the change. A snapshot named "empty" stands for no patch
@@ -14,7 +14,7 @@ class PatchCopyDoableAction : public juce::UndoableAction
 public:
     /** Copies both elements. afterElement is restored by perform, beforeElement by undo. */
     PatchCopyDoableAction (const juce::XmlElement& afterElement, const juce::XmlElement& beforeElement,
-                           Patch* patch, int listType, int slotIndex, PlayModel* playModel);
+                           Patch* patch, int listType, int slotIndex, IPlayModel* playModel);
 
     bool perform() override;
     bool undo() override;
@@ -25,7 +25,7 @@ private:
     juce::XmlElement afterElement, beforeElement;
     Patch* patch;
     int listType, slotIndex;
-    PlayModel* playModel;
+    IPlayModel* playModel;
 
     JUCE_DECLARE_NON_COPYABLE (PatchCopyDoableAction)
 };

@@ -17,7 +17,7 @@
 class AppSettings;
 class SettingsFile;
 class Patch;
-class PlayModel;
+class IPlayModel;
 
 /** The list types by which the store's operations name a list. */
 enum PatchListType
@@ -386,7 +386,7 @@ public:
         software plug-in, or a copy that could not be made; true without a
         change when the user cancels or the patch is in the slot already.
     */
-    bool copyPatchToSlot (PlayModel* playModel, const juce::String& name, int sourceType, int targetType,
+    bool copyPatchToSlot (IPlayModel* playModel, const juce::String& name, int sourceType, int targetType,
                           int slot, juce::UndoManager* undoManager);
 
     /** Stamps the patch's modification time, copies it over a stored patch
@@ -413,7 +413,7 @@ public:
     /** Records the play model's change to patch index of the list type as an
         undoable step named "<new patch> from <previous patch>".
     */
-    void replacePatch (PlayModel* playModel, int index, int listType);
+    void replacePatch (IPlayModel* playModel, int index, int listType);
 
     /** The selection step of an undone or redone patch change: gotoListPatch
         while a deletion re-selects, otherwise changePatch without recording.

@@ -9,7 +9,7 @@
 #include "patches/record/Patch.h"
 #include "PatchCopyDoableAction.h"
 #include "patches/record/Sound.h"
-#include "play/PlayModel.h"
+#include "base/IPlayModel.h"
 
 namespace
 {
@@ -150,7 +150,7 @@ namespace
     }
 }
 
-bool PatchPersistence::copyPatchToSlot (PlayModel* playModel, const juce::String& name, int sourceType,
+bool PatchPersistence::copyPatchToSlot (IPlayModel* playModel, const juce::String& name, int sourceType,
                                         int targetType, int slot, juce::UndoManager* undo)
 {
     auto* source = findPatch (name);
@@ -452,7 +452,7 @@ void PatchPersistence::selectNoSoundPatchWhenNothingToUndo (IPatchPersistenceCli
 }
 
 //==============================================================================
-void PatchPersistence::replacePatch (PlayModel* playModel, int index, int listType)
+void PatchPersistence::replacePatch (IPlayModel* playModel, int index, int listType)
 {
     if (playModel == nullptr)
         return;

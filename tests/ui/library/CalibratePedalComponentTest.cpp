@@ -75,7 +75,7 @@ protected:
     void open()
     {
         simulator.rk4Device.clear();
-        processor->openAdcCalibrationTool();
+        CalibratePedalComponent::openFor (*processor);
         ASSERT_NE (wizard(), nullptr);
         ASSERT_TRUE (pumpUntil ([&] { return calibrationModeWrites().size() == 1; }));
     }

@@ -41,6 +41,12 @@ CalibratePedalComponent::CalibratePedalComponent (juce::LookAndFeel& lookAndFeel
     setPrompt ("Move pedal to its minimum setting.");
 }
 
+void CalibratePedalComponent::openFor (RK4Processor& processor)
+{
+    if (! processor.isCalibrationToolOpen())
+        processor.openAdcCalibrationTool (std::make_unique<CalibratePedalComponent> (processor.getDialogLookAndFeel(), processor));
+}
+
 CalibratePedalComponent::~CalibratePedalComponent()
 {
     prompt = nullptr;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "firmware/RK4Processor.h"
 
-class RK4Processor;
+#include <juce_gui_basics/juce_gui_basics.h>
 
 /** The "Calibrate Pedal" dialog's content: it walks the user through
     calibrating the RK-4's expression pedal. Move it to its minimum and take
@@ -15,11 +15,15 @@ class RK4Processor;
     only shows them and decides the step from them. However its dialog
     closes, its destructor takes the controller out of calibration mode.
 */
-class CalibratePedalComponent : public juce::Component,
-                                public juce::Button::Listener,
-                                public juce::AsyncUpdater
+class CalibratePedalComponent : public RK4Processor::CalibrationView,
+                                public juce::Button::Listener
 {
 public:
+    /** Opens the calibration dialog of the processor with a new view in its
+        look; nothing while one is open.
+    */
+    static void openFor (RK4Processor& processor);
+
     /** The look is the caller's and must outlive this view. */
     CalibratePedalComponent (juce::LookAndFeel& lookAndFeel, RK4Processor& processor);
     ~CalibratePedalComponent() override;

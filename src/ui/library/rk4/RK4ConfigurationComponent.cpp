@@ -1,4 +1,5 @@
 #include "RK4ConfigurationComponent.h"
+#include "CalibratePedalComponent.h"
 
 #include "base/KVClock.h"
 #include "base/KVContext.h"
@@ -503,7 +504,7 @@ void RK4ConfigurationComponent::buttonClicked (juce::Button* button)
     if (button == calibrateButton.get())
     {
         if (processor != nullptr)
-            processor->openAdcCalibrationTool();
+            CalibratePedalComponent::openFor (*processor);
     }
     else if (button == patchSelectToggle.get())
     {
