@@ -5,7 +5,6 @@
 #include "ui/host/strips/PluginWindow.h"
 #include "SoundSlotObj.h"
 #include "device/messages/CommunicationLog.h"
-#include "ui/look/SpriteSheet.h"
 
 #include <juce_events/juce_events.h>
 
@@ -28,14 +27,6 @@ void KVContext::addAlertMessage (const juce::String& text)
 
     if (auto* comLog = getCommunicationLog())
         comLog->addIfOn (text);
-}
-
-SpriteSheet* KVContext::getSpriteSheet()
-{
-    if (spriteSheet == nullptr)
-        spriteSheet = SpriteSheet::fromEmbeddedFrames ("PerformanceFrames.xml");
-
-    return spriteSheet.get();
 }
 
 void KVContext::setPluginWindow (std::unique_ptr<SoundSlotObj> window)

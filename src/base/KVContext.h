@@ -26,7 +26,6 @@ class RK4Channel;
 class KVUIController;
 class SoundSlotObj;
 class Patch;
-class SpriteSheet;
 
 /** Shows plain messages for models that have no view of their own. The user
     interface sets one on the context after start.
@@ -157,12 +156,6 @@ public:
     RK4Channel* getRk4Channel()                             { return getRK4Channel(); }
 
     //==============================================================================
-    /** The host views' packed pictures ("PerformanceFrames.xml"), filled on
-        first use and deleted with the context. Message thread only.
-    */
-    SpriteSheet* getSpriteSheet();
-
-    //==============================================================================
     /** The one open plug-in window; null when none is open. */
     SoundSlotObj* getPluginWindow() const noexcept          { return pluginWindow.get(); }
 
@@ -242,7 +235,6 @@ private:
     std::shared_ptr<std::atomic<bool>> alive;
 
     std::unique_ptr<SoundSlotObj> pluginWindow;
-    std::unique_ptr<SpriteSheet> spriteSheet;
 
     JUCE_DECLARE_NON_COPYABLE (KVContext)
 };
