@@ -4,7 +4,6 @@
 #include "play/PlayModel.h"
 #include "ui/host/strips/PluginWindow.h"
 #include "SoundSlotObj.h"
-#include "device/messages/CommunicationLog.h"
 
 #include <juce_events/juce_events.h>
 
@@ -25,8 +24,7 @@ void KVContext::addAlertMessage (const juce::String& text)
 {
     setProgressText (text);
 
-    if (auto* comLog = getCommunicationLog())
-        comLog->addIfOn (text);
+    addToCommunicationLog (text);
 }
 
 void KVContext::setPluginWindow (std::unique_ptr<SoundSlotObj> window)

@@ -120,6 +120,9 @@ public:
     virtual void setProgress (int position)                 { juce::ignoreUnused (position); }
     virtual void setProgressText (const juce::String& text) { juce::ignoreUnused (text); }
 
+    /** Appends the text to the communication log while it is on. */
+    virtual void addToCommunicationLog (const juce::String& text) { juce::ignoreUnused (text); }
+
     /** Asks the block processing to silence every note of the hosted sounds. */
     virtual void sendAllNotesOff() {}
 
