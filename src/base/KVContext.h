@@ -170,10 +170,21 @@ public:
     /** Opens the editor of the plug-in hosted in that sound slot (0 hold,
         1-4 sounds, 5 effect) of the patch's own graph, closing any open
         plug-in window first. False when the patch has no graph in the cache
-        or the slot no plug-in; true without a window when the plug-in has
-        no editor.
+        or the slot no plug-in, and when no opener is installed; true without
+        a window when the plug-in has no editor.
     */
     bool openPluginWindow (int slot, Patch* patch);
+
+    /** What openPluginWindow does once the open window is closed: makes the
+        window and returns openPluginWindow's result.
+    */
+    using PluginWindowOpener = bool (*) (KVContext& context, int slot, Patch* patch);
+
+    /** Sets the opener of every context. The window lives with the views, so
+        the program installs its opener once at start; null removes it.
+        Message thread only.
+    */
+    static void setPluginWindowOpener (PluginWindowOpener opener) noexcept;
 
     /** Deletes the open plug-in window, which stores its plug-in's state first. */
     void closePluginWindow();
