@@ -3,9 +3,11 @@
 #include "base/AppSettings.h"
 #include "MainAppWindow.h"
 #include "Splash.h"
+#include "base/KVContext.h"
 #include "base/UserPresenter.h"
 #include "engine/AudioModel.h"
 #include "play/PlayModel.h"
+#include "ui/host/strips/PluginWindow.h"
 
 standaloneApplication::standaloneApplication() = default;
 
@@ -20,6 +22,9 @@ standaloneApplication::~standaloneApplication()
 
 void standaloneApplication::initialise (const juce::String&)
 {
+    // Before the processor exists: it opens plug-in windows through this.
+    KVContext::setPluginWindowOpener (&PluginWindow::open);
+
     splash = std::make_unique<Splash>();
 
     // The application stays the splash's only owner: leaving the modal state

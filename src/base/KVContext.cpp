@@ -1,13 +1,12 @@
 #include "KVContext.h"
-#include "audio/graphs/PatchGraphSlots.h"
-#include "patches/record/Patch.h"
-#include "play/PlayModel.h"
-#include "ui/host/strips/PluginWindow.h"
 #include "SoundSlotObj.h"
-#include "device/messages/CommunicationLog.h"
-#include "ui/look/SpriteSheet.h"
 
 #include <juce_events/juce_events.h>
+
+namespace
+{
+    KVContext::PluginWindowOpener pluginWindowOpener = nullptr;
+}
 
 KVContext::KVContext()
     : controller (std::make_shared<std::atomic<KVUIController*>> (nullptr)),
@@ -26,16 +25,7 @@ void KVContext::addAlertMessage (const juce::String& text)
 {
     setProgressText (text);
 
-    if (auto* comLog = getCommunicationLog())
-        comLog->addIfOn (text);
-}
-
-SpriteSheet* KVContext::getSpriteSheet()
-{
-    if (spriteSheet == nullptr)
-        spriteSheet = SpriteSheet::fromEmbeddedFrames ("PerformanceFrames.xml");
-
-    return spriteSheet.get();
+    addToCommunicationLog (text);
 }
 
 void KVContext::setPluginWindow (std::unique_ptr<SoundSlotObj> window)
@@ -60,50 +50,21 @@ void KVContext::forgetPluginWindow (SoundSlotObj* window) noexcept
 
 juce::String KVContext::getPluginWindowPatchName() const
 {
-    if (auto* window = dynamic_cast<PluginWindow*> (pluginWindow.get()))
-        return window->getPatchName();
+    return pluginWindow != nullptr ? pluginWindow->getWindowPatchName() : juce::String();
+}
 
-    return {};
+void KVContext::setPluginWindowOpener (PluginWindowOpener opener) noexcept
+{
+    pluginWindowOpener = opener;
 }
 
 bool KVContext::openPluginWindow (int slot, Patch* patch)
 {
-    auto* playModel = getPlayModel();
-
     // Always closed first, even for the same slot: the old window stores its
     // plug-in's state on the way.
     closePluginWindow();
 
-    if (playModel == nullptr || patch == nullptr)
-        return false;
-
-    // The editor comes from the graph of the patch asked for, which need not
-    // be the current one: the window stores into the same graph's patch.
-    auto* graph = playModel->getPatchGraph (playModel->getCacheIndexOfPatch (patch));
-    auto* plugin = graph != nullptr ? graph->getPluginInstance (slot) : nullptr;
-
-    if (plugin == nullptr)
-        return false;
-
-    juce::AudioProcessorEditor* editor = nullptr;
-    {
-        const juce::ScopedLock sl (plugin->getCallbackLock());
-        editor = plugin->createEditorIfNeeded();
-    }
-
-    if (editor == nullptr)
-        return true;
-
-    auto window = std::make_unique<PluginWindow> (this, plugin->getName(), editor, slot, patch);
-    auto* opened = window.get();
-    setPluginWindow (std::move (window));
-
-    // Copies of the plug-in for the other strings follow its state while it is edited.
-    graph->startDuplicateSync (slot);
-
-    opened->setPatchName (patch->getName());
-    opened->toFront (true);
-    return true;
+    return pluginWindowOpener != nullptr && pluginWindowOpener (*this, slot, patch);
 }
 
 void KVContext::callOnMessageThread (std::function<void()> call)

@@ -27,7 +27,6 @@ class RK4Channel;
 class KVUIController;
 class SoundSlotObj;
 class Patch;
-class SpriteSheet;
 
 /** Shows plain messages for models that have no view of their own. The user
     interface sets one on the context after start.
@@ -128,6 +127,9 @@ public:
     virtual void setProgress (int position)                 { juce::ignoreUnused (position); }
     virtual void setProgressText (const juce::String& text) { juce::ignoreUnused (text); }
 
+    /** Appends the text to the communication log while it is on. */
+    virtual void addToCommunicationLog (const juce::String& text) { juce::ignoreUnused (text); }
+
     /** Asks the block processing to silence every note of the hosted sounds. */
     virtual void sendAllNotesOff() {}
 
@@ -164,12 +166,6 @@ public:
     RK4Channel* getRk4Channel()                             { return getRK4Channel(); }
 
     //==============================================================================
-    /** The host views' packed pictures ("PerformanceFrames.xml"), filled on
-        first use and deleted with the context. Message thread only.
-    */
-    SpriteSheet* getSpriteSheet();
-
-    //==============================================================================
     /** The one open plug-in window; null when none is open. */
     SoundSlotObj* getPluginWindow() const noexcept          { return pluginWindow.get(); }
 
@@ -181,10 +177,21 @@ public:
     /** Opens the editor of the plug-in hosted in that sound slot (0 hold,
         1-4 sounds, 5 effect) of the patch's own graph, closing any open
         plug-in window first. False when the patch has no graph in the cache
-        or the slot no plug-in; true without a window when the plug-in has
-        no editor.
+        or the slot no plug-in, and when no opener is installed; true without
+        a window when the plug-in has no editor.
     */
     bool openPluginWindow (int slot, Patch* patch);
+
+    /** What openPluginWindow does once the open window is closed: makes the
+        window and returns openPluginWindow's result.
+    */
+    using PluginWindowOpener = bool (*) (KVContext& context, int slot, Patch* patch);
+
+    /** Sets the opener of every context. The window lives with the views, so
+        the program installs its opener once at start; null removes it.
+        Message thread only.
+    */
+    static void setPluginWindowOpener (PluginWindowOpener opener) noexcept;
 
     /** Deletes the open plug-in window, which stores its plug-in's state first. */
     void closePluginWindow();
@@ -249,7 +256,6 @@ private:
     std::shared_ptr<std::atomic<bool>> alive;
 
     std::unique_ptr<SoundSlotObj> pluginWindow;
-    std::unique_ptr<SpriteSheet> spriteSheet;
 
     JUCE_DECLARE_NON_COPYABLE (KVContext)
 };

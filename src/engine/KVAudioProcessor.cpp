@@ -9,6 +9,7 @@
 #include "base/KVClock.h"
 #include "base/KVLog.h"
 #include "base/UserPresenter.h"
+#include "device/messages/CommunicationLog.h"
 #include "device/models/GlobalSettings.h"
 #include "device/models/GuitarNavigation.h"
 #include "device/models/GuitarStatus.h"
@@ -240,6 +241,12 @@ IPlayModel* KVAudioProcessor::getPlayModelInterface()
 CommunicationLog* KVAudioProcessor::getCommunicationLog()
 {
     return playModel != nullptr ? &playModel->getComLog() : nullptr;
+}
+
+void KVAudioProcessor::addToCommunicationLog (const juce::String& text)
+{
+    if (auto* comLog = getCommunicationLog())
+        comLog->addIfOn (text);
 }
 
 void KVAudioProcessor::setRk4Identified (bool identified)

@@ -176,6 +176,7 @@ public:
     void closeProgress() override;
     void setProgress (int position) override;
     void setProgressText (const juce::String& text) override;
+    void addToCommunicationLog (const juce::String& text) override;
     void sendAllNotesOff() override;
     juce::ChangeBroadcaster* getPatchUploadStartedBroadcaster() override;
 

@@ -98,3 +98,11 @@ void SpriteSheet::drawSprite (Graphics& g, int x, int y, int width, int height, 
 
     g.drawImage (picture, x, y, width, height, region.x, region.y, region.w, region.h, false);
 }
+
+//==============================================================================
+PerformanceSprites::PerformanceSprites()
+    : sheet (SpriteSheet::fromEmbeddedFrames ("PerformanceFrames.xml"))
+{
+}
+
+PerformanceSprites::~PerformanceSprites() = default;

@@ -59,3 +59,23 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpriteSheet)
 };
+
+/** The host views' packed pictures ("PerformanceFrames.xml"). Every view that
+    draws from them holds a juce::SharedResourcePointer<PerformanceSprites>:
+    the sheet is loaded when the first one is made and deleted with the last,
+    so a view may draw from it for as long as it holds its pointer. Message
+    thread only.
+*/
+class PerformanceSprites
+{
+public:
+    PerformanceSprites();
+    ~PerformanceSprites();
+
+    const SpriteSheet& getSheet() const noexcept            { return *sheet; }
+
+private:
+    std::unique_ptr<SpriteSheet> sheet;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PerformanceSprites)
+};

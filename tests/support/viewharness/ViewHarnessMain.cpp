@@ -5,6 +5,9 @@
 // until its windows are closed.
 #include "support/ViewHarness.h"
 
+#include "base/KVContext.h"
+#include "ui/host/strips/PluginWindow.h"
+
 #include <iostream>
 
 namespace
@@ -45,6 +48,7 @@ int main (int argc, char** argv)
     juce::JUCEApplicationBase::createInstance = &noApplication;
     juce::ScopedJuceInitialiser_GUI juce;
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    KVContext::setPluginWindowOpener (&PluginWindow::open);
 
     int result = 0;
     {

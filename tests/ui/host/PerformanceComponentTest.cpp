@@ -229,9 +229,10 @@ TEST_F (PerformanceComponentTest, InfoAndWarningAlertsGoThroughThePresenter)
 
 TEST_F (PerformanceComponentTest, LogoFlagOneDrawsNoLogo)
 {
-    auto* sheet = processor().getSpriteSheet();
-    const auto logo = sheet->findSprite ("quillonlogo");
-    const auto groove = sheet->findSprite ("recessedgroove");
+    // Shares the sheet the view holds and draws from.
+    juce::SharedResourcePointer<PerformanceSprites> sprites;
+    const auto logo = sprites->getSheet().findSprite ("quillonlogo");
+    const auto groove = sprites->getSheet().findSprite ("recessedgroove");
     ASSERT_EQ (juce::Point<int> (logo.oX, logo.oY), juce::Point<int> (891, 50));
 
     const auto withLogo = paintOf (*view);

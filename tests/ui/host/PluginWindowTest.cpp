@@ -121,6 +121,20 @@ TEST_F (PluginWindowTest, NothingOpensForAnEmptySlotAPatchWithoutAGraphOrAPlugin
     }
 }
 
+TEST_F (PluginWindowTest, WithoutAnOpenerTheOpenWindowClosesAndNoneOpens)
+{
+    ASSERT_TRUE (processor->openPluginWindow (Patch::sound1Slot, patch ("Hw")));
+    ASSERT_NE (window(), nullptr);
+
+    KVContext::setPluginWindowOpener (nullptr);
+    const bool opened = processor->openPluginWindow (Patch::sound1Slot, patch ("Hw"));
+    KVContext::setPluginWindowOpener (&PluginWindow::open);
+
+    EXPECT_FALSE (opened);
+    EXPECT_EQ (window(), nullptr);
+    EXPECT_TRUE (processor->getPluginWindowPatchName().isEmpty());
+}
+
 TEST_F (PluginWindowTest, AnInstrumentSlotShowsItsParametersLeftOfTheEditor)
 {
     auto* hw = patch ("Hw");

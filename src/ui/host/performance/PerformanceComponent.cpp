@@ -23,7 +23,6 @@
 #include "ui/host/readouts/FretboardComponent.h"
 #include "ui/host/readouts/PatchReadout.h"
 #include "ui/host/readouts/SetupComponent.h"
-#include "ui/look/SpriteSheet.h"
 #include "ui/host/strips/EffectStripComponent.h"
 #include "ui/host/strips/FaderStripComponent.h"
 #include "ui/host/strips/InstrumentStripComponent.h"
@@ -295,11 +294,9 @@ void PerformanceComponent::paint (Graphics& g)
 
     if (logoFlag == 0)
     {
-        if (auto* sheet = context->getSpriteSheet())
-        {
-            sheet->drawSpriteAtOwnPosition (g, "quillonlogo");
-            sheet->drawSpriteAtOwnPosition (g, "recessedgroove");
-        }
+        const auto& sheet = sprites->getSheet();
+        sheet.drawSpriteAtOwnPosition (g, "quillonlogo");
+        sheet.drawSpriteAtOwnPosition (g, "recessedgroove");
     }
 
     const auto frame = getFramePicture();

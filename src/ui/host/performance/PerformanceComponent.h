@@ -6,6 +6,7 @@
 #include "play/PlayModel.h"
 #include "ui/look/KVGlowyLookAndFeel.h"
 #include "ui/look/KVMenuBarLookAndFeel.h"
+#include "ui/look/SpriteSheet.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -246,6 +247,7 @@ private:
     juce::ApplicationCommandManager commandManager;
     AudioModel* audioModel = nullptr;
     juce::Image background;
+    juce::SharedResourcePointer<PerformanceSprites> sprites;
     std::unique_ptr<EncoderReadout> encoderReadout;
     std::unique_ptr<PatchReadout> patchReadout;
     std::unique_ptr<FretboardComponent> fretboard;

@@ -5,7 +5,6 @@
 #include "audio/graphs/PatchMixer.h"
 #include "patches/record/Patch.h"
 #include "play/PlayModel.h"
-#include "ui/look/SpriteSheet.h"
 
 #include <cmath>
 
@@ -160,9 +159,7 @@ void FaderStripComponent::paint (Graphics& g)
 {
     PanelComponent::paint (g);
 
-    if (context != nullptr)
-        if (auto* sheet = context->getSpriteSheet())
-            sheet->drawSprite (g, 4, meter.getY() - 12, meter.getWidth() + 18, meter.getHeight() + 18, "StripMeterBG");
+    sprites->getSheet().drawSprite (g, 4, meter.getY() - 12, meter.getWidth() + 18, meter.getHeight() + 18, "StripMeterBG");
 
     if (fader == nullptr || ! fader->isEnabled())
         return;

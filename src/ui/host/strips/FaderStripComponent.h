@@ -2,6 +2,7 @@
 
 #include "Fader.h"
 #include "ui/look/PanelComponent.h"
+#include "ui/look/SpriteSheet.h"
 #include "StripMeter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -113,5 +114,7 @@ protected:
     PlayModel* playModel;
 
 private:
+    juce::SharedResourcePointer<PerformanceSprites> sprites;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FaderStripComponent)
 };

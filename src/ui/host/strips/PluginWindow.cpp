@@ -9,6 +9,42 @@
 #include "play/PlayModel.h"
 #include "ui/host/readouts/EncoderParamsComponent.h"
 
+bool PluginWindow::open (KVContext& context, int slot, Patch* patch)
+{
+    auto* playModel = context.getPlayModel();
+
+    if (playModel == nullptr || patch == nullptr)
+        return false;
+
+    // The editor comes from the graph of the patch asked for, which need not
+    // be the current one: the window stores into the same graph's patch.
+    auto* graph = playModel->getPatchGraph (playModel->getCacheIndexOfPatch (patch));
+    auto* plugin = graph != nullptr ? graph->getPluginInstance (slot) : nullptr;
+
+    if (plugin == nullptr)
+        return false;
+
+    juce::AudioProcessorEditor* editor = nullptr;
+    {
+        const juce::ScopedLock sl (plugin->getCallbackLock());
+        editor = plugin->createEditorIfNeeded();
+    }
+
+    if (editor == nullptr)
+        return true;
+
+    auto window = std::make_unique<PluginWindow> (&context, plugin->getName(), editor, slot, patch);
+    auto* opened = window.get();
+    context.setPluginWindow (std::move (window));
+
+    // Copies of the plug-in for the other strings follow its state while it is edited.
+    graph->startDuplicateSync (slot);
+
+    opened->setPatchName (patch->getName());
+    opened->toFront (true);
+    return true;
+}
+
 PluginWindow::PluginWindow (KVContext* c, const juce::String& name, juce::AudioProcessorEditor* e,
                             int slotNumber, Patch* p)
     : juce::DocumentWindow (name, juce::Colour (0xff555555), juce::DocumentWindow::closeButton, true),

@@ -13,7 +13,8 @@ class PlayModel;
     patch: for the pedal slot and the four splits with the slot's controller
     settings (EncoderParamsComponent) to its left, for the effect slot alone.
 
-    The context owns the one open window (KVContext::openPluginWindow). When
+    The context owns the one open window (KVContext::openPluginWindow, which
+    comes here through open). When
     the window goes, the plug-in's state is stored into the patch's sound
     slot and the patch is marked as having unsaved plug-in data; the close
     button warns about that first.
@@ -27,8 +28,18 @@ public:
                   int slot, Patch* patch);
     ~PluginWindow() override;
 
+    /** The context's plug-in window opener (KVContext::setPluginWindowOpener),
+        called once the open window is closed: shows the editor of the
+        plug-in in that slot of the patch's own graph in a new window, which
+        becomes the context's one window. False when the context has no play
+        model, there is no patch, the patch has no graph in the cache or the
+        slot no plug-in; true without a window when the plug-in has no editor.
+    */
+    static bool open (KVContext& context, int slot, Patch* patch);
+
     void setPatchName (const juce::String& name)            { patchName = name; }
     const juce::String& getPatchName() const noexcept       { return patchName; }
+    juce::String getWindowPatchName() const override        { return patchName; }
 
     int getSlot() const noexcept                            { return slot; }
     EncoderParamsComponent* getParameters() const noexcept  { return parameters.get(); }

@@ -20,7 +20,7 @@ PatchDiffComponent::PatchDiffComponent (KVCommandClient* ownerToUse, Patch* patc
                                               { 3, "New", 200 } });
 
     auto* context = owner != nullptr ? owner->getContext() : nullptr;
-    PatchTableFrame::addInstructionPanel (*this, context, groupLook, group, glare, label);
+    PatchTableFrame::addInstructionPanel (*this, groupLook, group, glare, label);
     PatchTableFrame::addTable (*this, table, *this, tableLook, *columns, 25);
 
     okButton = PatchTableFrame::makeOkButton (*this, "Closes the panel. ", *this);

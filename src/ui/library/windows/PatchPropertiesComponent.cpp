@@ -20,7 +20,7 @@ PatchPropertiesComponent::PatchPropertiesComponent (PlayModel* playModelToUse, K
                                               { 2, "Property Value", 300 } });
 
     auto* context = owner != nullptr ? owner->getContext() : nullptr;
-    PatchTableFrame::addInstructionPanel (*this, context, groupLook, group, glare, label);
+    PatchTableFrame::addInstructionPanel (*this, groupLook, group, glare, label);
     PatchTableFrame::addTable (*this, table, *this, tableLook, *columns, 25);
 
     setSize (600, 544);

@@ -23,7 +23,7 @@ PatchSyncComponent::PatchSyncComponent (KVCommandClient* ownerToUse, juce::UndoM
                                               { 2, "Previous", 400 },
                                               { 3, "New", 400 } });
 
-    PatchTableFrame::addInstructionPanel (*this, getContext(), groupLook, group, glare, label);
+    PatchTableFrame::addInstructionPanel (*this, groupLook, group, glare, label);
     PatchTableFrame::addTable (*this, table, *this, tableLook, *columns, 35);
 
     okButton = PatchTableFrame::makeOkButton (*this, "Saves the selections to the computer and sends them to the device if changed. ",

@@ -21,7 +21,7 @@ namespace PatchTableFrame
         return element;
     }
 
-    void addInstructionPanel (juce::Component& view, KVContext* context, juce::LookAndFeel& groupLook,
+    void addInstructionPanel (juce::Component& view, juce::LookAndFeel& groupLook,
                               std::unique_ptr<juce::GroupComponent>& group, std::unique_ptr<Glare>& glare,
                               std::unique_ptr<juce::Label>& label)
     {
@@ -29,7 +29,7 @@ namespace PatchTableFrame
         group->setLookAndFeel (&groupLook);
         view.addAndMakeVisible (group.get());
 
-        glare = std::make_unique<Glare> (context != nullptr ? context->getSpriteSheet() : nullptr, "ReadoutBGGlare");
+        glare = std::make_unique<Glare> ("ReadoutBGGlare");
         glare->setInterceptsMouseClicks (false, false);
         view.addAndMakeVisible (glare.get());
 

@@ -29,7 +29,7 @@ namespace PatchTableFrame
         clicks) and an empty, centred white label, added to the view in that
         order.
     */
-    void addInstructionPanel (juce::Component& view, KVContext* context, juce::LookAndFeel& groupLook,
+    void addInstructionPanel (juce::Component& view, juce::LookAndFeel& groupLook,
                               std::unique_ptr<juce::GroupComponent>& group, std::unique_ptr<Glare>& glare,
                               std::unique_ptr<juce::Label>& label);
 
