@@ -6,7 +6,7 @@ packages=(build-essential cmake pkg-config juce-modules-source juce-tools fst-de
           libasound2-dev libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev
           libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth fonts-dejavu-core
-          x11-apps imagemagick openssl ccache lld ninja-build)
+          x11-apps imagemagick openssl ccache lld ninja-build python3)
 
 missing=()
 for p in "${packages[@]}"; do
