@@ -15,6 +15,7 @@
 #include "audio/graphs/PatchGraphSlots.h"
 #include "patches/record/Patch.h"
 #include "play/PlayModel.h"
+#include "ui/host/strips/PluginWindow.h"
 
 #include <set>
 
@@ -202,4 +203,23 @@ TEST_F (HardwareSynthEndToEndTest, TheGuitarsStringsPlayTheChosenOutputEachOnIts
     pumpMessages (300);
     EXPECT_EQ (playing (*otherSynth), everyStringOnItsChannel());
     EXPECT_TRUE (chosenSynth->getSent().empty());
+}
+
+TEST_F (HardwareSynthEndToEndTest, TheRunningProgramOpensTheEditorOfTheCurrentPatchsSound)
+{
+    // The window lives with the views, so the context reaches it through an
+    // opener. Here only the program's own start can install one.
+    struct RestoreOpener { ~RestoreOpener() { KVContext::setPluginWindowOpener (&PluginWindow::open); } } restore;
+    KVContext::setPluginWindowOpener (nullptr);
+
+    startPlaying();
+    auto* patch = playModel().getCurrentPatch();
+    ASSERT_NE (patch, nullptr);
+
+    ASSERT_TRUE (processor()->openPluginWindow (1, patch));
+    EXPECT_NE (dynamic_cast<PluginWindow*> (processor()->getPluginWindow()), nullptr) << "the hardware synth has an editor";
+    EXPECT_EQ (processor()->getPluginWindowPatchName(), patch->getName());
+
+    processor()->closePluginWindow();
+    EXPECT_EQ (processor()->getPluginWindow(), nullptr);
 }
