@@ -20,6 +20,8 @@
 #include "patches/lists/SlottedRefPatchList.h"
 #include "IPlayModelUpdates.h"
 
+#include <iostream>
+
 namespace
 {
     std::atomic<int> instanceCounter { 0 };
@@ -470,6 +472,8 @@ bool PlayModel::saveComLog (const juce::String& name)
 
 void PlayModel::cleanupBeforeQuit()
 {
+    std::cout << "setting INIT_MODE to simple in cleanupBeforeQuit()\n" << std::flush;
+
     auto* channel = context_ != nullptr ? context_->getCommandChannel() : nullptr;
 
     if (channel == nullptr)

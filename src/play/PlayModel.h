@@ -319,6 +319,9 @@ public:
     */
     bool restoreCurrentPatch (Patch* patch);
 
+    /** True while the patch is the one a restored state replaces at the next switch. */
+    bool isForcedRelease (const Patch* patch) const noexcept    { return patch != nullptr && patch == forcedReleasePatch_; }
+
     /** Loads the six slots, the mixer state, the channel ranges and the
         output volume of a patch into a cache slot's patch graph. A plug-in
         that fails to load ends the loading, drops the patch from the cache
@@ -1037,6 +1040,7 @@ private:
     std::unique_ptr<PatchExporter> exporter_;
     std::unique_ptr<PatchImporter> importer_;
     void endUploadWithErrors();
+    void endSingleSend();
     void checkUploadLink();
     // The store client's and the preferences' state.
     void syncCurrentPatchUse (const juce::String& patchName);

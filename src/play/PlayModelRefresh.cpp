@@ -282,6 +282,7 @@ void PlayModel::handleCommand (const juce::String& name, const juce::String& arg
     else if (name == "patchNameSent")
     {
         lastSentPatch_ = number;
+        endSingleSend();
 
         if (number == PatchMessages::selectedPatch)
             startTimer (uploadAckTimer, 10);
@@ -289,16 +290,12 @@ void PlayModel::handleCommand (const juce::String& name, const juce::String& arg
     else if (name == "patchNameFailed")
     {
         lastSentPatch_ = number;
+        endSingleSend();
         statusText ("Patch name send failed: " + argument);
         progressText ("Patch name send failed: " + argument);
 
         if (number == lastRefreshSlot)
-        {
-            statusText ("Upload done with errors.");
-            endUpload();
-            startTimer (closeProgressTimer, 3000);
-            triggerAsyncUpdate();
-        }
+            endUploadWithErrors();
     }
     else if (name == "doneSendingPatches")
     {

@@ -89,7 +89,8 @@ bool PlayModel::sendHardwareSlot (int slot, IKVAckClient* ackClient,
     const auto name = slots->getSlotName (slot);
 
     // A name held twice goes to its first slot: the hardware keeps one copy.
-    const int target = slots->findSlotOf (name);
+    // An empty slot is reported by its own number.
+    const int target = name.isEmpty() ? slot : slots->findSlotOf (name);
 
     auto* current = getCurrentPatch();
     auto* patch = name.isNotEmpty() && current != nullptr && current->getName() == name ? current
@@ -161,7 +162,16 @@ void PlayModel::endUploadWithErrors()
 
     resetFetchingState();
     startTimer (closeProgressTimer, 3000);
+    uploadFinishedBroadcaster.sendChangeMessage();
     triggerAsyncUpdate();
+}
+
+void PlayModel::endSingleSend()
+{
+    // A patch sent on its own is over once its name is answered; the
+    // automatic download waits only while something is being sent.
+    if (! uploading_ && transferState_ == 2)
+        transferState_ = 3;
 }
 
 void PlayModel::checkUploadLink()

@@ -404,6 +404,21 @@ TEST_F (WholeProgramEndToEndTest, PatchesThatNeedInitialisingAreResetAndUploaded
     EXPECT_EQ (edited->getBendRangeForPatch(), 2);
 }
 
+TEST_F (WholeProgramEndToEndTest, AnUploadWhoseLastSlotIsRefusedEndsWithErrorsAndUncoversTheInterface)
+{
+    simulator.receiver.setPatchBody (495, SimulatedPeer::makeNameBody ("KV239", 12));
+    simulator.receiver.refuseNextUploads (239, 100);
+
+    startAndDownload();
+
+    ASSERT_TRUE (pumpUntil ([&] { return mainComponent().getInitialisingOverlay().isVisible(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return ! playModel().isUploading(); }, 60000));
+
+    EXPECT_EQ (simulator.receiver.countUploads (239), 6) << "sent up to the channel's limit";
+    EXPECT_EQ (playModel().getTransferState(), 3);
+    EXPECT_TRUE (pumpUntil ([&] { return ! mainComponent().getInitialisingOverlay().isVisible(); }));
+}
+
 TEST_F (WholeProgramEndToEndTest, ASilentLinkShowsTheNoControllerScreenUntilTheReceiverSpeaksAgain)
 {
     startConnected();

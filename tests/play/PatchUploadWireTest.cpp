@@ -178,11 +178,13 @@ TEST_F (PatchUploadWireTest, AnUploadThatCannotFinishEndsWithErrors)
         view.lines.clear();
         simulator.receiver.clearReceived();
 
+        ChangeCounter finishedNotices (playModel().uploadFinishedBroadcaster);
         playModel().sendHardwarePatches (&controller);
         c.fault();
 
         ASSERT_TRUE (runUntil ([this] { return controller.finished > 0; })) << trace();
         EXPECT_TRUE (view.has ("status: Upload done with errors.")) << trace();
+        EXPECT_TRUE (pumpUntil ([&] { return finishedNotices.count > 0; })) << "the live interface uncovers itself";
         EXPECT_FALSE (view.has ("status: Upload done."));
         EXPECT_FALSE (playModel().isUploading());
         EXPECT_EQ (playModel().uploadListType_, 2);
@@ -214,7 +216,7 @@ TEST_F (PatchUploadWireTest, SingleSlotSendsGoToTheFirstSlotOfTheName)
 
     EXPECT_TRUE (playModel().sendHardwareSlot (9, &playModel(), "patchSent", "9", "patchSentFailed", "9"));
     EXPECT_FALSE (playModel().sendHardwareSlot (11, &playModel(), "patchSent", "11", "patchSentFailed", "11"));
-    ASSERT_TRUE (runUntil ([this] { return trace().contains ("status: Error sending patch "); })) << trace();
+    EXPECT_TRUE (view.has ("status: Error sending patch 11")) << trace();
 
     // The patch of the current list entry goes to its slot when edited and sent.
     auto* edited = store().getPatchInHardwareSlot (30);
@@ -238,4 +240,58 @@ TEST_F (PatchUploadWireTest, CopyIntoTheHardwareListNeedsBothDevices)
     EXPECT_FALSE (playModel().copyPatchToSlot (store().getRk4List().getSlotName (0), 6, 6, 4, nullptr));
     EXPECT_TRUE (presenter.questions.empty()) << "no confirmation was asked for";
     EXPECT_TRUE (simulator.receiver.getUploadOrder().empty());
+}
+
+TEST_F (PatchUploadWireTest, ASinglePatchSendLetsTheAutomaticDownloadGoOnceItIsAnswered)
+{
+    // Firmware the program carries, so only a running transfer can hold the download back.
+    status().setReceiverVersion (188);
+    status().setControllerVersion (282);
+    ASSERT_TRUE (processor->isFirmwareCurrent());
+
+    ASSERT_TRUE (playModel().sendHardwareSlot (9, &playModel(), "patchSent", "9", "patchSentFailed", "9"));
+    EXPECT_EQ (playModel().getTransferState(), 2);
+
+    ASSERT_TRUE (runUntil ([this] { return playModel().getTransferState() != 2; }))
+        << "state " << playModel().getTransferState();
+
+    playModel().timerCallback (16);
+    EXPECT_TRUE (playModel().isFetching());
+}
+
+TEST_F (PatchUploadWireTest, CleanupBeforeQuitSaysSoAndWritesTheSimpleModeAtEachCall)
+{
+    auto simpleModeWrites = [this]
+    {
+        const auto wire = simulator.receiver.getReceivedBytes();
+        int count = 0;
+
+        for (size_t i = 0; i + 1 < wire.size(); ++i)
+            if (wire[i] == std::vector<juce::uint8> { 0xb7, 0x1f, 4 } && wire[i + 1] == std::vector<juce::uint8> { 0xb7, 0x3f, 0 })
+                ++count;
+
+        return count;
+    };
+
+    const juce::String line ("setting INIT_MODE to simple in cleanupBeforeQuit()\n");
+
+    // Each call says so and writes the simple mode again.
+    int writes = 0;
+
+    for (int call = 0; call < 2; ++call)
+    {
+        testing::internal::CaptureStdout();
+        playModel().cleanupBeforeQuit();
+        EXPECT_EQ (juce::String (testing::internal::GetCapturedStdout()), line);
+        EXPECT_TRUE (pumpUntil ([&] { return simpleModeWrites() > writes; })) << call;
+        writes = simpleModeWrites();
+    }
+
+    // Without a connection it only says so.
+    channel().close();
+    testing::internal::CaptureStdout();
+    playModel().cleanupBeforeQuit();
+    EXPECT_EQ (juce::String (testing::internal::GetCapturedStdout()), line);
+    pumpMessages (50);
+    EXPECT_EQ (simpleModeWrites(), writes);
 }
