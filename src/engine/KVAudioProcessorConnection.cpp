@@ -449,7 +449,8 @@ void KVAudioProcessor::listenToPatchSplitAndTranspose()
 
 void KVAudioProcessor::refreshSplitAndTranspose()
 {
-    if (currentPatch == nullptr)
+    // A patch about to be replaced by a restored state no longer decides what plays.
+    if (currentPatch == nullptr || (playModel != nullptr && playModel->isForcedRelease (currentPatch)))
         return;
 
     if (auto* low = currentPatch->findValue ("splitLow"))

@@ -13,6 +13,8 @@
 #include "audio/graphs/PatchMixer.h"
 #include "audio/graphs/PatchSwitcher.h"
 #include "base/KVUIController.h"
+#include "patches/record/Patch.h"
+#include "patches/record/Sound.h"
 #include "patches/store/PatchPersistence.h"
 #include "play/PlayModel.h"
 
@@ -193,6 +195,37 @@ TEST_F (KVAudioProcessorTest, StateIsTheCurrentPatchAsBinaryXml)
     juce::AudioProcessor::copyXmlToBinary (other, otherBlock);
     processor->setStateInformation (otherBlock.getData(), (int) otherBlock.getSize());
     EXPECT_EQ (processor->getPendingPatch().getName(), "Restored");
+}
+
+TEST_F (KVAudioProcessorTest, APatchThatARestoredStateReplacesNoLongerSetsTheTransposes)
+{
+    auto* playModel = processor->getPlayModel();
+    ASSERT_TRUE (pumpUntil ([&] { return playModel->getCurrentPatch() != nullptr; }));
+    auto* patch = playModel->getCurrentPatch();
+    auto& transpose = patch->getSlot (Patch::sound1Slot).getTransposeValue();
+
+    auto setTranspose = [&] (int halfSteps)
+    {
+        transpose.takeStoredForm (halfSteps + transpose.getOffset());
+        processor->refreshSplitAndTranspose();
+    };
+
+    setTranspose (3);
+    ASSERT_EQ (processor->getSoundTranspose (0), 3) << "the current patch's transposes are followed";
+
+    // While an upload is armed the restored patch cannot take over at once,
+    // so the replaced patch stays current, marked to go at the next switch.
+    playModel->sendHardwarePatches (nullptr);
+    Patch restored;
+    restored.setStateFileBaseName ("Restored");
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (*restored.writeToXmlWithState(), state);
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_EQ (playModel->getCurrentPatch(), patch);
+    ASSERT_TRUE (playModel->isForcedRelease (patch));
+
+    setTranspose (5);
+    EXPECT_EQ (processor->getSoundTranspose (0), 3);
 }
 
 TEST_F (KVAudioProcessorTest, StatusTextsAndChannelTrafficReachTheCommunicationLogOnlyWhileItIsOn)
