@@ -270,8 +270,8 @@ void KVAudioProcessor::notifyHost (const juce::String& name)
 bool KVAudioProcessor::getFootControllerFirmwareVersion (int& major, int& minor)
 {
     auto* channel = getRK4Channel();
-    major = channel != nullptr ? channel->firmwareMajor : 0;
-    minor = channel != nullptr ? channel->firmwareMinor : 0;
+    major = channel != nullptr ? channel->firmwareMajor.load() : 0;
+    minor = channel != nullptr ? channel->firmwareMinor.load() : 0;
     return channel != nullptr;
 }
 

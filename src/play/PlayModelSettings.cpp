@@ -111,7 +111,7 @@ void PlayModel::buildSystemInfoReport (juce::String& report)
             lines.add ("RK-4 version: " + rk4->formatDeviceVersion());
 
         if (rk4->bootloaderMajor > 0)
-            lines.add ("RK-4 Bootloader version: " + juce::String (rk4->bootloaderMajor) + "." + juce::String (rk4->bootloaderMinor));
+            lines.add ("RK-4 Bootloader version: " + juce::String (rk4->bootloaderMajor.load()) + "." + juce::String (rk4->bootloaderMinor.load()));
     }
 
     lines.add ("Controller Radio Channel: " + juce::String (validValueOr (globalSettings_, "controllerRadioChannel")));

@@ -448,5 +448,5 @@ bool KVChannel::isBootloaderRecent()      { return bootloaderCapable; }
 
 juce::String KVChannel::formatDeviceVersion() const
 {
-    return juce::String (firmwareMajor) + "." + juce::String (firmwareMinor);
+    return juce::String (firmwareMajor.load()) + "." + juce::String (firmwareMinor.load());
 }

@@ -82,6 +82,7 @@ public:
     void setSuspended (bool shouldBeSuspended);
     void takeIncoming (juce::MidiBuffer& buffer)     { input.takeIncoming (buffer); }
     void enableAutoConnect (bool flag) noexcept      { autoConnect = flag; }
+    bool isAutoConnectEnabled() const noexcept       { return autoConnect; }
     void setStatusModel (GuitarStatus* model) noexcept { statusModel = model; }
     void requestClose() noexcept                     { closeRequested = true; }
 
@@ -95,11 +96,13 @@ public:
     std::atomic<IKVAckClient*> exclusiveAckClient { nullptr };
     int requestedDeviceId = -1;
 
-    /** Written by the foot-controller processor from the device's replies. */
-    bool inBootloader = false;
-    int bootloaderMajor = -1, bootloaderMinor = -1;
-    int firmwareMajor = -1, firmwareMinor = -1;
-    int hardwareMajor = -1, hardwareMinor = -1;
+    /** Written by the foot-controller processor from the device's replies,
+        in the block processing; read on the message thread.
+    */
+    std::atomic<bool> inBootloader { false };
+    std::atomic<int> bootloaderMajor { -1 }, bootloaderMinor { -1 };
+    std::atomic<int> firmwareMajor { -1 }, firmwareMinor { -1 };
+    std::atomic<int> hardwareMajor { -1 }, hardwareMinor { -1 };
     /** The last value of each controller the device sent, -1 until one arrives:
         written by the block processing, read by views on the message thread.
     */

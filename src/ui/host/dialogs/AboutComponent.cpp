@@ -159,7 +159,7 @@ void AboutComponent::refreshInfo()
             text << "RK-4 version: " << rk4->formatDeviceVersion() << "\n\n";
 
         if (rk4->bootloaderMajor > 0)
-            text << "RK-4 BL version: " << rk4->bootloaderMajor << "." << rk4->bootloaderMinor << "\n\n";
+            text << "RK-4 BL version: " << rk4->bootloaderMajor.load() << "." << rk4->bootloaderMinor.load() << "\n\n";
     }
 
     if (serviceMode && firmwareStatus.isNotEmpty())
