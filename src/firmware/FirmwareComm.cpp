@@ -253,6 +253,11 @@ void FirmwareComm::timerCallback()
             openFootControllerForInit();
             break;
 
+        case 34: case 42:
+            // No INIT answer, or the ports never came back after the bootloader entry.
+            handleTimeout (current);
+            break;
+
         case 37:
             if (client != nullptr)
                 client->replugRequested (37);
@@ -263,8 +268,7 @@ void FirmwareComm::timerCallback()
             break;
 
         case 39:
-            setState (40);
-            finishJobs();
+            endFootControllerJob (40);
             break;
 
         default:
@@ -288,8 +292,7 @@ void FirmwareComm::changeListenerCallback (juce::ChangeBroadcaster* source)
     {
         if (current == 39)
         {
-            setState (41);
-            finishJobs();
+            endFootControllerJob (41);
         }
         else if (current == 42)
         {
@@ -470,13 +473,21 @@ bool FirmwareComm::startNextJob()
             return false;
         }
 
-        if (deviceKind == 1)
-            return requestControllerVersion();
-
         if (deviceKind == 3)
+        {
             footControllerIdRequests = 0;
+            replugChecks = 0;
+        }
 
-        return beginTransfer();
+        const bool started = deviceKind == 1 ? requestControllerVersion() : beginTransfer();
+
+        // An armed job whose first request cannot go out (a channel that
+        // refuses it) ends now, as its device's time-out, so the list goes on
+        // and the client hears how it ended.
+        if (! started && current == 1)
+            handleTimeout (current);
+
+        return started;
     }
 
     if (current == 33)
@@ -716,7 +727,7 @@ void FirmwareComm::handleBootloaderIdentity (const Reply& reply)
 void FirmwareComm::sendInit (int model)
 {
     log ("Firmware update: Sending update INIT. ");
-    startTimer (initDeadlineMs);
+    startTimer (deviceKind == 3 ? footControllerInitDeadlineMs : initDeadlineMs);
     sendBlock (makeInit (model, (int) image.getSize()), false);
 }
 
@@ -936,17 +947,23 @@ void FirmwareComm::checkReplugged()
 {
     if (footControllerChannel != nullptr && footControllerChannel->isInitialised())
     {
-        setState (41);
-        finishJobs();
+        endFootControllerJob (41);
     }
     else if (footControllerIdRequests > 0)
     {
-        setState (40);
-        finishJobs();
+        endFootControllerJob (40);
     }
     else if (footControllerChannel == nullptr || ! footControllerChannel->isConnected())
     {
+        // The cable may still be out: look again, but not for ever.
+        if (++replugChecks >= maxReplugChecks)
+        {
+            endFootControllerJob (40);
+            return;
+        }
+
         openPorts();
+        startTimer (8000);
     }
     else if (requestIdentity (3))
     {
@@ -955,9 +972,19 @@ void FirmwareComm::checkReplugged()
     }
     else
     {
-        setState (40);
-        finishJobs();
+        endFootControllerJob (40);
     }
+}
+
+void FirmwareComm::endFootControllerJob (int endState)
+{
+    stopTimer();
+    setState (endState);
+
+    if (footControllerChannel != nullptr)
+        footControllerChannel->enableAutoConnect (true);
+
+    nextJob();
 }
 
 void FirmwareComm::openFootControllerForInit()
@@ -1109,6 +1136,8 @@ void FirmwareComm::nextJob()
 
     if (jobIndex < jobs.size())
     {
+        // Every job starts from the armed state, whichever way the last one ended.
+        arm();
         startNextJob();
     }
     else

@@ -120,6 +120,11 @@ public:
     static constexpr int maxResends = 100, maxRefusals = 100, maxFootControllerIdRequests = 100;
     static constexpr int maxControllerRetries = 3;
 
+    /** The foot controller's INIT answer comes after it erased its memory;
+        its reconnection after END is looked for this many times, 8 s apart.
+    */
+    static constexpr int footControllerInitDeadlineMs = 4000, maxReplugChecks = 8;
+
 private:
     struct Job
     {
@@ -153,6 +158,7 @@ private:
     // Foot controller after END
     void checkReplugged();
     void openFootControllerForInit();
+    void endFootControllerJob (int endState);
 
     // Whole-image path
     bool requestControllerVersion();
@@ -211,6 +217,7 @@ private:
     int lastParameterNumber = -1;
     RK4Channel* footControllerChannel = nullptr;
     int footControllerIdRequests = 0;
+    int replugChecks = 0;
     KVContext* context;
     int controllerRetries = 0;
     NotificationHost* logHost = nullptr;

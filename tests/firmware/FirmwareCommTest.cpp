@@ -287,6 +287,93 @@ TEST_F (FirmwareCommTest, ReceiverInBootloaderWithoutAnyPageSizeEndsAsTimeoutIns
     simulator.receiver.setInterceptor (nullptr);
 }
 
+TEST_F (FirmwareCommTest, AJobThatCannotStartEndsAsItsDevicesTimeOutAndTheOtherJobStillRuns)
+{
+    // No RK-4 is plugged in: its channel refuses the identity request.
+    connectReceiver();
+    const auto image = makeImage (3000);
+
+    for (bool footControllerFirst : { true, false })
+    {
+        SCOPED_TRACE (footControllerFirst ? "foot controller first" : "receiver first");
+        bootloader = nullptr;
+        auto& device = makeBootloader (simulator.receiver, standardReceiverBootloader());
+        client = {};
+        comm.setClient (&client);
+        comm.clearJobs();
+
+        if (footControllerFirst)
+            comm.addJob (FirmwareComm::footController, makeImage (2000, 3));
+
+        comm.addJob (FirmwareComm::receiver, image);
+
+        if (! footControllerFirst)
+            comm.addJob (FirmwareComm::footController, makeImage (2000, 3));
+
+        comm.attachToChannels();
+        comm.setState (1);
+        EXPECT_EQ (comm.startNextJob(), ! footControllerFirst);
+        ASSERT_TRUE (runUntilFinished());
+
+        EXPECT_EQ (client.finishedCalls, 1);
+        EXPECT_EQ (client.finishedWith, 1);
+        EXPECT_TRUE (client.reported (23, 1));
+        EXPECT_EQ (device.getReceivedImage(), bytesOf (image));
+        EXPECT_TRUE (rk4.isAutoConnectEnabled());
+    }
+}
+
+TEST_F (FirmwareCommTest, AFootControllerThatStopsAnsweringEndsItsJobInsteadOfWaitingForEver)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (SimulatedBootloader&)> fault;
+    };
+
+    // Either way the INIT sent after the bootloader entry is never answered.
+    const Case cases[] =
+    {
+        { "it falls silent at INIT", [] (SimulatedBootloader& d) { d.silenceAt (Step::init); } },
+        { "it is unplugged after its bootloader entry", {} },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        simulator.rk4.setSilent (false);
+        connectFootController();
+        auto& device = makeBootloader (simulator.rk4, footControllerBootloader());
+
+        if (c.fault)
+            c.fault (device);
+
+        client = {};
+        deadlines.clear();
+        startJob (FirmwareComm::footController, makeImage (3000, 5));
+
+        if (! c.fault)
+        {
+            ASSERT_TRUE (runUntil ([this] { return comm.getState() == 33; }));
+            simulator.unplugRK4();
+        }
+
+        ASSERT_TRUE (runUntilFinished (150, 100));
+
+        EXPECT_EQ (client.finishedWith, 0);
+        EXPECT_TRUE (hadDeadline (34, FirmwareComm::footControllerInitDeadlineMs));
+        EXPECT_TRUE (rk4.isAutoConnectEnabled());
+
+        comm.setClient (nullptr);
+        comm.setState (0);
+        comm.stopTimer();
+        bootloader = nullptr;
+        simulator.unplugRK4();
+        rk4.close();
+        pumpMessages (50);
+    }
+}
+
 TEST_F (FirmwareCommTest, ImagesTheSizeFieldCannotCarryAreRefusedBeforeAnythingIsSent)
 {
     connectReceiver();

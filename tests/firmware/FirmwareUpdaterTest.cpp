@@ -62,6 +62,17 @@ protected:
         ASSERT_TRUE (pumpUntil ([&] { int v = 0; return status.getReceiverVersion (v) && v == receiverVersion; }));
     }
 
+    /** A receiver at 1.80 behind which the controller runs the carried 2.82. */
+    SimulatedBootloader& connectOutdatedReceiver()
+    {
+        connectReceiver();
+        auto config = standardReceiverBootloader();
+        config.runningUnits[1] = config.updatedUnits[1] = { 16, 1, 2, 82, 1, 0 };
+        auto& device = makeBootloader (simulator.receiver, config);
+        identify (180);
+        return device;
+    }
+
     juce::String stateName() const                      { return updater->getCurrentState().getName(); }
     const UserPresenter::Question& lastQuestion() const  { return presenter.questions.back(); }
 
@@ -78,11 +89,7 @@ protected:
 //==============================================================================
 TEST_F (FirmwareUpdaterTest, OutdatedReceiverIsAskedForThenUpdatedWithTheCarriedImage)
 {
-    connectReceiver();
-    auto config = standardReceiverBootloader();
-    config.runningUnits[1] = config.updatedUnits[1] = { 16, 1, 2, 82, 1, 0 };
-    auto& device = makeBootloader (simulator.receiver, config);
-    identify (180);
+    auto& device = connectOutdatedReceiver();
 
     auto& u = makeUpdater();
     EXPECT_FALSE (u.restart());     // the initial state is current, not the resting one
@@ -152,6 +159,36 @@ TEST_F (FirmwareUpdaterTest, ReceiverJobThatTimesOutEndsWithItsErrorCodeAndQuits
 
     ASSERT_TRUE (presenter.press ("Close Korvelline"));
     EXPECT_EQ (u.quits, 1);
+}
+
+TEST_F (FirmwareUpdaterTest, AJobWhoseRequestIsRefusedFailsVisiblyAndAPassFromTheStartThenSucceeds)
+{
+    auto& device = connectOutdatedReceiver();
+
+    auto& u = makeUpdater();
+    u.start();
+    ASSERT_TRUE (presenter.press ("Update"));
+
+    // The channel refuses the transfer's first request.
+    channel.setSuspended (true);
+    ASSERT_TRUE (presenter.press ("Begin "));
+    ASSERT_TRUE (runUntilState ("UpdaterFailedState"));
+    EXPECT_EQ (lastQuestion().message, "The firmware has failed to update properly. Please restart the application "
+                                       "to restart the update process.\nError Code: 4200000");
+    EXPECT_FALSE (comm.isBusy());
+
+    // Started again from its first state, the updater asks again and the update goes through.
+    channel.setSuspended (false);
+    identify (180);
+    u.makeCurrent (u.getState (FirmwareUpdater::initial));
+    u.getCurrentState().enter();
+    ASSERT_TRUE (presenter.press ("Update"));
+    ASSERT_TRUE (presenter.press ("Begin "));
+    ASSERT_TRUE (runUntilState ("UpdaterEndState"));
+
+    const auto& carried = FirmwareImages::get (FirmwareImages::Id::standardReceiver);
+    EXPECT_EQ (device.getReceivedImage(), bytesOf (carried.toMemoryBlock()));
+    EXPECT_EQ (u.getErrorFlags(), 0);
 }
 
 TEST_F (FirmwareUpdaterTest, RefusingEitherQuestionQuits)

@@ -10,8 +10,13 @@ void UpdaterFailedState::enter()
     addButton ("Close Korvelline", 1, Key::escapeKey);
     showModal();
 
+    // The engine goes idle, so that a new pass can start (the RK-4's
+    // "Update needed" restarts the updater from its initial state).
     if (auto* engine = updater.getEngine())
+    {
         engine->detachFromChannels();
+        engine->returnToIdle();
+    }
 
     updater.resetImageSelections();
 }
