@@ -11,6 +11,7 @@ RemoteInt::RemoteInt (const juce::String& n, IZDataOwner* owner, const juce::Str
                       int v, int o, int parameter)
     : RemoteIntReadOnly (n, owner, slot, v, o),
       requestedValue (v),
+      confirmedValue (v),
       parameterNumber (parameter)
 {
 }
@@ -18,6 +19,7 @@ RemoteInt::RemoteInt (const juce::String& n, IZDataOwner* owner, const juce::Str
 RemoteInt::RemoteInt (const juce::String& n, IZDataOwner* owner, const juce::String& slot, RemoteInt& source)
     : RemoteIntReadOnly (n, owner, slot, source.getValue(), source.getOffset()),
       requestedValue (source.getValue()),
+      confirmedValue (source.getValue()),
       parameterNumber (source.getParameterNumber())
 {
     valid = source.isValid();
@@ -58,11 +60,19 @@ void RemoteInt::setValueUndoable (int newValue)
 
 bool RemoteInt::setFromDevice (int deviceValue, bool isLocalChange)
 {
+    // The device's report confirms what it holds, also when it is not applied.
+    if (! isLocalChange)
+        confirmedValue = deviceValue - offset;
+
     if (holdsBackReport (deviceValue, isLocalChange))
         return false;
 
     const bool changed = setIfChanged (deviceValue - offset);
     requestedValue = value.load();
+
+    if (commandChannel == nullptr)
+        confirmedValue = value.load();
+
     return changed;
 }
 

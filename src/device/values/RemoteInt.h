@@ -54,13 +54,20 @@ public:
     /** The value last asked for from this side. */
     int getRequestedValue() const noexcept                      { return requestedValue.load(); }
 
+    /** True while the device has not yet reported the value last asked for.
+        A change applied here at once (an undoable edit) is still on its way
+        until the device's report, which counts even while it is held back.
+    */
+    bool isRequestPending() const noexcept                      { return requestedValue.load() != confirmedValue.load(); }
+
     /** Forgets an unanswered request: the requested value becomes the current value. */
-    void syncRequestedValue() noexcept                          { requestedValue = value.load(); }
+    void syncRequestedValue() noexcept                          { requestedValue = value.load(); confirmedValue = value.load(); }
 
     CommandChannel* getCommandChannel() const noexcept          { return commandChannel; }
 
 protected:
     std::atomic<int> requestedValue;
+    std::atomic<int> confirmedValue;
     int parameterNumber;
     CommandChannel* commandChannel = nullptr;
 };

@@ -322,6 +322,21 @@ TEST_F (EncoderParamsComponentTest, ABankChangeBeforeTheDeviceConfirmedTheLastSn
     EXPECT_TRUE (pumpUntil ([&] { settle (1); return onDevice (lsb) == 5; }));
     EXPECT_EQ (lsb.getValue(), 5);
     EXPECT_EQ (slider.getValue(), 5.0);
+
+    // The panel's own change is on its way too until the device reports it:
+    // a second step now goes back and writes nothing.
+    plus->triggerClick();
+    pumpMessages (20);
+    EXPECT_EQ (slider.getValue(), 5.0);
+    EXPECT_EQ (lsb.getRequestedValue(), 5);
+    settle (3);
+    EXPECT_EQ (onDevice (lsb), 5);
+
+    // The device's report confirms it even while it is held back behind the edit.
+    sound.setMidiLSB (5 + offset);
+    plus->triggerClick();
+    EXPECT_TRUE (pumpUntil ([&] { settle (1); return onDevice (lsb) == 6; }));
+    EXPECT_EQ (slider.getValue(), 6.0);
 }
 
 TEST_F (EncoderParamsComponentTest, TheVolumeToggleWritesItsSendAndTheSliderFollows)

@@ -489,8 +489,7 @@ void EncoderParamsComponent::sliderDragEnded (juce::Slider* slider)
     {
         // An earlier change the device has not confirmed yet: the slider goes
         // back to it and this one is dropped.
-        if (auto* remote = dynamic_cast<RemoteInt*> (value); remote != nullptr
-              && remote->getRequestedValue() != remote->getValue())
+        if (auto* remote = dynamic_cast<RemoteInt*> (value); remote != nullptr && remote->isRequestPending())
         {
             slider->setValue (remote->getRequestedValue(), juce::sendNotificationSync);
             return;
