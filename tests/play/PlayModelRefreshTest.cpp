@@ -297,3 +297,22 @@ TEST_F (PlayModelRefreshTest, AControllerLinkDropThroughTheFootControllerForgets
     int version = -1;
     EXPECT_FALSE (status.getControllerVersion (version));
 }
+
+TEST_F (PlayModelRefreshTest, TheUpdatersCancelEndsARunningDownloadAndClosesItsProgressSoon)
+{
+    status.setReceiverVersion (188);
+    status.setControllerVersion (282);
+    ASSERT_TRUE (status.isControllerAndReceiverConnected());
+
+    model->fetchPatches();
+    ASSERT_TRUE (model->isFetching());
+    ASSERT_TRUE (status.isMonitoringSuspended());
+
+    post ("cancelTransfer");
+
+    EXPECT_FALSE (model->isFetching());
+    EXPECT_TRUE (model->isFetchIdle());
+    EXPECT_EQ (model->getTransferState(), 3);
+    EXPECT_FALSE (status.isMonitoringSuspended());
+    EXPECT_EQ (model->getTimerInterval (PlayModel::closeProgressTimer), 10);
+}

@@ -18,7 +18,10 @@
 #include "engine/AudioModel.h"
 #include "engine/KVAudioProcessor.h"
 #include "audio/graphs/MainGraph.h"
+#include "firmware/FirmwareComm.h"
+#include "firmware/FirmwareUpdater.h"
 #include "firmware/RK4Processor.h"
+#include "firmware/updater/UpdaterState.h"
 #include "audio/graphs/SynthGuitarMixer.h"
 #include "patches/record/Patch.h"
 #include "patches/store/PatchPersistence.h"
@@ -488,4 +491,38 @@ TEST_F (PerformanceComponentTest, FootControllerButtonFollowsTheRk4Connection)
 
     simulator.unplugRK4();
     EXPECT_TRUE (pumpUntil ([&] { type->render (1); return ! button.isVisible(); }));
+}
+
+TEST_F (PerformanceComponentTest, AnRk4InItsBootloaderWaitsForUpdateCheckingAndItsButtonRestartsTheUpdater)
+{
+    auto& playModel = *processor().getPlayModel();
+    playModel.toggleFirmwareUpdateChecking();
+
+    simulator.rk4.setIdentities ({ { 3, 0x43, 1, 80, 1, 0 } });
+    simulator.plugInRK4();
+    auto* rk4 = processor().getRK4Processor();
+    auto& button = view->getFootControllerButton();
+    ASSERT_TRUE (pumpUntil ([&] { type->render (1); return rk4->isInBootloaderMode() && button.isVisible(); }));
+    EXPECT_EQ (button.getTooltip(), "The RK-4 is in Bootloader mode.");
+
+    // Neither the foot-controller processor nor the processor's prompt starts an update.
+    EXPECT_FALSE (pumpUntil ([&] { type->render (1); return playModel.getFirmwareUpdater() != nullptr; }, 5000));
+
+    playModel.toggleFirmwareUpdateChecking();
+    ASSERT_TRUE (pumpUntil ([&] { type->render (1); return playModel.getFirmwareUpdater() != nullptr; }));
+    auto& updater = *playModel.getFirmwareUpdater();
+    ASSERT_TRUE (pumpUntil ([&] { return updater.getCurrentState().getName() == "UpdaterConfirmUpdateState"; }));
+    EXPECT_TRUE (hasQuestion ("Firmware update", true));
+
+    // The button tells why it cannot configure, and starts the updater over.
+    presenter.answerWith ("Update");
+    button.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return hasQuestion ("Update needed", false); }));
+    const auto& asked = presenter.questions.back();
+    EXPECT_EQ (asked.message, "The RK-4 is in bootloader mode and needs to be updated. ");
+    EXPECT_EQ (asked.buttons, juce::StringArray ({ "Update" }));
+    EXPECT_EQ (updater.getCurrentState().getName(), "UpdaterInitialState");
+
+    updater.getEngine()->detachFromChannels();
+    updater.getEngine()->returnToIdle();
 }
