@@ -149,10 +149,9 @@ AudioModel::~AudioModel()
     hibernateCheck.removeChangeListener (this);
     deviceManager.removeChangeListener (this);
 
-    // Stopping wakes the thread at once; the time-out only matters on a busy
-    // machine, where a thread not stopped in time is killed, which on Linux
-    // aborts the whole program.
-    hibernateCheck.stopThread (HibernateCheckThread::lookIntervalMs + 1000);
+    // Stopping wakes the thread at once, and it is waited for: one that is
+    // killed instead takes the whole program with it.
+    hibernateCheck.stopThread (-1);
     player.setProcessor (nullptr);
 
     // The outer graph deletes the processor with its nodes.

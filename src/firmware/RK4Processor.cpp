@@ -192,6 +192,7 @@ void RK4Processor::handleKVChannelMidiOutputStatusChange (bool isOpen)
 
     needAsyncCheckRk4DeviceId_ = true;
     removed = false;
+    connectSent = false;
     triggerAsyncUpdate();
 
     if (! isFirmwareTransferBusy())
@@ -224,6 +225,7 @@ void RK4Processor::handleTimedRefresh (juce::int64)
     if (removed.exchange (false))
     {
         configRequestPending = false;
+        connectSent = false;
 
         if (! busy)
             postViewCommand (controllerRemoved);
@@ -256,19 +258,27 @@ void RK4Processor::handleTimedRefresh (juce::int64)
         postViewCommand (stateChanged);
     }
 
+    // The port, the identity reply and the detection each ask for the
+    // configuration, but a connection gets one connect: every write empties
+    // the channel's queue, and with it what the first connect set going.
     if (configRequestPending && ! busy)
     {
         configRequestPending = false;
-        sendParameterBytes (1, 2, 8, 0x18, 0xff);   // connect: tells the controller a host is listening
 
-        // That write emptied the queue, and with it the patch name that the
-        // play model may have queued before the controller answered: the
-        // name follows the connect message again, so the display shows it.
-        if (context != nullptr)
-            if (auto* playModel = context->getPlayModelInterface())
-                playModel->sendPatchNameToRK4();
+        if (! connectSent)
+        {
+            // connect: tells the controller a host is listening
+            connectSent = sendParameterBytes (1, 2, 8, 0x18, 0xff);
 
-        startTimer (firstControlTimer, 10);
+            // That write emptied the queue, and with it the patch name that the
+            // play model may have queued before the controller answered: the
+            // name follows the connect message again, so the display shows it.
+            if (context != nullptr)
+                if (auto* playModel = context->getPlayModelInterface())
+                    playModel->sendPatchNameToRK4();
+
+            startTimer (firstControlTimer, 10);
+        }
     }
 
     if (portStatusChanged.exchange (false) && ! busy && configView.load() != nullptr && ! removed)
@@ -388,6 +398,10 @@ void RK4Processor::setInBootloaderMode (bool shouldBeInBootloader)
 
     isInBootloaderMode_ = shouldBeInBootloader;
     channel->inBootloader = shouldBeInBootloader;
+
+    // The firmware that starts after the bootloader is a new connection.
+    if (shouldBeInBootloader)
+        connectSent = false;
     postViewCommand (stateChanged);
 
     if (shouldBeInBootloader && ! isFirmwareTransferBusy())

@@ -233,6 +233,7 @@ private:
     std::atomic<int> hostConnection { -1 }, receiverConnection { -1 }, controllerConnection { -1 };
     std::atomic<int> statusCountdown { 0 };
     std::atomic<bool> needAsyncCheckRk4DeviceId_ { false }, outputReportedOpen { false };
+    std::atomic<bool> connectSent { false };   ///< this connection has had its connect message
 
     // What the block processing leaves for the message thread: status texts,
     // the host's notice and queueing on the command channel.

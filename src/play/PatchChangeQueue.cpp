@@ -3,49 +3,79 @@
 #include "patches/store/PatchPersistence.h"
 #include "patches/lists/SlottedRefPatchList.h"
 
+#include <thread>
+
 bool PatchChangeQueue::add (int kind, int value, int extra) noexcept
 {
     if (kind == selectList && value == noListCode)
         return false;
 
-    const juce::ScopedLock sl (lock);
+    const int index = reserved.fetch_add (1, std::memory_order_acq_rel);
 
-    if (numItems >= capacity)
+    if (index >= capacity)
         return false;
 
-    items[(size_t) numItems++] = { kind, value, extra };
+    auto& cell = cells[(size_t) index];
+    cell.item.kind = kind;
+    cell.item.value = value;
+    cell.item.extra = extra;
+    cell.published.store (true, std::memory_order_release);
     return true;
 }
 
 bool PatchChangeQueue::isEmpty() const noexcept
 {
-    const juce::ScopedLock sl (lock);
-    return numItems == 0;
+    return reserved.load (std::memory_order_acquire) == 0;
+}
+
+template <typename Function>
+void PatchChangeQueue::takeAll (Function&& function)
+{
+    int taken = 0;
+
+    for (;;)
+    {
+        const int seen = reserved.load (std::memory_order_acquire);
+
+        for (const int available = juce::jmin (seen, capacity); taken < available; ++taken)
+        {
+            auto& cell = cells[(size_t) taken];
+
+            // A producer between reserving the cell and publishing it is a
+            // few instructions from done.
+            while (! cell.published.load (std::memory_order_acquire))
+                std::this_thread::yield();
+
+            function (cell.item);
+            cell.published.store (false, std::memory_order_relaxed);
+        }
+
+        // Records that arrived meanwhile are taken in the same run.
+        int expected = seen;
+
+        if (reserved.compare_exchange_strong (expected, 0, std::memory_order_acq_rel))
+            return;
+    }
 }
 
 void PatchChangeQueue::applyChanges (int& listType, int& index, int& userList, const SlottedRefPatchList& favourites)
 {
-    const juce::ScopedLock sl (lock);
-
-    for (int i = 0; i < numItems; ++i)
-        apply (items[(size_t) i], listType, index, userList, favourites);
-
-    numItems = 0;
+    takeAll ([&] (const PatchChangeQueueItem& item) { apply (item, listType, index, userList, favourites); });
 }
 
 void PatchChangeQueue::discard() noexcept
 {
-    const juce::ScopedLock sl (lock);
-    numItems = 0;
+    takeAll ([] (const PatchChangeQueueItem&) {});
 }
 
 juce::Array<PatchChangeQueueItem> PatchChangeQueue::getItems() const
 {
-    const juce::ScopedLock sl (lock);
     juce::Array<PatchChangeQueueItem> copy;
+    const int available = juce::jmin (reserved.load (std::memory_order_acquire), capacity);
 
-    for (int i = 0; i < numItems; ++i)
-        copy.add (items[(size_t) i]);
+    for (int i = 0; i < available; ++i)
+        if (cells[(size_t) i].published.load (std::memory_order_acquire))
+            copy.add (cells[(size_t) i].item);
 
     return copy;
 }

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
 
 class SlottedRefPatchList;
 
@@ -43,9 +44,11 @@ enum PatchListCode
     Selections come from the views and the navigation tree on the message
     thread and from the foot-switch input on the audio thread; the refresh
     applies them all in one run so that a burst of steps costs one patch
-    switch. Adding never allocates: the records live in a fixed array, and a
-    record that finds it full is dropped (a burst that size is no selection
-    anyone means).
+    switch. Adding never waits and never allocates: a producer reserves the
+    next cell of a fixed array with one atomic step and then publishes it, so
+    several threads may add at once. A record that finds the array full is
+    dropped (a burst that size is no selection anyone means). Applying,
+    discarding and reading the records belong to the message thread.
 */
 class PatchChangeQueue
 {
@@ -62,7 +65,7 @@ public:
 
     static constexpr int capacity = 128;
 
-    /** Appends a record under the queue's lock; a list selection of code 0 is
+    /** Appends a record without waiting; a list selection of code 0 is
         dropped, and so is a record that finds the queue full. Safe on the audio thread.
     */
     bool add (int kind, int value, int extra) noexcept;
@@ -95,7 +98,18 @@ private:
     static void apply (const PatchChangeQueueItem& item, int& listType, int& index, int& userList,
                        const SlottedRefPatchList& favourites);
 
-    juce::CriticalSection lock;
-    std::array<PatchChangeQueueItem, capacity> items;
-    int numItems = 0;
+    /** Hands every record to the function, oldest first, and empties the queue. */
+    template <typename Function>
+    void takeAll (Function&& function);
+
+    struct Cell
+    {
+        std::atomic<bool> published { false };
+        PatchChangeQueueItem item;
+    };
+
+    std::array<Cell, capacity> cells;
+
+    /** Cells reserved since the queue was last emptied; beyond the capacity only drops are counted. */
+    std::atomic<int> reserved { 0 };
 };

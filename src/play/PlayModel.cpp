@@ -335,7 +335,11 @@ void PlayModel::queueChange (int kind, int value, int extra)
 
 void PlayModel::triggerPatchChangeUpdate()
 {
-    triggerAsyncUpdate();
+    // The message manager's own test takes a lock; its thread id does not.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager != nullptr && messageManager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId())
+        triggerAsyncUpdate();
 }
 
 Patch* PlayModel::getCurrentPatch()

@@ -256,7 +256,10 @@ public:
     /** True from the moment a refresh takes up the queue until it is applied or discarded. */
     bool isApplyingChanges() const noexcept             { return applyingChanges_; }
 
-    /** Makes the refresh run soon on the message thread. */
+    /** Makes the refresh run soon on the message thread. Called elsewhere
+        (the foot switches in the block processing) it does nothing: posting a
+        message takes locks, and the refresh every 20 ms finds the records anyway.
+    */
     virtual void triggerPatchChangeUpdate();
 
     void queuePatchStep (int step) override;
@@ -1050,7 +1053,7 @@ private:
 
     // Applying the patch-change queue (PlayModelChangeQueue.cpp).
     void takeUpQueuedChanges();
-    void askAboutUnsavedChanges();
+    bool askAboutUnsavedChanges();
     void keepIndexInUserLists (int& index, int& userList, int listType);
     int fitIndexToList (int index, int listType);
 

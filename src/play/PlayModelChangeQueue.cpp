@@ -74,23 +74,28 @@ void PlayModel::takeUpQueuedChanges()
     auto* current = getCurrentPatch();
     auto* settings = AppSettings::getInstance()->getUserSettings();
 
+    // The answer comes back as processPatchChanges or discardPatchChanges;
+    // until then later selections wait in the queue.
     if (current != nullptr && current->isModified()
-         && ! settings->getBoolValue ("hideUnsavedOnPatchChangeWarning", false))
-    {
-        // The answer comes back as processPatchChanges or discardPatchChanges;
-        // until then later selections wait in the queue.
-        askAboutUnsavedChanges();
+         && ! settings->getBoolValue ("hideUnsavedOnPatchChangeWarning", false)
+         && askAboutUnsavedChanges())
         return;
-    }
 
     processPatchChanges();
 }
 
-void PlayModel::askAboutUnsavedChanges()
+bool PlayModel::askAboutUnsavedChanges()
 {
+    // Without a view to ask (the live interface has none) nobody could ever
+    // answer: the change goes ahead, as with the warning switched off.
+    auto* view = context_ != nullptr ? context_->getListener() : nullptr;
+
+    if (view == nullptr)
+        return false;
+
     // The question shows itself and lives until it is answered.
-    if (auto* view = context_ != nullptr ? context_->getListener() : nullptr)
-        view->createUnsavedAlertWindow();
+    view->createUnsavedAlertWindow();
+    return true;
 }
 
 void PlayModel::processPatchChanges()

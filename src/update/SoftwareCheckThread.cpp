@@ -11,8 +11,9 @@ SoftwareCheckThread::SoftwareCheckThread (SoftwareCheckThreadDelegate& d, int ti
 
 SoftwareCheckThread::~SoftwareCheckThread()
 {
-    // Asking the thread to exit abandons the request, so this returns quickly.
-    stopThread (timeoutMs + 2000);
+    // Asking the thread to exit abandons the request, so this returns
+    // quickly; it is waited for, since a thread killed ends the program.
+    stopThread (-1);
     cancelPendingUpdate();
 }
 

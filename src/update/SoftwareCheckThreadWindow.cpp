@@ -1,7 +1,7 @@
 #include "SoftwareCheckThreadWindow.h"
 
 SoftwareCheckThreadWindow::SoftwareCheckThreadWindow (int timeout)
-    : juce::ThreadWithProgressWindow ("Software Update", true, true, 10000, {}, nullptr),
+    : juce::ThreadWithProgressWindow ("Software Update", true, true, -1, {}, nullptr),
       address (SoftwareUpdateCheck::getUpdateAddress()),
       timeoutMs (timeout)
 {
@@ -9,7 +9,9 @@ SoftwareCheckThreadWindow::SoftwareCheckThreadWindow (int timeout)
 
 SoftwareCheckThreadWindow::~SoftwareCheckThreadWindow()
 {
-    stopThread (10000);
+    // Cancelling abandons the request; the thread is waited for, since one
+    // killed after a time-out ends the program.
+    stopThread (-1);
 }
 
 void SoftwareCheckThreadWindow::run()

@@ -80,3 +80,30 @@ TEST_F (PatchSelectionEndToEndTest, AFootSwitchProgramChangeSelectsAndLoadsThePa
         << " value " << store.getClientValue (client)
         << " modified " << (model->getCurrentPatch() ? model->getCurrentPatch()->isModified() : false);
 }
+
+TEST_F (PatchSelectionEndToEndTest, AnEditedPatchDoesNotHoldUpTheFootSwitches)
+{
+    startUp();
+    ASSERT_TRUE (pumpUntil ([this] { return processor()->getGuitarStatus()->getConnectionState() == GuitarStatus::linkUpWithController
+                                             && processor()->getRK4Processor() != nullptr
+                                             && processor()->getRK4Processor()->isConnectedAndRunning()
+                                             && processor()->getPlayModel()->getCurrentPatch() != nullptr; }));
+
+    auto* model = processor()->getPlayModel();
+    auto& store = *PatchPersistence::getInstance();
+    auto* client = model->getStoreClient();
+    store.setClientData (client, { factoryListType, -1, 2 });
+    model->setCurrentPatch (2);
+    ASSERT_NE (model->getCurrentPatch(), nullptr);
+
+    // The live interface has no view that could ask about the unsaved edit:
+    // the steps go ahead, one after the other.
+    for (int expected : { 3, 4 })
+    {
+        model->getCurrentPatch()->markModified();
+        simulator.rk4Device.sendController (1, 67, 127);
+        ASSERT_TRUE (pumpUntil ([&] { return store.getClientValue (client) == expected; }))
+            << "queued " << model->getQueuedChanges().size() << " applying " << model->isApplyingChanges();
+        EXPECT_FALSE (model->isApplyingChanges());
+    }
+}

@@ -112,3 +112,40 @@ TEST_F (HibernateCheckThreadTest, RunningThreadBroadcastsAJumpOnTheMessageThread
 
     checker.removeChangeListener (&counter);
 }
+
+TEST (HibernateCheckThreadStop, StoppingWaitsForTheLookInProgressHoweverLongItTakes)
+{
+    // A machine so busy that one look at the clock takes longer than a
+    // stop should ever wait: the look ends, the thread is not killed.
+    struct SlowClock final : public KVClock
+    {
+        SlowClock()  { KVClock::install (this); }
+        ~SlowClock() override  { KVClock::install (nullptr); }
+
+        juce::int64 currentTimeMillis() override
+        {
+            if (juce::Thread::getCurrentThread() != nullptr)
+            {
+                ++looksStarted;
+                juce::Thread::sleep (HibernateCheckThread::lookIntervalMs + 1500);
+                ++looksFinished;
+            }
+
+            return 1700000000000LL;
+        }
+
+        juce::uint32 millisecondCounter() override  { return 1000; }
+
+        std::atomic<int> looksStarted { 0 }, looksFinished { 0 };
+    };
+
+    SlowClock clock;
+
+    {
+        HibernateCheckThread thread;
+        thread.startThread();
+        ASSERT_TRUE (MessagePump::pumpUntil ([&] { return clock.looksStarted.load() > 0; }));
+    }
+
+    EXPECT_EQ (clock.looksFinished.load(), clock.looksStarted.load());
+}

@@ -142,19 +142,12 @@ TEST_F (RK4ProcessorTest, DetectsTheControllerAndReadsItsConfiguration)
                Bytes ({ 0xf0, 0x00, 0x01, 0x6e, 0x03, 0x20, 0x00, 0x02, 0x08, 0x18, 0x5e, 0xf7 }));
 
     // The controls are read left, centre, right, pedal, each after the
-    // previous one's record arrived. (The detection asks for the configuration
-    // twice, so two such readings may overlap.)
-    std::vector<int> firstRequests, allRequests;
+    // previous one's record arrived.
+    std::vector<int> controlRequests;
     for (auto& r : simulator.rk4Device.getRequests())
-    {
-        if (r[0] != 1)
-            continue;
-        allRequests.push_back (r[1]);
-        if (std::find (firstRequests.begin(), firstRequests.end(), r[1]) == firstRequests.end())
-            firstRequests.push_back (r[1]);
-    }
-    EXPECT_EQ (firstRequests, std::vector<int> ({ 0, 1, 2, 7 }));
-    EXPECT_EQ (allRequests.back(), 7);
+        if (r[0] == 1)
+            controlRequests.push_back (r[1]);
+    EXPECT_EQ (controlRequests, std::vector<int> ({ 0, 1, 2, 7 }));
 
     const int controls[] = { 0, 1, 2, 7 };
     for (int position = 0; position < 4; ++position)
@@ -179,11 +172,15 @@ TEST_F (RK4ProcessorTest, DetectsTheControllerAndReadsItsConfiguration)
     processor->detachView (&view);
 }
 
-TEST_F (RK4ProcessorTest, OneIdentityRequestPerOpeningOfThePort)
+TEST_F (RK4ProcessorTest, OneIdentityRequestAndOneConnectPerOpeningOfThePort)
 {
     startDetected();
     pumpMessages (1500);   // the channel re-checks its ports meanwhile
     EXPECT_EQ (simulator.rk4.countIdentityRequests(), 1);
+
+    // The input port, the identity reply and the detection each ask for the
+    // configuration; the controller hears one connect all the same.
+    EXPECT_EQ (writesOf (0, 2, 8).size(), 1u);
 
     processor->getChannel()->close();
     ASSERT_TRUE (pumpUntil ([&] { return ! processor->isConnected(); }));
@@ -194,6 +191,7 @@ TEST_F (RK4ProcessorTest, OneIdentityRequestPerOpeningOfThePort)
     ASSERT_TRUE (pumpUntil ([&] { return processor->isConnected() && processor->isDetected(); }));
     pumpMessages (300);
     EXPECT_EQ (simulator.rk4.countIdentityRequests(), 2);
+    EXPECT_EQ (writesOf (0, 2, 8).size(), 2u) << "a new connection, a new connect";
 }
 
 TEST_F (RK4ProcessorTest, WithoutAnAnswerRequestsAreRefusedAndTheConfigurationWaits)

@@ -450,6 +450,18 @@ TEST_F (PatchTest, DeviceReportsFromAnotherThreadReachTheMessageThread)
     target.removeChangeListener (&listener);
 }
 
+TEST_F (PatchTest, AfterItsChangeMarksAreClearedAPatchIsNotModified)
+{
+    // A sound slot told of a change, as a plug-in or a device report does;
+    // then the store writes the patch and clears its marks.
+    Patch patch;
+    patch.instrumentChanged (true);
+    ASSERT_TRUE (pumpUntil ([&] { return patch.isModified(); }));
+
+    patch.clearModified();
+    EXPECT_FALSE (patch.isModified());
+}
+
 TEST_F (PatchTest, SoundLabels)
 {
     Patch patch;

@@ -226,3 +226,20 @@ TEST_F (PlayModelChangeQueueTest, UnsavedChangesAreAskedAboutAndTheAnswerApplies
     EXPECT_EQ (view.questions, 2);
     EXPECT_EQ (entry(), 2);
 }
+
+TEST_F (PlayModelChangeQueueTest, WithNoViewToAskAnEditedPatchGivesWayAtOnce)
+{
+    processor->setListener (nullptr);
+    playFrom (songListType, 2, 0);
+
+    for (int expected : { 1, 2 })
+    {
+        model->getCurrentPatch()->markModified();
+        model->selectNextPatch();
+        model->handleTimedRefresh();
+
+        EXPECT_EQ (entry(), expected);
+        EXPECT_FALSE (model->isApplyingChanges());
+        EXPECT_TRUE (model->getQueuedChanges().isEmpty());
+    }
+}

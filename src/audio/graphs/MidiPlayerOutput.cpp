@@ -55,9 +55,8 @@ MidiPlayerOutput::MidiPlayerOutput (const juce::String& threadName)
 
 MidiPlayerOutput::~MidiPlayerOutput()
 {
-    // As in stopBackgroundThread: a thread still running when the time-out
-    // passes is killed, which on Linux aborts the program.
-    stopThread (5000);
+    // As in stopBackgroundThread.
+    stopThread (-1);
 
     const juce::ScopedLock sl (queueLock);
 
@@ -228,7 +227,9 @@ void MidiPlayerOutput::startBackgroundThread()
 
 void MidiPlayerOutput::stopBackgroundThread()
 {
-    stopThread (5000);
+    // Each step of the thread looks at the exit request, so it ends soon; it
+    // is waited for, since a thread killed after a time-out ends the program.
+    stopThread (-1);
 }
 
 std::vector<double> MidiPlayerOutput::getPendingDueTimes() const

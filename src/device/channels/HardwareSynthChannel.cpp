@@ -13,7 +13,7 @@
 namespace
 {
     const juce::String hardwareSynthKey { "hardwareSynth" };
-    constexpr int retryTimer = 0, retryMs = 3000, stopWaitMs = 5000;
+    constexpr int retryTimer = 0, retryMs = 3000;
 }
 
 HardwareSynthChannel::HardwareSynthChannel() = default;
@@ -111,7 +111,7 @@ void HardwareSynthChannel::closeOutput()
     if (output != nullptr)
     {
         output->clearAllPendingMessages();
-        output->stopBackgroundThread (stopWaitMs);
+        output->stopBackgroundThread();
     }
 
     stopTimer (retryTimer);

@@ -9,7 +9,8 @@ HibernateCheckThread::HibernateCheckThread()
 
 HibernateCheckThread::~HibernateCheckThread()
 {
-    stopThread (lookIntervalMs + 1000);
+    // Waited for, however busy the machine: a killed thread ends the program.
+    stopThread (-1);
     stopTimer (0);
 }
 

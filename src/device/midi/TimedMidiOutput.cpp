@@ -15,7 +15,7 @@ TimedMidiOutput::TimedMidiOutput (std::unique_ptr<MidiOutputDevice> openDevice, 
 
 TimedMidiOutput::~TimedMidiOutput()
 {
-    stopBackgroundThread (5000);
+    stopBackgroundThread();
 }
 
 void TimedMidiOutput::startBackgroundThread()
@@ -23,9 +23,11 @@ void TimedMidiOutput::startBackgroundThread()
     startThread (juce::Thread::Priority::high);
 }
 
-void TimedMidiOutput::stopBackgroundThread (int timeoutMs)
+void TimedMidiOutput::stopBackgroundThread()
 {
-    stopThread (timeoutMs);
+    // The thread looks at the exit request every millisecond; it is waited
+    // for, since a thread killed after a time-out ends the program.
+    stopThread (-1);
 }
 
 void TimedMidiOutput::clearAllPendingMessages()

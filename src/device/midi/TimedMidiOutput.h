@@ -25,7 +25,7 @@ public:
     void startBackgroundThread();
 
     /** Stops sending, waiting at most that long for the thread. */
-    void stopBackgroundThread (int timeoutMs = 5000);
+    void stopBackgroundThread();
 
     bool isBackgroundThreadRunning() const   { return isThreadRunning(); }
 

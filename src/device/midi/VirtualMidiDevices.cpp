@@ -39,7 +39,7 @@ public:
 
         signalThreadShouldExit();
         wakeUp.signal();
-        stopThread (5000);
+        stopThread (-1);
 
         const juce::ScopedLock sl (lock);
         pending -= (int) items.size();

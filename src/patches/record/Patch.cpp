@@ -536,8 +536,11 @@ bool Patch::isModified()
 
 void Patch::clearModified()
 {
+    // Everything counted as modified is cleared: a stored patch that nobody
+    // changed since is not modified.
     valuesModified = false;
     mixerModified = false;
+    soundsChanged = false;
     pluginDataChanged = false;
 
     for (auto* slot : allSlots())

@@ -1,4 +1,4 @@
-#include "LiveInterfaceTest.h"
+#include "LiveInterfaceRigTest.h"
 #include "support/ScriptedPresenter.h"
 
 #include "device/models/HardwareParameters.h"
@@ -9,13 +9,13 @@ namespace
     using G = GlobalSettings;
 }
 
-class MainComponentTest : public LiveInterfaceTest
+class MainComponentTest : public LiveInterfaceRigTest
 {
 protected:
     void TearDown() override
     {
         main.reset();
-        LiveInterfaceTest::TearDown();
+        LiveInterfaceRigTest::TearDown();
     }
 
     void build()   { main = std::make_unique<MainComponent> (context()); }

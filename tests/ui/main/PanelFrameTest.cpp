@@ -1,4 +1,4 @@
-#include "LiveInterfaceTest.h"
+#include "LiveInterfaceRigTest.h"
 
 #include "ui/main/PanelFrame.h"
 
@@ -25,7 +25,7 @@ namespace
     };
 }
 
-class PanelFrameTest : public LiveInterfaceTest
+class PanelFrameTest : public LiveInterfaceRigTest
 {
 protected:
     std::unique_ptr<TestPanel> makePanel (bool editsController = true)

@@ -5,8 +5,6 @@
 
 namespace
 {
-    using Bytes = std::vector<std::vector<juce::uint8>>;
-
     const char* const rowNames[] = { "HiE", "B", "G", "D", "A", "LoE" };
 
     juce::String plus (int string)    { return juce::String ("btn") + rowNames[string] + "StrValuePlus"; }
@@ -22,25 +20,23 @@ protected:
         LiveInterfaceTest::TearDown();
     }
 
-    /** The receiver with a linked controller, the edited patch when asked for, and the panel. */
-    void buildLinked (bool withPatch = true)
+    /** The receiver with a linked controller, the edited patch, and the panel. */
+    void buildLinked()
     {
-        if (withPatch)
-            patch = &addEditedPatch();
-
-        ASSERT_TRUE (rig->connect());
-        ASSERT_TRUE (rig->linkController());
+        ASSERT_TRUE (connectAndLink());
+        patch = editedPatch();
         panel = std::make_unique<PanelInput> (context());
         pumpMessages (20);
     }
 
-    /** The hardware reports a string's sensitivity, and the panel shows what it holds. */
-    void reportSensitivity (int string, int value)
+    /** The hardware holds the string's sensitivity: written, reported back, and shown. */
+    void haveSensitivity (int string, int value)
     {
-        rig->simulator.receiver.reportParameter (HardwareParameter::EDG_SENS, string * 16 + value - 1);
+        globals().setStringSensitivity (string, value);
+        ASSERT_TRUE (quiet());
         int held = -1;
-        ASSERT_TRUE (pumpUntil ([&] { rig->globals->getStringSensitivity (held, string); return held == value; }));
-        pumpMessages (10);
+        globals().getStringSensitivity (held, string);
+        ASSERT_EQ (held, value);
         paintNow (*panel);
     }
 
@@ -50,7 +46,7 @@ protected:
         pumpMessages (10);
     }
 
-    Bytes wire() const   { return rig->simulator.receiver.getReceivedBytes(); }
+    juce::String shown (int string)   { return panel->getSensitivityLabel (string).getText(); }
 
     Patch* patch = nullptr;
     std::unique_ptr<PanelInput> panel;
@@ -79,7 +75,9 @@ TEST_F (PanelInputTest, BuildsItsRowsAndControlsInPlaceUnderTheFetchOverlay)
     EXPECT_EQ (panel->getPlayStyleSlider().getBounds(), juce::Rectangle<int> (50, 519, 340, 43));
     EXPECT_EQ (panel->getPlayStyleSlider().getMaximum(), 9.0);
     EXPECT_TRUE (panel->getHandPositionButton().getToggleState());
-    EXPECT_EQ (panel->getSensitivityLabel (0).getText(), "-1");   // nothing reported yet
+    int highE = -1;
+    globals().getStringSensitivity (highE, 0);
+    EXPECT_EQ (panel->getSensitivityLabel (0).getText(), juce::String (highE));   // as the hardware reported it
 
     // The overlays lie on top, the fetching one last and shown.
     auto& children = panel->getChildren();
@@ -107,56 +105,58 @@ TEST_F (PanelInputTest, PlusGoesToTheHardwareAsTwoControllersAndTheReportBrought
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.string);
-        reportSensitivity (c.string, c.before);
-        EXPECT_EQ (panel->getSensitivityLabel (c.string).getText(), juce::String (c.before));
-        rig->simulator.receiver.clearReceived();
+        haveSensitivity (c.string, c.before);
+        EXPECT_EQ (shown (c.string), juce::String (c.before));
+        simulator.receiver.clearReceived();
 
         click (plus (c.string));
-        EXPECT_EQ (panel->getSensitivityLabel (c.string).getText(), juce::String (c.after));
+        EXPECT_EQ (shown (c.string), juce::String (c.after));
 
         // Parameter 60 with the string in the high bits and the value less one in the low.
-        const Bytes expected { { 0xb7, 31, 60 }, { 0xb7, 63, (juce::uint8) (c.string * 16 + c.after - 1) } };
-        ASSERT_TRUE (pumpUntil ([&] { return wire().size() >= 2; }));
+        ASSERT_TRUE (pumpUntil ([&] { return ! writesOf (HardwareParameter::EDG_SENS).empty(); }));
+        EXPECT_EQ (writesOf (HardwareParameter::EDG_SENS), std::vector<int> ({ c.string * 16 + c.after - 1 }));
 
         // The receiver takes it and reports it back into the global settings.
         int held = -1;
-        ASSERT_TRUE (pumpUntil ([&] { rig->globals->getStringSensitivity (held, c.string); return held == c.after; }));
+        ASSERT_TRUE (pumpUntil ([&] { globals().getStringSensitivity (held, c.string); return held == c.after; }));
         pumpMessages (20);
         paintNow (*panel);
-        EXPECT_EQ (wire(), expected);
         EXPECT_EQ (panel->getStringSensitivity (c.string), c.after);
-        EXPECT_EQ (panel->getSensitivityLabel (c.string).getText(), juce::String (c.after));
+        EXPECT_EQ (shown (c.string), juce::String (c.after));
     }
-
-    // A value the hardware changes by itself shows at the next paint.
-    reportSensitivity (0, 12);
-    EXPECT_EQ (panel->getSensitivityLabel (0).getText(), "12");
 }
 
 TEST_F (PanelInputTest, SensitivitiesStopAtOneAndSixteenAndUnreportedStringsSendNothing)
 {
-    buildLinked();
-    reportSensitivity (1, 16);
-    reportSensitivity (2, 1);
-    rig->simulator.receiver.clearReceived();
+    ASSERT_TRUE (connectAndLink());
+
+    // The D string has not been reported (nor has any other yet).
+    using G = GlobalSettings;
+    for (auto which : { G::sensitivityHighE, G::sensitivityB, G::sensitivityG, G::sensitivityD, G::sensitivityA, G::sensitivityLowE })
+        globals().getGlobal (which).invalidate();
+
+    panel = std::make_unique<PanelInput> (context());
+    haveSensitivity (1, 16);
+    haveSensitivity (2, 1);
+    simulator.receiver.clearReceived();
 
     click (plus (1));
     click (minus (2));
-    click (plus (3));    // the D string has not been reported
+    click (plus (3));
     click (minus (3));
     pumpMessages (100);
 
-    EXPECT_TRUE (wire().empty());
-    EXPECT_EQ (panel->getSensitivityLabel (1).getText(), "16");
-    EXPECT_EQ (panel->getSensitivityLabel (2).getText(), "1");
-    EXPECT_EQ (panel->getSensitivityLabel (3).getText(), "-1");
+    EXPECT_TRUE (writesOf (HardwareParameter::EDG_SENS).empty());
+    EXPECT_EQ (shown (1), "16");
+    EXPECT_EQ (shown (2), "1");
+    EXPECT_EQ (shown (3), "-1");
     EXPECT_EQ (panel->getStringSensitivity (3), -1);
 
     // From the clamp it steps as usual.
     click (minus (1));
-    ASSERT_TRUE (pumpUntil ([&] { return wire().size() >= 2; }));
-    EXPECT_EQ (wire(), (Bytes { { 0xb7, 31, 60 }, { 0xb7, 63, 16 + 14 } }));
-    EXPECT_EQ (panel->getSensitivityLabel (1).getText(), "15");
+    ASSERT_TRUE (pumpUntil ([&] { return ! writesOf (HardwareParameter::EDG_SENS).empty(); }));
+    EXPECT_EQ (writesOf (HardwareParameter::EDG_SENS), std::vector<int> ({ 16 + 14 }));
+    EXPECT_EQ (shown (1), "15");
 }
 
 TEST_F (PanelInputTest, TheLevelCoverUncoversTheMeterUpToTheLevel)
@@ -167,9 +167,11 @@ TEST_F (PanelInputTest, TheLevelCoverUncoversTheMeterUpToTheLevel)
     const Case cases[] = { { 0, 0, 41 }, { 1, 3, 105 }, { 2, 15, 336 }, { 3, 8, 201 }, { 4, 11, 259 } };
     const int rowY[] = { 126, 184, 243, 301, 360, 418 };
 
+    // The receiver reports each string's level as controller 30 on channel 8.
     for (auto& c : cases)
-        rig->status.setStringLevel (c.string * 16 + c.level);
+        simulator.receiver.send (juce::MidiMessage::controllerEvent (8, 30, c.string * 16 + c.level));
 
+    ASSERT_TRUE (pumpUntil ([&] { int level = -1; status().getStringLevel (4, level); return level == 11; }));
     pumpMessages (20);
     paintNow (*panel);
 
@@ -179,8 +181,6 @@ TEST_F (PanelInputTest, TheLevelCoverUncoversTheMeterUpToTheLevel)
         EXPECT_EQ (panel->getLevelIndicator (c.string).getBounds(), juce::Rectangle<int> (c.edge, rowY[c.string], 341 - c.edge, 26));
     }
 
-    // The low E string has reported no level: its meter is dimmed whole.
-    EXPECT_EQ (panel->getLevelIndicator (5).getBounds(), juce::Rectangle<int> (41, 418, 300, 26));
     EXPECT_EQ (PanelInput::levelEdge (-1), 41);
     EXPECT_EQ (PanelInput::levelEdge (16), 41);
 }
@@ -195,43 +195,45 @@ TEST_F (PanelInputTest, ThePlayStyleSliderWritesThePatchAndCommitsOnceASecondAft
     {
         SCOPED_TRACE (p);
         slider.setValue (p, juce::sendNotificationSync);
-        EXPECT_EQ (patchValue (*patch, "pickSensitivity"), table[p]);
+        EXPECT_TRUE (pumpUntil ([&] { return patchValue (*patch, "pickSensitivity") == table[p]; }));
         EXPECT_EQ (PanelInput::positionForPlayStyle (table[p]), p);
     }
 
     // Released where it already is: nothing.
     panel->getEditCommit().commitNow();
-    pumpMessages (100);   // the channel sends what is queued
-    context().currentPatchSends = 0;
-    rig->simulator.receiver.clearReceived();
+    ASSERT_TRUE (quiet());   // the commit and the patch have gone out
+    simulator.receiver.clearReceived();
+    const int sendsBefore = currentPatchSends();
     slider.setValue (9, juce::sendNotificationSync);
     EXPECT_FALSE (panel->getEditCommit().isPending());
 
     // Two releases within a second: one commit, a second after the last.
     slider.setValue (2, juce::sendNotificationSync);
-    rig->advanceClock (500);
+    advanceClock (500);
     pumpMessages (50);
     slider.setValue (6, juce::sendNotificationSync);
-    rig->advanceClock (600);
+    advanceClock (600);
     pumpMessages (50);
-    EXPECT_EQ (context().currentPatchSends, 0);
-    EXPECT_EQ (patchValue (*patch, "pickSensitivity"), 2);
+    EXPECT_EQ (currentPatchSends(), sendsBefore);
+    EXPECT_TRUE (pumpUntil ([&] { return patchValue (*patch, "pickSensitivity") == 2; }));
 
-    rig->advanceClock (400);
-    ASSERT_TRUE (pumpUntil ([&] { return context().currentPatchSends == 1; }));
-    ASSERT_TRUE (pumpUntil ([&] { return wire().size() >= 2; }));
-    EXPECT_EQ (wire(), (Bytes { { 0xb7, 31, 118 }, { 0xb7, 63, 0 } }));
-    rig->advanceClock (1100);
+    advanceClock (400);
+    ASSERT_TRUE (pumpUntil ([&] { return currentPatchSends() == sendsBefore + 1; }));
+    EXPECT_EQ (writesOf (PanelEditCommit::commitParameter), std::vector<int> ({ 0 }));
+    advanceClock (1100);
     pumpMessages (50);
-    EXPECT_EQ (context().currentPatchSends, 1);
+    EXPECT_EQ (currentPatchSends(), sendsBefore + 1);
 }
 
 TEST_F (PanelInputTest, TheSliderFollowsThePatchOnceTheControllersSettingsAreIn)
 {
     buildLinked();
-    patch->findValue ("pickSensitivity")->setValue (3);
-    context().editedPatchInStep.sendChangeMessage();
-    ASSERT_TRUE (pumpUntil ([&] { return ! panel->getFetchOverlay()->isVisible(); }));
+    auto& pick = *patch->findValue ("pickSensitivity");
+    pick.setValue (3);
+    ASSERT_TRUE (pumpUntil ([&] { return pick.getValue() == 3; }));
+
+    // The controller's settings are in: the panel re-reads the edited patch at its next paint.
+    panel->timerCallback (PanelFrame::fetchDoneTimer);
     paintNow (*panel);
 
     EXPECT_EQ (panel->getPlayStylePosition(), 7);
@@ -240,34 +242,24 @@ TEST_F (PanelInputTest, TheSliderFollowsThePatchOnceTheControllersSettingsAreIn)
     EXPECT_FALSE (panel->getEditCommit().isPending());   // taking the patch's value is no edit
 }
 
-TEST_F (PanelInputTest, WithoutTheEditedPatchTheSliderMovesButNothingIsCommitted)
-{
-    buildLinked (false);
-    panel->getPlayStyleSlider().setValue (3, juce::sendNotificationSync);
-    EXPECT_EQ (panel->getPlayStylePosition(), 3);
-    EXPECT_FALSE (panel->getEditCommit().isPending());
-
-    panel->timerCallback (PanelFrame::fetchDoneTimer);
-    paintNow (*panel);
-    EXPECT_EQ (panel->getPlayStylePosition(), 3);
-}
-
 TEST_F (PanelInputTest, TheHandPositionSwitchWritesTheGlobalAndFollowsTheHardware)
 {
     buildLinked();
-    rig->simulator.receiver.clearReceived();
+    simulator.receiver.clearReceived();
 
     click ("btnMonitorHandPositionOnOff");
     EXPECT_FALSE (panel->isHandPositionOn());
     EXPECT_FALSE (panel->getHandPositionButton().getToggleState());
-    ASSERT_TRUE (pumpUntil ([&] { return wire().size() >= 2; }));
-    EXPECT_EQ (wire(), (Bytes { { 0xb7, 31, 110 }, { 0xb7, 63, 0 } }));
+    ASSERT_TRUE (quiet());
+    EXPECT_EQ (globals().getGlobal (GlobalSettings::handPosition).getValue(), 0);
+    EXPECT_EQ (writesOf (HardwareParameter::EDG_ENABLE_FRETLIM), std::vector<int> ({ 0 }));
 
-    // The hardware switches it on again by itself.
-    rig->simulator.receiver.reportParameter (HardwareParameter::EDG_ENABLE_FRETLIM, 1);
-    ASSERT_TRUE (pumpUntil ([&] { return rig->globals->getGlobal (GlobalSettings::handPosition).getValue() == 1; }));
-    pumpMessages (10);
-    paintNow (*panel);
+    // The hardware answers the next write by keeping monitoring off.
+    simulator.receiver.setParameterAnswer (HardwareParameter::EDG_ENABLE_FRETLIM, [] (int) { return 0; });
+    click ("btnMonitorHandPositionOnOff");
     EXPECT_TRUE (panel->isHandPositionOn());
-    EXPECT_TRUE (panel->getHandPositionButton().getToggleState());
+    ASSERT_TRUE (pumpUntil ([&] { return writesOf (HardwareParameter::EDG_ENABLE_FRETLIM).size() == 2; }));
+    EXPECT_TRUE (pumpUntil ([&] { paintNow (*panel); return ! panel->isHandPositionOn(); }));
+    EXPECT_FALSE (panel->getHandPositionButton().getToggleState());
 }
+

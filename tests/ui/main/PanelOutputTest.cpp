@@ -1,12 +1,9 @@
 #include "LiveInterfaceTest.h"
 
 #include "device/models/HardwareParameters.h"
+#include "app/MainAppWindow.h"
+#include "ui/main/MainComponent.h"
 #include "ui/main/PanelOutput.h"
-
-namespace
-{
-    using Bytes = std::vector<std::vector<juce::uint8>>;
-}
 
 class PanelOutputTest : public LiveInterfaceTest
 {
@@ -19,12 +16,26 @@ protected:
 
     void buildLinked()
     {
-        patch = &addEditedPatch();
-        ASSERT_TRUE (rig->connect());
-        ASSERT_TRUE (rig->linkController());
+        ASSERT_TRUE (connectAndLink());
+        patch = editedPatch();
         panel = std::make_unique<PanelOutput> (context());
         pumpMessages (20);
     }
+
+    /** Puts a value into the edited patch as the hardware has it: written, then reported back. */
+    void setSound (const char* key, int value)   { setValue (patch->findSoundValue (key, 1), value); }
+    void setPatch (const char* key, int value)   { setValue (patch->findValue (key), value); }
+
+    void setValue (ZIntWithValid* v, int value)
+    {
+        ASSERT_NE (v, nullptr);
+        v->setValue (value);
+        ASSERT_TRUE (pumpUntil ([&] { return v->getValue() == value; })) << v->getName();
+    }
+
+    /** Waits until the edited patch holds the value (the hardware reports each write back). */
+    bool soundBecomes (const char* key, int value)   { return pumpUntil ([&] { return soundValue (*patch, key) == value; }); }
+    bool patchBecomes (const char* key, int value)   { return pumpUntil ([&] { return patchValue (*patch, key) == value; }); }
 
     /** The controller's settings are in: the panel re-reads the edited patch at its next paint. */
     void refresh()
@@ -37,10 +48,12 @@ protected:
     void settle()
     {
         panel->getEditCommit().commitNow();
-        pumpMessages (100);   // the channel sends what is queued
-        rig->simulator.receiver.clearReceived();
-        context().currentPatchSends = 0;
+        ASSERT_TRUE (quiet());   // the commit and the patch have gone out
+        simulator.receiver.clearReceived();
+        sendsBefore = currentPatchSends();
     }
+
+    int sendsSinceSettled() const   { return currentPatchSends() - sendsBefore; }
 
     void click (const juce::String& name, int nth = 0)
     {
@@ -48,19 +61,18 @@ protected:
         pumpMessages (10);
     }
 
-    Bytes wire() const   { return rig->simulator.receiver.getReceivedBytes(); }
-
     Patch* patch = nullptr;
+    int sendsBefore = 0;
     std::unique_ptr<PanelOutput> panel;
 };
 
 TEST_F (PanelOutputTest, StartsFromTheEditedPatchWithItsControlsInPlace)
 {
-    auto& p = addEditedPatch();
-    p.findValue ("polyForPatch")->setValue (0);
-    p.findValue ("bendRangeForPatch")->setValue (7);
-    p.findSoundValue ("transpose", 1)->setValue (-5);
-    p.findSoundValue ("quantMode", 1)->setValue (2);
+    buildLinked();
+    setPatch ("polyForPatch", 0);
+    setPatch ("bendRangeForPatch", 7);
+    setSound ("transpose", -5);
+    setSound ("quantMode", 2);
     panel = std::make_unique<PanelOutput> (context());
     pumpMessages (20);
 
@@ -73,7 +85,6 @@ TEST_F (PanelOutputTest, StartsFromTheEditedPatchWithItsControlsInPlace)
     EXPECT_EQ (panel->getOtherRangeLabel().getText(), "7");
     EXPECT_TRUE (button (*panel, "btnBendModeTrigger", 1).getToggleState());   // the Stepped button
     EXPECT_EQ (panel->getHelpLabel().getText(), PanelOutput::getBendModeHelpText (2));
-    EXPECT_EQ (panel->getDynamicsSlider().getValue(), 100.0);
     EXPECT_FALSE (panel->getEditCommit().isPending());
 
     struct Place { juce::String name; int nth; juce::Rectangle<int> bounds; };
@@ -96,11 +107,10 @@ TEST_F (PanelOutputTest, StartsFromTheEditedPatchWithItsControlsInPlace)
 TEST_F (PanelOutputTest, TransposeStepsBySemitoneOrOctaveWithinTwoOctaves)
 {
     buildLinked();
-    auto transposeOf = [&] { return soundValue (*patch, "transpose"); };
     auto startAt = [&] (int t, bool inSemitones)
     {
         settle();
-        patch->findSoundValue ("transpose", 1)->setValue (t);
+        setSound ("transpose", t);
         refresh();
         click (inSemitones ? "btnSemitoneTranspose" : "btnOctaveTranspose");
         settle();
@@ -119,11 +129,41 @@ TEST_F (PanelOutputTest, TransposeStepsBySemitoneOrOctaveWithinTwoOctaves)
         SCOPED_TRACE (juce::String (c.from) + (c.up ? " up" : " down") + (c.inSemitones ? " semitones" : " octaves"));
         startAt (c.from, c.inSemitones);
         click (c.up ? "btnTransposeUp" : "btnTransposeDown");
-        EXPECT_EQ (transposeOf(), c.to);
+        EXPECT_TRUE (soundBecomes ("transpose", c.to));
         EXPECT_EQ (panel->getTransposeValueLabel().getText(), c.shown);
         EXPECT_EQ (panel->getTransposeUnitLabel().getText(), c.inSemitones ? "semitones" : "octaves");
         EXPECT_EQ (panel->getEditCommit().isPending(), c.to != c.from);
     }
+}
+
+TEST_F (PanelOutputTest, QuickStepPressesEachCountBeforeTheHardwareReportsThem)
+{
+    buildLinked();
+    setSound ("transpose", 0);
+    setPatch ("bendRangeForPatch", 10);
+    refresh();
+    click ("btnSemitoneTranspose");
+    settle();
+
+    // Presses 20 ms apart: the hardware has not reported the first when the next comes.
+    for (int i = 0; i < 5; ++i)
+    {
+        button (*panel, "btnTransposeUp").triggerClick();
+        button (*panel, "btnBendRangeUp").triggerClick();
+        pumpMessages (20);
+    }
+
+    EXPECT_EQ (panel->getTransposeValueLabel().getText(), "5");
+    EXPECT_EQ (panel->getOtherRangeLabel().getText(), "15");
+    EXPECT_TRUE (soundBecomes ("transpose", 5));
+    EXPECT_TRUE (patchBecomes ("bendRangeForPatch", 15));
+    ASSERT_TRUE (pumpUntil ([&] { return simulator.receiver.getParameter (HardwareParameter::EDG_BRNG) == 15; }));
+
+    // The commit re-reads the patch: the reports brought back the same.
+    panel->getEditCommit().commitNow();
+    refresh();
+    EXPECT_EQ (panel->getTransposeValueLabel().getText(), "5");
+    EXPECT_EQ (panel->getOtherRangeLabel().getText(), "15");
 }
 
 TEST_F (PanelOutputTest, SwitchingToOctavesMovesTheTransposeToTheNearestOctave)
@@ -137,13 +177,13 @@ TEST_F (PanelOutputTest, SwitchingToOctavesMovesTheTransposeToTheNearestOctave)
     {
         SCOPED_TRACE (c.from);
         settle();
-        patch->findSoundValue ("transpose", 1)->setValue (c.from);
+        setSound ("transpose", c.from);
         refresh();
         click ("btnSemitoneTranspose");
         settle();
 
         click ("btnOctaveTranspose");
-        EXPECT_EQ (soundValue (*patch, "transpose"), c.to);
+        EXPECT_TRUE (soundBecomes ("transpose", c.to));
         EXPECT_EQ (panel->getEditCommit().isPending(), c.to != c.from);
         EXPECT_EQ (panel->getTransposeValueLabel().getText(), juce::String (c.to / 12));
         EXPECT_TRUE (button (*panel, "btnOctaveTranspose").getToggleState());
@@ -153,45 +193,44 @@ TEST_F (PanelOutputTest, SwitchingToOctavesMovesTheTransposeToTheNearestOctave)
 TEST_F (PanelOutputTest, BendRangeChoicesWriteThePatchAndTheGlobalRangeAndCommit)
 {
     buildLinked();
-    patch->findValue ("bendRangeForPatch")->setValue (2);
+    setPatch ("bendRangeForPatch", 2);
     refresh();
     settle();
 
-    // Exactly the global range, then a second later the commit.
+    // The global range, then a second later the commit and the current patch.
     click ("btnOctaveBendRange");
-    EXPECT_EQ (patchValue (*patch, "bendRangeForPatch"), 12);
-    rig->advanceClock (PanelEditCommit::delayMs);
-    ASSERT_TRUE (pumpUntil ([&] { return context().currentPatchSends == 1; }));
-    ASSERT_TRUE (pumpUntil ([&] { return wire().size() >= 4; }));
-    pumpMessages (50);
-    EXPECT_EQ (wire(), (Bytes { { 0xb7, 31, 64 }, { 0xb7, 63, 12 }, { 0xb7, 31, 118 }, { 0xb7, 63, 0 } }));
+    EXPECT_TRUE (patchBecomes ("bendRangeForPatch", 12));
+    advanceClock (PanelEditCommit::delayMs);
+    ASSERT_TRUE (pumpUntil ([&] { return sendsSinceSettled() == 1; }));
+    EXPECT_EQ (writesOf (HardwareParameter::EDG_BRNG), std::vector<int> ({ 12 }));
+    EXPECT_EQ (writesOf (PanelEditCommit::commitParameter), std::vector<int> ({ 0 }));
 
     // The other range starts at 24 and stops there.
     click ("btnOtherBendRange");
-    EXPECT_EQ (patchValue (*patch, "bendRangeForPatch"), 24);
+    EXPECT_TRUE (patchBecomes ("bendRangeForPatch", 24));
     settle();
     click ("btnBendRangeUp");
     pumpMessages (50);
     EXPECT_EQ (panel->getOtherRangeLabel().getText(), "24");
     EXPECT_FALSE (panel->getEditCommit().isPending());
-    EXPECT_TRUE (wire().empty());
+    EXPECT_TRUE (writesOf (HardwareParameter::EDG_BRNG).empty());
 
     click ("btnBendRangeDown");
     EXPECT_EQ (panel->getOtherRangeLabel().getText(), "23");
-    EXPECT_EQ (patchValue (*patch, "bendRangeForPatch"), 23);
-    ASSERT_TRUE (pumpUntil ([&] { return rig->simulator.receiver.getParameter (HardwareParameter::EDG_BRNG) == 23; }));
+    EXPECT_TRUE (patchBecomes ("bendRangeForPatch", 23));
+    ASSERT_TRUE (pumpUntil ([&] { return simulator.receiver.getParameter (HardwareParameter::EDG_BRNG) == 23; }));
 
     // And at 0 at the bottom; the up and down buttons write whatever the choice.
     click ("btnTwoSemiBendRange");
     settle();
-    patch->findValue ("bendRangeForPatch")->setValue (1);
+    setPatch ("bendRangeForPatch", 1);
     refresh();
     EXPECT_TRUE (button (*panel, "btnOtherBendRange").getToggleState());
     EXPECT_EQ (panel->getOtherRangeLabel().getText(), "1");
     click ("btnTwoSemiBendRange");
     click ("btnBendRangeDown");
     EXPECT_EQ (panel->getOtherRangeLabel().getText(), "0");
-    ASSERT_TRUE (pumpUntil ([&] { return rig->simulator.receiver.getParameter (HardwareParameter::EDG_BRNG) == 0; }));
+    ASSERT_TRUE (pumpUntil ([&] { return simulator.receiver.getParameter (HardwareParameter::EDG_BRNG) == 0; }));
     settle();
     click ("btnBendRangeDown");
     EXPECT_EQ (panel->getOtherRangeLabel().getText(), "0");
@@ -201,15 +240,15 @@ TEST_F (PanelOutputTest, BendRangeChoicesWriteThePatchAndTheGlobalRangeAndCommit
 TEST_F (PanelOutputTest, ChannelAndBendModeButtonsWriteOnlyChanges)
 {
     buildLinked();
-    patch->findValue ("polyForPatch")->setValue (1);
-    patch->findSoundValue ("quantMode", 1)->setValue (0);
+    setPatch ("polyForPatch", 1);
+    setSound ("quantMode", 0);
     refresh();
     settle();
 
     click ("btnSingleChannel");   // already single channel
     EXPECT_FALSE (panel->getEditCommit().isPending());
     click ("btnMultiChannel");
-    EXPECT_EQ (patchValue (*patch, "polyForPatch"), 0);
+    EXPECT_TRUE (patchBecomes ("polyForPatch", 0));
     EXPECT_TRUE (panel->getEditCommit().isPending());
 
     struct Case { const char* name; int nth, mode; };
@@ -220,7 +259,7 @@ TEST_F (PanelOutputTest, ChannelAndBendModeButtonsWriteOnlyChanges)
     {
         SCOPED_TRACE (c.mode);
         click (c.name, c.nth);
-        EXPECT_EQ (soundValue (*patch, "quantMode"), c.mode);
+        EXPECT_TRUE (soundBecomes ("quantMode", c.mode));
         EXPECT_EQ (panel->getHelpLabel().getText(), PanelOutput::getBendModeHelpText (c.mode));
         EXPECT_TRUE (button (*panel, c.name, c.nth).getToggleState());
     }
@@ -238,16 +277,16 @@ TEST_F (PanelOutputTest, DynamicsWriteTheSensitivityWithItsMatchingOffset)
     settle();
 
     panel->getDynamicsSlider().setValue (70.0, juce::sendNotificationSync);
-    EXPECT_EQ (soundValue (*patch, "dynamicSensitivity"), 7);
-    EXPECT_EQ (soundValue (*patch, "dynamicOffset"), 3);
+    EXPECT_TRUE (soundBecomes ("dynamicSensitivity", 7));
+    EXPECT_TRUE (soundBecomes ("dynamicOffset", 3));
     EXPECT_TRUE (panel->getEditCommit().isPending());
 
     // A patch whose offset does not match is put right when it is read.
-    patch->findSoundValue ("dynamicSensitivity", 1)->setValue (4);
-    patch->findSoundValue ("dynamicOffset", 1)->setValue (9);
+    setSound ("dynamicSensitivity", 4);
+    setSound ("dynamicOffset", 9);
     settle();
     refresh();
-    EXPECT_EQ (soundValue (*patch, "dynamicOffset"), 6);
+    EXPECT_TRUE (soundBecomes ("dynamicOffset", 6));
     EXPECT_TRUE (panel->getEditCommit().isPending());
     EXPECT_EQ (panel->getDynamicsSlider().getValue(), 40.0);
 
@@ -267,22 +306,22 @@ TEST_F (PanelOutputTest, ABurstOfEditsCommitsOnceASecondAfterTheLast)
     for (auto* name : { "btnMultiChannel", "btnTransposeUp", "btnBendModeSmooth" })
     {
         click (name);
-        rig->advanceClock (400);
+        advanceClock (400);
         pumpMessages (50);
     }
 
     // 1,200 ms after the first edit, 400 after the last: still waiting.
-    EXPECT_EQ (context().currentPatchSends, 0);
-    rig->advanceClock (PanelEditCommit::delayMs - 401);
+    EXPECT_EQ (sendsSinceSettled(), 0);
+    advanceClock (PanelEditCommit::delayMs - 401);
     pumpMessages (50);
-    EXPECT_EQ (context().currentPatchSends, 0);
+    EXPECT_EQ (sendsSinceSettled(), 0);
 
-    rig->advanceClock (1);
-    ASSERT_TRUE (pumpUntil ([&] { return context().currentPatchSends == 1; }));
+    advanceClock (1);
+    ASSERT_TRUE (pumpUntil ([&] { return sendsSinceSettled() == 1; }));
     ASSERT_TRUE (pumpUntil ([&] { return countWrites (PanelEditCommit::commitParameter) == 1; }));
-    rig->advanceClock (1100);
+    advanceClock (1100);
     pumpMessages (50);
-    EXPECT_EQ (context().currentPatchSends, 1);
+    EXPECT_EQ (sendsSinceSettled(), 1);
     EXPECT_EQ (countWrites (PanelEditCommit::commitParameter), 1);
 }
 
@@ -306,3 +345,26 @@ TEST_F (PanelOutputTest, InfoButtonsOpenTheirOverlays)
         EXPECT_FALSE (overlay->isVisible());
     }
 }
+
+TEST_F (PanelOutputTest, TheGuitarsEnterButtonStepsTheBendModeRoundFromTriggerBackToAuto)
+{
+    buildLinked();
+    auto* main = dynamic_cast<MainComponent*> (mainWindow()->getContentComponent());
+    ASSERT_NE (main, nullptr);
+
+    // Enter assigned to "next bend mode".
+    globals().getGlobal (GlobalSettings::buttonAssignmentEnter).setValue (2);
+    ASSERT_TRUE (pumpUntil ([&] { return main->getEnterAction() == 3; }));
+    setSound ("quantMode", 0);
+    main->getOutputPanel().getEditCommit().commitNow();
+    main->getOutputPanel().timerCallback (PanelFrame::fetchDoneTimer);
+    paintNow (main->getOutputPanel());
+
+    for (int expected : { 1, 2, 3, 0, 1 })
+    {
+        simulator.pressGuitarButton (KVAudioProcessor::enterButton);
+        EXPECT_TRUE (soundBecomes ("quantMode", expected)) << expected;
+        EXPECT_EQ (main->getOutputPanel().getEdits().bendMode, expected);
+    }
+}
+

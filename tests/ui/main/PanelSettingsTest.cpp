@@ -1,4 +1,4 @@
-#include "LiveInterfaceTest.h"
+#include "LiveInterfaceRigTest.h"
 
 #include "base/AppSettings.h"
 #include "update/SoftwareUpdateCheck.h"
@@ -35,19 +35,19 @@ namespace
     constexpr juce::int64 dueAfterMs = 172801000;
 }
 
-class PanelSettingsTest : public LiveInterfaceTest
+class PanelSettingsTest : public LiveInterfaceRigTest
 {
 protected:
     void SetUp() override
     {
-        LiveInterfaceTest::SetUp();
+        LiveInterfaceRigTest::SetUp();
         rig->clock.setTime (now);
     }
 
     void TearDown() override
     {
         panel = nullptr;
-        LiveInterfaceTest::TearDown();
+        LiveInterfaceRigTest::TearDown();
     }
 
     AppSettings& settings()   { return *AppSettings::getInstance(); }

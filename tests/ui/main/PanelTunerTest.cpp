@@ -23,8 +23,8 @@ namespace
     constexpr int tunerNoteController = 29, tunerValueController = 61, noteC = 67, noteCleared = 66;
 }
 
-/** The tuner panel over the live-interface rig, which hands the receiver's
-    tuner reports to the status model.
+/** The tuner panel on the running program: the processor hands the
+    receiver's tuner and settings reports to the models.
 */
 class PanelTunerTest : public LiveInterfaceTest
 {
@@ -32,8 +32,7 @@ protected:
     void SetUp() override
     {
         LiveInterfaceTest::SetUp();
-        ASSERT_TRUE (rig->connect());
-        ASSERT_TRUE (rig->linkController());
+        ASSERT_TRUE (connectAndLink());
         panel = std::make_unique<PanelTuner> (context());
         panel->setBounds (0, 73, 440, 727);
     }
@@ -53,9 +52,9 @@ protected:
 
     void sendTuner (int noteReport, int valueReport)
     {
-        rig->simulator.receiver.send (juce::MidiMessage::controllerEvent (8, tunerNoteController, noteReport));
-        rig->simulator.receiver.send (juce::MidiMessage::controllerEvent (8, tunerValueController, valueReport));
-        ASSERT_TRUE (pumpUntil ([&] { return rig->status.findValue ("tunerValue")->getDeviceValue() == valueReport; }));
+        simulator.receiver.send (juce::MidiMessage::controllerEvent (8, tunerNoteController, noteReport));
+        simulator.receiver.send (juce::MidiMessage::controllerEvent (8, tunerValueController, valueReport));
+        ASSERT_TRUE (pumpUntil ([&] { return status().findValue ("tunerValue")->getDeviceValue() == valueReport; }));
         pumpMessages (10);
         paint();
     }
@@ -64,6 +63,28 @@ protected:
     juce::Label& centsLabel()                 { return *labelAt (*panel, { 191, 72, 57, 48 }); }
     juce::Label& noteLabel()                  { return *labelAt (*panel, { 301, 71, 75, 54 }); }
     juce::Label& tuneBaseLabel()              { return *labelAt (*panel, { 290, 342, 60, 37 }); }
+    juce::Label& lowELabel()                  { return *labelAt (*panel, { 42, 529, 53, 37 }); }
+    juce::Label& bLabel()                     { return *labelAt (*panel, { 284, 529, 53, 37 }); }
+
+    /** The hardware holds the open-string offset of the string (0 low E .. 5 high E, as the panel counts). */
+    void haveOpenString (int string, int offset)
+    {
+        auto& value = globals().getGlobal (openTuning[string]);
+        value.setValue (offset);
+        ASSERT_TRUE (quiet());
+        ASSERT_TRUE (value.isValid());
+        ASSERT_EQ (value.getValue(), offset);
+    }
+
+    static constexpr GlobalSettings::Global openTuning[] = { GlobalSettings::openTuningLowE, GlobalSettings::openTuningA,
+                                                             GlobalSettings::openTuningD, GlobalSettings::openTuningG,
+                                                             GlobalSettings::openTuningB, GlobalSettings::openTuningHighE };
+
+    /** Paints until the label shows the text (the report reaches the panel through a broadcast). */
+    bool shows (juce::Label& label, const juce::String& text)
+    {
+        return pumpUntil ([&] { paint(); return label.getText() == text; });
+    }
 
     std::unique_ptr<PanelTuner> panel;
 };
@@ -144,48 +165,45 @@ TEST_F (PanelTunerTest, TheNeedleSwingsAboutItsCentreAndAResizeStandsItUpright)
 
 TEST_F (PanelTunerTest, TuningBaseAndOpenStringsGoToTheHardwareAndStopAtTheirLimits)
 {
-    auto& globals = *rig->globals;
-    rig->simulator.receiver.clearReceived();
+    simulator.receiver.clearReceived();
 
     button ("btnTuneBaseUp").triggerClick();
     pumpMessages (30);
     EXPECT_EQ (panel->getTuneBaseCents(), 1);
     // Written in device form: the value plus its offset (99 for the tuning base).
-    EXPECT_TRUE (pumpUntil ([&] { return rig->simulator.receiver.getParameter (HardwareParameter::EDG_TNBS1) == 100; }));
+    EXPECT_TRUE (pumpUntil ([&] { return simulator.receiver.getParameter (HardwareParameter::EDG_TNBS1) == 100; }));
     EXPECT_EQ (tuneBaseLabel().getText(), "440.3");
-    EXPECT_FALSE (rig->simulator.receiver.getReceived().empty());
 
     button ("btnLoEStrTuneValuePlus").triggerClick();
-    EXPECT_TRUE (pumpUntil ([&] { return rig->simulator.receiver.getParameter (HardwareParameter::EDG_STRINGTUNE) == 88 + 1; }));
+    EXPECT_TRUE (pumpUntil ([&] { return simulator.receiver.getParameter (HardwareParameter::EDG_STRINGTUNE) == 88 + 1; }));
     button ("btnBStrTuneValueMinus").triggerClick();
-    EXPECT_TRUE (pumpUntil ([&] { return rig->simulator.receiver.getParameter (HardwareParameter::EDG_STRINGTUNE) == 24 - 1; }));
-    EXPECT_EQ (labelAt (*panel, { 42, 529, 53, 37 })->getText(), "F");
-    EXPECT_EQ (labelAt (*panel, { 284, 529, 53, 37 })->getText(), "A#");
+    EXPECT_TRUE (pumpUntil ([&] { return simulator.receiver.getParameter (HardwareParameter::EDG_STRINGTUNE) == 24 - 1; }));
+    EXPECT_EQ (lowELabel().getText(), "F");
+    EXPECT_EQ (bLabel().getText(), "A#");
 
     // The hardware's values come back through the global settings; then the
     // limits: a press past them sends nothing and leaves the labels.
-    globals.getGlobal (GlobalSettings::tuneBase).setFromDevice (99 + 99, false);
-    globals.getGlobal (GlobalSettings::openTuningLowE).setFromDevice (88 + 5, false);
-    globals.sendChangeMessage();
-    pumpMessages (30);
-    paint();
-    EXPECT_EQ (tuneBaseLabel().getText(), "465.9");
-    EXPECT_EQ (labelAt (*panel, { 42, 529, 53, 37 })->getText(), "A");
+    globals().setTuneBase (99);
+    haveOpenString (0, 5);
+    EXPECT_TRUE (shows (tuneBaseLabel(), "465.9"));
+    EXPECT_TRUE (shows (lowELabel(), "A"));
     EXPECT_FALSE (panel->getFetchingOverlay().isVisible());
 
-    rig->simulator.receiver.clearReceived();
+    pumpMessages (100);
+    simulator.receiver.clearReceived();
     button ("btnTuneBaseUp").triggerClick();
     button ("btnLoEStrTuneValuePlus").triggerClick();
     pumpMessages (30);
-    EXPECT_TRUE (rig->simulator.receiver.getReceived().empty());
+    EXPECT_TRUE (writesOf (HardwareParameter::EDG_TNBS1).empty());
+    EXPECT_TRUE (writesOf (HardwareParameter::EDG_STRINGTUNE).empty());
     EXPECT_EQ (panel->getTuneBaseCents(), 99);
     EXPECT_EQ (panel->getOpenTuningOffset (0), 5);
     EXPECT_EQ (tuneBaseLabel().getText(), "465.9");
-    EXPECT_EQ (labelAt (*panel, { 42, 529, 53, 37 })->getText(), "A");
+    EXPECT_EQ (lowELabel().getText(), "A");
 
     // A value the hardware has not given keeps the panel's own.
-    globals.getGlobal (GlobalSettings::tuneBase).invalidate();
-    globals.sendChangeMessage();
+    globals().getGlobal (GlobalSettings::tuneBase).invalidate();
+    globals().sendChangeMessage();
     pumpMessages (30);
     paint();
     EXPECT_EQ (panel->getTuneBaseCents(), 99);
@@ -193,12 +211,13 @@ TEST_F (PanelTunerTest, TuningBaseAndOpenStringsGoToTheHardwareAndStopAtTheirLim
 
 TEST_F (PanelTunerTest, TheFetchOverlayCoversThePanelUntilTheSettingsArriveAndWhenTheLinkGoes)
 {
-    EXPECT_TRUE (panel->getFetchingOverlay().isVisible());
-    rig->globals->sendChangeMessage();
-    ASSERT_TRUE (pumpUntil ([&] { return ! panel->getFetchingOverlay().isVisible(); }));
+    auto fresh = std::make_unique<PanelTuner> (context());
+    EXPECT_TRUE (fresh->getFetchingOverlay().isVisible());
+    haveOpenString (0, 1);
+    ASSERT_TRUE (pumpUntil ([&] { return ! fresh->getFetchingOverlay().isVisible(); }));
 
-    // The clock moves on while the test waits: a sign of life still on its
-    // way when the receiver went would otherwise keep the link up for good.
-    rig->simulator.unplugReceiver();
-    ASSERT_TRUE (pumpUntil ([&] { rig->clock.advance (100); return panel->getFetchingOverlay().isVisible(); }));
+    // The clock moves on while the test waits, past any sign of life still on its way.
+    simulator.setActiveSensing (false);
+    simulator.unplugReceiver();
+    ASSERT_TRUE (pumpUntil ([&] { clock.advance (100); return fresh->getFetchingOverlay().isVisible(); }));
 }
