@@ -18,15 +18,16 @@ protected:
 
 TEST_F (SettledStartTest, AStartWithSettledSettingsWritesNoSettingsFile)
 {
-    // Beside a factory file, whose values each start brings into the user file.
-    SettingsFileContents::write (factoryFolder().getChildFile ("Korvelline Utility.settings"), { { "fromFactory", "1" } });
-
     // The first start writes what it sets up; the program ends.
     startUp();
     pumpMessages (1500);
     quit();
     PatchPersistence::deleteInstance();
     AppSettings::deleteInstance();
+
+    // A factory file appears, whose values each start brings into the user
+    // file where it has none: here it has them all.
+    SettingsFileContents::write (factoryFolder().getChildFile ("Korvelline Utility.settings"), { { "KorvellineVersion", "1.1.0" } });
 
     // Stamped long ago, so that any write shows.
     const auto longAgo = juce::Time (2001, 0, 1, 0, 0);
