@@ -17,7 +17,7 @@ namespace
     std::atomic<Mode> mode { Mode::off };
     std::mutex stateLock;
     std::string armedFolder;      // with a trailing '/'
-    juce::int64 bytesLeft = 0, bytesWritten = 0;
+    juce::int64 bytesLeft = 0;
 
     bool isUnderFolder (const char* path)
     {
@@ -62,7 +62,6 @@ namespace
         const auto path = folder.getFullPathName().toStdString();
         armedFolder = (::realpath (path.c_str(), resolved) != nullptr ? std::string (resolved) : path) + "/";
         bytesLeft = budget;
-        bytesWritten = 0;
         mode = newMode;
     }
 
@@ -99,12 +98,6 @@ DiskShim::ScopedFullDisk::~ScopedFullDisk()                                     
 DiskShim::ScopedReadOnlyFolder::ScopedReadOnlyFolder (const juce::File& folder)              { arm (Mode::readOnly, folder, 0); }
 DiskShim::ScopedReadOnlyFolder::~ScopedReadOnlyFolder()                                      { disarm(); }
 
-juce::int64 DiskShim::bytesWrittenUnderFolder()
-{
-    std::lock_guard<std::mutex> sl (stateLock);
-    return bytesWritten;
-}
-
 //==============================================================================
 // The stand-ins. Calls made from this program and from JUCE's code reach
 // these definitions instead of the C library's.
@@ -126,10 +119,7 @@ extern "C" ssize_t write (int fd, const void* data, size_t numBytes)
             const auto written = (ssize_t) ::syscall (SYS_write, fd, data, fits);
 
             if (written > 0)
-            {
                 bytesLeft -= written;
-                bytesWritten += written;
-            }
 
             return written;
         }
@@ -153,20 +143,8 @@ extern "C" int open (const char* path, int flags, ...)
     return shimOpen (path, flags, permissions);
 }
 
-extern "C" int open64 (const char* path, int flags, ...)
-{
-    mode_t permissions = 0;
-
-    if ((flags & O_CREAT) != 0)
-    {
-        va_list args;
-        va_start (args, flags);
-        permissions = (mode_t) va_arg (args, int);
-        va_end (args);
-    }
-
-    return shimOpen (path, flags, permissions);
-}
+// The same function under the name that large-file builds call.
+extern "C" int open64 (const char* path, int flags, ...) __attribute__ ((alias ("open")));
 
 extern "C" int rename (const char* from, const char* to)
 {

@@ -29,9 +29,6 @@ namespace DiskShim
         ~ScopedReadOnlyFolder();
     };
 
-    /** The bytes written so far into files under the folder of the armed full disk. */
-    juce::int64 bytesWrittenUnderFolder();
-
     /** The size of the pages the disk hands out. */
     constexpr juce::int64 pageSize = 4096;
 }
