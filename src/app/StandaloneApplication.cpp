@@ -22,6 +22,11 @@ standaloneApplication::~standaloneApplication()
 
 void standaloneApplication::initialise (const juce::String&)
 {
+    // A copy started beside a running one reads the settings but writes no
+    // file: the running copy keeps saving into them. The processor and the
+    // window enter this same lock again.
+    AppSettings::setReadOnly (! instanceLock.enter (0));
+
     // Before the processor exists: it opens plug-in windows through this.
     KVContext::setPluginWindowOpener (&PluginWindow::open);
 

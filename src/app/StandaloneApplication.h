@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "base/AppInstanceLock.h"
+
 class AudioModel;
 class MainAppWindow;
 class Splash;
@@ -54,6 +56,10 @@ protected:
     void askUnsavedPatchQuestion();
 
 private:
+    // Taken first and let go last: whether this copy is the only one decides,
+    // before any settings file is read, whether it may write them.
+    AppInstanceLock instanceLock { "Korvelline" };
+
     std::unique_ptr<AudioModel> audioModel;
     std::unique_ptr<MainAppWindow> mainWindow;
     std::unique_ptr<Splash> splash;

@@ -2,15 +2,18 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+
 /** The program's single-instance lock: a system-wide named lock,
     "juceAppLock_" followed by the application name (kept in the data root
     while KORVELLINE_DATA_ROOT is set, see KVPaths::systemLockName).
 
-    Entering it is re-entrant within the object that holds it (entries are
-    counted), and fails at once while another process holds it. On Linux the
-    lock is a file lock owned by the whole process, and closing any handle on
-    the file drops it, so a process must keep one object per name and enter
-    that one again rather than make a second.
+    Entering it is re-entrant within the process (entries are counted), and
+    fails at once while another process holds it. On Linux the lock is a file
+    lock owned by the whole process, and closing any handle on the file drops
+    it, so every object of the same name in a process shares one lock: the
+    program takes it before anything else at start, and the parts that ask
+    later enter it again. Each object undoes its own entries when it goes.
 */
 class AppInstanceLock
 {
@@ -34,7 +37,8 @@ public:
 
 private:
     juce::String name, lockName;
-    juce::InterProcessLock lock;
+    std::shared_ptr<juce::InterProcessLock> lock;
+    int entries = 0;
 
     JUCE_DECLARE_NON_COPYABLE (AppInstanceLock)
 };

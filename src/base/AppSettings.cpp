@@ -10,6 +10,7 @@ namespace
 {
     std::atomic<AppSettings*> instance { nullptr };
     std::atomic<juce::Thread::ThreadID> buildingThread { nullptr };
+    std::atomic<bool> readOnly { false };
 
     juce::CriticalSection& creationLock()
     {
@@ -21,6 +22,13 @@ namespace
     {
         static juce::String text;
         return text;
+    }
+
+    /** The options, with writing left out in a read-only copy. */
+    juce::PropertiesFile::Options readingOptions (juce::PropertiesFile::Options options)
+    {
+        options.doNotSave = options.doNotSave || readOnly;
+        return options;
     }
 
     constexpr juce::int64 updateCheckInterval = 172801000; // 48 hours and one second
@@ -113,6 +121,18 @@ void AppSettings::deleteInstance()
         existing->decReferenceCount();
 }
 
+void AppSettings::setReadOnly (bool shouldBeReadOnly)
+{
+    // The files were opened already as they were.
+    jassert (instance.load() == nullptr || readOnly == shouldBeReadOnly);
+    readOnly = shouldBeReadOnly;
+}
+
+bool AppSettings::isReadOnly()
+{
+    return readOnly;
+}
+
 juce::PropertiesFile::Options AppSettings::getPropertiesOptions()
 {
     juce::PropertiesFile::Options options;
@@ -156,13 +176,13 @@ AppSettings::AppSettings()
 
     // The files themselves (step 5), made here so that the user file is read
     // once: step 3 brings that same object up to date.
-    properties = std::make_unique<SettingsFiles> (getPropertiesOptions());
+    properties = std::make_unique<SettingsFiles> (readingOptions (getPropertiesOptions()));
 
     // 3. Bring an existing user file up to date with the factory file.
     if (userSettingsFile.existsAsFile() && factorySettingsFile.existsAsFile())
     {
         auto& user = *getUserSettings();
-        auto factoryFile = SettingsFiles::open (factorySettingsFile, getFactorySettingsOptions());
+        auto factoryFile = SettingsFiles::open (factorySettingsFile, readingOptions (getFactorySettingsOptions()));
 
         auto& factoryValues = factoryFile->getAllProperties();
 
@@ -178,14 +198,17 @@ AppSettings::AppSettings()
         for (auto* legacyKey : { "pluginList", "pluginVGRList", "lastPluginScanPath_VST" })
             user.removeValue (legacyKey);
 
-        user.save();
-        moveLegacyStateFolders();
+        // Written only when that changed something.
+        user.saveIfNeeded();
+
+        if (! isReadOnly())
+            moveLegacyStateFolders();
     }
 
     // 4. A first start beside an older installation's files.
     juce::File oldUserFile;
 
-    if (! userSettingsFile.existsAsFile() && factorySettingsFile.existsAsFile())
+    if (! userSettingsFile.existsAsFile() && factorySettingsFile.existsAsFile() && ! isReadOnly())
     {
         auto userFolder = userSettingsFile.getParentDirectory();
         userFolder.createDirectory();
@@ -238,7 +261,7 @@ void AppSettings::installTemplatePatches()
     if (templatesFile.existsAsFile())
         templatesFile.readLines (lines);
 
-    auto factory = SettingsFiles::open (factorySettingsFile, getFactorySettingsOptions());
+    auto factory = SettingsFiles::open (factorySettingsFile, readingOptions (getFactorySettingsOptions()));
     auto factoryList = factory->takeLoadedXml ("factoryPatchList");
 
     if (factoryList == nullptr)
@@ -317,13 +340,14 @@ int AppSettings::getCacheSize()
     auto old = settings->getIntValue ("cacheSize", 0);
     auto size = settings->getIntValue ("cacheSize64", 0);
 
+    // Saved only when stored here: asking writes nothing.
     if (size == 0)
     {
         size = old != 0 ? old : 10;
         settings->setValue ("cacheSize64", size);
+        saveNow();
     }
 
-    saveNow();
     return size;
 }
 
@@ -450,12 +474,18 @@ void AppSettings::restoreSettingsBackup (const juce::String& name)
 {
     auto backup = settingsFileNamed (name, ".settings");
 
-    // A damaged backup restores nothing: the settings in use stay as they are.
-    if (backup == juce::File() || ! backup.existsAsFile() || SettingsFiles::findDamage (backup).isNotEmpty())
+    if (backup == juce::File() || ! backup.existsAsFile())
         return;
 
-    auto backupProps = SettingsFiles::open (backup, getPropertiesOptions());
-    auto values = backupProps->createXml ("PROPERTIES");
+    auto options = getPropertiesOptions();
+    options.doNotSave = true;
+    SettingsFile backupProps (backup, options);
+
+    // A damaged backup restores nothing: the settings in use stay as they are.
+    if (! backupProps.isValidFile())
+        return;
+
+    auto values = backupProps.createXml ("PROPERTIES");
 
     auto* settings = getUserSettings();
     settings->clear();

@@ -34,6 +34,14 @@ public:
 
     ~AppSettings() override;
 
+    /** For a copy of the program started while another runs: the settings are
+        read, but no settings file is written and nothing beside them is moved
+        or removed, since the copy that runs first owns them. Set before the
+        object is first built.
+    */
+    static void setReadOnly (bool shouldBeReadOnly);
+    static bool isReadOnly();
+
     static juce::PropertiesFile::Options getPropertiesOptions();
     static juce::PropertiesFile::Options getFactorySettingsOptions();
 

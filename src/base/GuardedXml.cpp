@@ -455,7 +455,15 @@ GuardedXml::Report GuardedXml::check (const void* data, size_t size)
 
 std::unique_ptr<juce::XmlElement> GuardedXml::parse (const void* data, size_t size)
 {
-    if (! check (data, size).passed() || size > (size_t) std::numeric_limits<int>::max())
+    if (! check (data, size).passed())
+        return {};
+
+    return parseChecked (data, size);
+}
+
+std::unique_ptr<juce::XmlElement> GuardedXml::parseChecked (const void* data, size_t size)
+{
+    if (size > (size_t) std::numeric_limits<int>::max())
         return {};
 
     auto* text = static_cast<const char*> (data);

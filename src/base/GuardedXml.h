@@ -46,6 +46,9 @@ public:
     */
     static Report check (const void* data, size_t size);
 
+    /** Parses a document that check() passed, without checking it again. */
+    static std::unique_ptr<juce::XmlElement> parseChecked (const void* data, size_t size);
+
     /** Checks, then parses; nullptr for a document that fails either step. */
     static std::unique_ptr<juce::XmlElement> parse (const void* data, size_t size);
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);

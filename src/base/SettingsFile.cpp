@@ -1,8 +1,7 @@
 #include "SettingsFile.h"
 #include "GuardedXml.h"
+#include "SafeFileWrite.h"
 #include "XmlLayout.h"
-
-#include <cstdio>
 
 namespace
 {
@@ -18,19 +17,43 @@ namespace
     {
         return a.getCharPointer().getAddress() == b.getCharPointer().getAddress();
     }
+
+    // JUCE's own loader reads this much of a file to find the root tag; a
+    // file it would refuse is refused here too, so both read the same files.
+    constexpr size_t rootTagWindow = 8192;
+
+    // A VALUE's element is written back out on one line, and JUCE's
+    // single-line writer crashes on an element that mixes text and elements.
+    constexpr int firstDepthInsideValue = 3;
+
+    /** Why the checked bytes must not be taken as a settings file, or an empty string. */
+    juce::String findDamage (const void* bytes, const GuardedXml::Report& report)
+    {
+        if (! report.passed())
+            return report.problem;
+
+        if (report.rootStartTagEnd > rootTagWindow)
+            return "an oversized first tag";
+
+        if (report.mixedContentDepth >= firstDepthInsideValue)
+            return "a value that mixes text and elements";
+
+        // The root's start tag is the last '<' before its end: the check
+        // passed, so no attribute value holds one.
+        const auto head = juce::String::fromUTF8 (static_cast<const char*> (bytes), (int) report.rootStartTagEnd);
+        const auto rootTag = head.substring (head.lastIndexOfChar ('<') + 1)
+                                 .initialSectionNotContaining (" \t\r\n/>");
+
+        if (rootTag != fileTag)
+            return "it is not a settings file";
+
+        return {};
+    }
 }
 
 //==============================================================================
-juce::PropertiesFile::Options SettingsFile::withoutSavingOfItsOwn (Options o)
-{
-    // The base neither reads nor writes a file (it is given none); this class
-    // does both and keeps its own save delay.
-    o.millisecondsBeforeSaving = -1;
-    return o;
-}
-
 SettingsFile::SettingsFile (const juce::File& f, const Options& o)
-    : juce::PropertiesFile (juce::File(), withoutSavingOfItsOwn (o)),
+    : juce::PropertySet (o.ignoreCaseOfKeyNames),
       file (f), options (o)
 {
     jassert (options.storageFormat == juce::PropertiesFile::storeAsXML);
@@ -51,17 +74,35 @@ bool SettingsFile::reload()
     if (lock != nullptr && ! lock->isLocked())
         return false;
 
+    damage.clear();
     loadedOk = ! file.exists() || load();
     return loadedOk;
 }
 
 bool SettingsFile::load()
 {
-    // Read through the guard: a reload sees whatever is on disk now.
-    auto document = GuardedXml::parse (file);
+    // One read, one check, one parse: whatever is on disk now.
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes))
+    {
+        damage = "it cannot be read";
+        return false;
+    }
+
+    const auto report = GuardedXml::check (bytes.getData(), bytes.getSize());
+    damage = findDamage (bytes.getData(), report);
+
+    if (damage.isNotEmpty())
+        return false;
+
+    auto document = GuardedXml::parseChecked (bytes.getData(), bytes.getSize());
 
     if (document == nullptr || document->getTagName() != fileTag)
+    {
+        damage = "it is not a settings file";
         return false;
+    }
 
     auto& properties = getAllProperties();
 
@@ -240,60 +281,41 @@ bool SettingsFile::save()
     if (! writeFile (head, valueLines, tail))
         return false;
 
-    setNeedsToBeSaved (false);
+    needsWriting = false;
     return true;
 }
 
 bool SettingsFile::writeFile (const juce::MemoryOutputStream& head, const juce::Array<const juce::MemoryBlock*>& valueLines,
                               const juce::MemoryOutputStream& tail)
 {
-    // As juce::XmlElement::writeTo does: a temporary file, flushed to the
-    // disk, then moved over the old one, so a crash leaves one or the other.
-    juce::TemporaryFile temp (file);
+    SafeFileWrite out (file);
+    out.write (head.getData(), head.getDataSize());
 
+    for (auto* lines : valueLines)
     {
-        juce::FileOutputStream out (temp.getFile());
-
-        if (! out.openedOk())
-            return false;
-
-        out.write (head.getData(), head.getDataSize());
-
-        for (auto* lines : valueLines)
-        {
-            out.write (XmlLayout::lineEnd, 2);
-            out.write (lines->getData(), lines->getSize());
-        }
-
-        out.write (tail.getData(), tail.getDataSize());
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
+        out.write (XmlLayout::lineEnd, 2);
+        out.write (lines->getData(), lines->getSize());
     }
 
-   #if JUCE_WINDOWS
-    return temp.overwriteTargetFileWithTemporary();
-   #else
-    // rename() puts the new file in the old one's place in one step. The
-    // framework's move deletes the old file first, and a crash between the
-    // two would leave no settings file at all, only the temporary one.
-    if (std::rename (temp.getFile().getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0)
-        return true;
-
-    return temp.overwriteTargetFileWithTemporary();
-   #endif
+    out.write (tail.getData(), tail.getDataSize());
+    return out.commit();
 }
 
 bool SettingsFile::saveIfNeeded()
 {
     const juce::ScopedLock sl (getLock());
-    return ! needsToBeSaved() || save();
+    return ! needsWriting || save();
+}
+
+bool SettingsFile::needsToBeSaved() const
+{
+    const juce::ScopedLock sl (getLock());
+    return needsWriting;
 }
 
 void SettingsFile::propertyChanged()
 {
-    juce::PropertiesFile::propertyChanged(); // tells the listeners and marks the file as changed
+    needsWriting = true;
 
     if (options.millisecondsBeforeSaving > 0)
         delayedSave.startTimer (options.millisecondsBeforeSaving);

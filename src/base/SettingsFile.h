@@ -6,22 +6,29 @@
 
 /** A settings file in juce::PropertiesFile's XML form, read and written by
     this class itself so that large XML values cost nothing when they do not
-    change: the file is parsed once, each XML value keeps the element it was
-    read as until someone takes it, and each value keeps the text it was last
-    written as, so a save lays out only the values that changed since. The
-    bytes written are those juce::PropertiesFile writes for the same values.
+    change: the file is read and checked in one pass and parsed once, each XML
+    value keeps the element it was read as until someone takes it, and each
+    value keeps the text it was last written as, so a save lays out only the
+    values that changed since. The bytes written are those
+    juce::PropertiesFile writes for the same values; a save replaces the file
+    whole or reports failure and leaves it as it was.
 
-    Only the XML storage format is supported. Use this type (not a pointer to
-    juce::PropertiesFile) to save, reload or ask for the file: those members
-    of the base are not virtual, and the base itself holds no file.
+    Only the XML storage format is supported. The values are a
+    juce::PropertySet; the file, its saving and reading belong to this class
+    alone (it is no juce::PropertiesFile, whose members for those are not
+    virtual, so that no pointer to a base can reach a file other than this one).
 */
-class SettingsFile : public juce::PropertiesFile
+class SettingsFile : public juce::PropertySet
 {
 public:
+    using Options = juce::PropertiesFile::Options;
+
     SettingsFile (const juce::File& file, const Options& options);
     ~SettingsFile() override;
 
-    /** Writes the file now; false when it cannot be written. */
+    /** Writes the file now; false when it cannot be written whole, in which
+        case the file on disk keeps what it held.
+    */
     bool save();
 
     /** Writes the file when a value changed since it was last written. */
@@ -31,7 +38,19 @@ public:
     bool reload();
 
     const juce::File& getFile() const noexcept          { return file; }
+
+    /** False when the file exists but could not be read as a settings file. */
     bool isValidFile() const noexcept                   { return loadedOk; }
+
+    /** Why the file could not be taken as a settings file (empty when it
+        could, or when there is no file): XML that cannot be read safely, a
+        root other than "PROPERTIES", or what JUCE's own loader or one-line
+        writer cannot cope with. Found in the same pass that reads the file;
+        such a file leaves the values empty.
+    */
+    const juce::String& getDamage() const noexcept      { return damage; }
+
+    bool needsToBeSaved() const;
 
     /** The element an XML value was read as from the file, handed over, while
         the value is still the one read; null otherwise (parse the value).
@@ -73,7 +92,6 @@ private:
         SettingsFile& owner;
     };
 
-    static Options withoutSavingOfItsOwn (Options);
     bool load();
     const juce::MemoryBlock& linesOfValue (const juce::String& key, const juce::String& value);
     Entry* findCurrentEntry (const juce::String& key);
@@ -82,7 +100,8 @@ private:
 
     const juce::File file;
     const Options options;
-    bool loadedOk = false;
+    bool loadedOk = false, needsWriting = false;
+    juce::String damage;
     std::unordered_map<juce::String, Entry, KeyHash> entries;
     DelayedSave delayedSave { *this };
 

@@ -1,18 +1,10 @@
 #include "SettingsFiles.h"
-#include "GuardedXml.h"
 #include "KVLog.h"
 #include "KVPaths.h"
 #include "UserPresenter.h"
 
 namespace
 {
-    // JUCE's loader first reads this much of the file to check the root tag.
-    constexpr size_t rootTagWindow = 8192;
-
-    // A VALUE's element is written back out on one line, and JUCE's
-    // single-line writer crashes on an element that mixes text and elements.
-    constexpr int firstDepthInsideValue = 3;
-
     void tellSetAside (const juce::File& file, const juce::File& aside, const juce::String& damage)
     {
         auto text = "The settings file \"" + file.getFullPathName() + "\" could not be read (" + damage + ").\n"
@@ -80,51 +72,19 @@ void SettingsFiles::closeFiles()
     commonProps.reset();
 }
 
-juce::String SettingsFiles::findDamage (const juce::File& file)
-{
-    if (! file.exists())
-        return {};
-
-    juce::MemoryBlock bytes;
-
-    if (! file.loadFileAsData (bytes))
-        return "it cannot be read";
-
-    const auto report = GuardedXml::check (bytes.getData(), bytes.getSize());
-
-    if (! report.passed())
-        return report.problem;
-
-    if (report.rootStartTagEnd > rootTagWindow)
-        return "an oversized first tag";
-
-    if (report.mixedContentDepth >= firstDepthInsideValue)
-        return "a value that mixes text and elements";
-
-    // The root's start tag is the last '<' before its end: the check passed,
-    // so no attribute value holds one. Parsing the whole file here would
-    // double the cost of every start.
-    const auto head = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) report.rootStartTagEnd);
-    const auto rootTag = head.substring (head.lastIndexOfChar ('<') + 1)
-                             .initialSectionNotContaining (" \t\r\n/>");
-
-    if (rootTag != "PROPERTIES")
-        return "it is not a settings file";
-
-    return {};
-}
-
 std::unique_ptr<SettingsFile> SettingsFiles::open (const juce::File& file,
                                                    const juce::PropertiesFile::Options& options)
 {
-    const auto damage = findDamage (file);
+    auto opened = std::make_unique<SettingsFile> (file, options);
+    const auto damage = opened->getDamage();
 
     if (damage.isEmpty())
-        return std::make_unique<SettingsFile> (file, options);
+        return opened;
 
     auto aside = file.getSiblingFile (file.getFileName() + ".damaged").getNonexistentSibling (false);
 
-    if (! file.moveFileTo (aside))
+    // A file that may not be written is not moved either.
+    if (options.doNotSave || ! file.moveFileTo (aside))
     {
         // Left where it is, unread: the settings live in memory only, and
         // saving them fails rather than overwriting what the file holds.
@@ -133,5 +93,5 @@ std::unique_ptr<SettingsFile> SettingsFiles::open (const juce::File& file,
     }
 
     tellSetAside (file, aside, damage);
-    return std::make_unique<SettingsFile> (file, options);
+    return std::make_unique<SettingsFile> (file, options);   // no file there now: the values start empty
 }

@@ -27,19 +27,13 @@ public:
     /** Writes pending changes and closes both files. */
     void closeFiles();
 
-    /** Opens a settings file for JUCE's loader, which trusts what it reads: a
-        malformed file can crash or hang it, so the file is checked first. A
-        damaged file is renamed aside (nothing in it is lost), the user is told,
-        and the settings start from their defaults. Every settings file the
-        program reads goes through here.
+    /** Opens a settings file. A damaged file (see SettingsFile::getDamage)
+        is renamed aside (nothing in it is lost), the user is told, and the
+        settings start from their defaults. Every settings file the program
+        reads as its own settings goes through here.
     */
     static std::unique_ptr<SettingsFile> open (const juce::File& file,
                                                const juce::PropertiesFile::Options& options);
-
-    /** Why JUCE's loader must not read the file, or an empty string when it
-        may (also when there is no file).
-    */
-    static juce::String findDamage (const juce::File& file);
 
 private:
     void openFiles();

@@ -6,7 +6,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "support/KVTestFixture.h"
+#include "support/SettingsFiles.h"
 #include "base/AppInstanceLock.h"
+#include "base/AppSettings.h"
 
 #include <fstream>
 #include <unistd.h>
@@ -256,4 +258,77 @@ TEST_F (SecondCopyTest, FirstCopyShowsSplashThenWindowAndASecondCopyGetsTheNotic
     // Gone with the process: the next copy would work with the hardware again.
     AppInstanceLock next ("Korvelline");
     EXPECT_TRUE (next.enter (0));
+}
+
+TEST_F (SecondCopyTest, ACopyStartedBesideARunningOneWritesNoSettingsFileAndLosesNoneOfItsPatches)
+{
+    // This process plays the first copy: it holds the lock and keeps saving
+    // patches while the second copy starts, shows its notice and closes.
+    AppInstanceLock firstCopy ("Korvelline");
+    ASSERT_TRUE (firstCopy.enter (0));
+
+    // With an all-users file and a factory file beside it, a start reads
+    // and brings the user file up to date.
+    const juce::String fileName = "Korvelline Utility.settings";
+    SettingsFileContents::write (commonFolder().getChildFile (fileName), { { "fromAllUsers", "1" } });
+    SettingsFileContents::write (factoryFolder().getChildFile (fileName), { { "fromFactory", "1" } });
+
+    auto* settings = AppSettings::getInstance();
+    const auto userFile = settings->getUserSettingsFile();
+    juce::XmlElement patches ("patchlist");
+    juce::MemoryBlock lastSaved;
+    bool onlyTheFirstCopyWrote = true;
+
+    auto saveAnotherPatch = [&]
+    {
+        // What the first copy wrote last is still there when it writes again.
+        juce::MemoryBlock onDisk;
+        userFile.loadFileAsData (onDisk);
+
+        if (! lastSaved.isEmpty() && onDisk != lastSaved)
+            onlyTheFirstCopyWrote = false;
+
+        patches.createNewChildElement ("patch")->setAttribute ("name", "Patch " + juce::String (patches.getNumChildElements()));
+        settings->getUserSettings()->setValue ("masterPatchList", &patches);
+        EXPECT_TRUE (settings->saveNow());
+        lastSaved.reset();
+        userFile.loadFileAsData (lastSaved);
+    };
+
+    auto findNotice = [&]() -> std::optional<TopWindow>
+    {
+        for (auto& window : display.visibleWindows())
+            if (window.width == 300 && window.height == 174)
+                return window;
+
+        return {};
+    };
+
+    saveAnotherPatch();
+    auto second = start();
+    std::optional<TopWindow> notice;
+
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        saveAnotherPatch();
+        pumpMessages (20);
+        notice = findNotice();
+        return notice.has_value();
+    }));
+
+    // Settled, and a while longer; then closed, which writes nothing either.
+    for (int i = 0; i < 25; ++i)
+    {
+        saveAnotherPatch();
+        pumpMessages (40);
+    }
+
+    display.close (notice->id);
+    ASSERT_TRUE (second->waitForProcessToFinish (8000));
+    saveAnotherPatch();
+
+    EXPECT_TRUE (onlyTheFirstCopyWrote);
+    auto onDisk = juce::parseXML (SettingsFileContents::read (userFile, "masterPatchList"));
+    ASSERT_NE (onDisk, nullptr);
+    EXPECT_TRUE (onDisk->isEquivalentTo (&patches, false)) << "every patch the first copy saved";
 }

@@ -122,6 +122,12 @@ TEST_F (AppSettingsTest, CacheSizeFallsBackToLegacyKeyThenTen)
     settings->setCacheSize (24);
     EXPECT_EQ (SettingsFileContents::read (userFile(), "cacheSize64"), "24");
     EXPECT_EQ (settings->getCacheSize(), 24);
+
+    // Asking for a size once stored writes nothing, nor what waits for its
+    // own delayed save.
+    settings->setValue ("waiting", "1");
+    EXPECT_EQ (settings->getCacheSize(), 24);
+    EXPECT_EQ (SettingsFileContents::read (userFile(), "waiting"), "<missing>");
 }
 
 TEST_F (AppSettingsTest, UpdateCheckIsDueAfterFortyEightHoursAndOneSecond)

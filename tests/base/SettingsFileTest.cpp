@@ -1,4 +1,5 @@
 #include "support/KVTestFixture.h"
+#include "support/DiskShim.h"
 
 #include "base/SettingsFile.h"
 #include "base/XmlLayout.h"
@@ -31,7 +32,7 @@ namespace
                                     "createTime=\"18c1f2a3b4d\" modTime=\"18c1f2a3b4d\" holdMode=\"3\" splitLow=\"137\" "
                                     "splitHigh=\"138\" displayedName=\"Line&#10;Break\" slotNumber=\"-1\">"
                                     "<melody melodyLen=\"2\">0a 7f</melody><sounds/><mixerstate>12.AAAA</mixerstate>"
-                                    "<note>first\nsecond &lt;x&gt;</note><mixed>text<inner a=\"1\"/>tail</mixed>"
+                                    "<note>first\nsecond &lt;x&gt;</note>"
                                     "</patch><patch name=\"B\"/></patchlist>");
         set.setValue ("masterPatchList", list.get());
 
@@ -46,6 +47,11 @@ namespace
         return block;
     }
 }
+
+// The file, its saving and its reading are this class's alone: no pointer to
+// a framework base (whose members for them are not virtual) can reach a
+// settings file and find no file there, or save or reload nothing.
+static_assert (! std::is_convertible_v<SettingsFile*, juce::PropertiesFile*>);
 
 class SettingsFileTest : public KVTestFixture
 {
@@ -71,6 +77,18 @@ protected:
 
 TEST_F (SettingsFileTest, WritesTheBytesThatJucePropertiesFileWrites)
 {
+    // A value that mixes text and elements is written as JUCE writes it,
+    // though a file holding one is refused when read (JUCE's one-line
+    // writer can crash on it).
+    saveBoth ([] (juce::PropertySet& set)
+    {
+        set.setValue ("mixed", juce::parseXML ("<mixed>text<inner a=\"1\"/>tail</mixed>").get());
+    });
+    EXPECT_EQ (bytesOf (ours()), bytesOf (reference()));
+    EXPECT_EQ (SettingsFile (ours(), xmlOptions()).getDamage(), "a value that mixes text and elements");
+    ours().deleteFile();
+    reference().deleteFile();
+
     saveBoth (setAwkwardValues);
     EXPECT_EQ (bytesOf (ours()), bytesOf (reference()));
 
@@ -195,4 +213,91 @@ TEST_F (SettingsFileTest, SavesAfterItsDelayOrAtOnceOrWhenClosed)
     SettingsFile blocked (root, xmlOptions());
     blocked.setValue ("k", "v");
     EXPECT_FALSE (blocked.save());
+}
+
+TEST_F (SettingsFileTest, ASaveThatDoesNotFitFailsAndLeavesThePreviousFileWhole)
+{
+    // A patch store large enough to take many pages.
+    juce::XmlElement store ("patchlist");
+
+    for (int i = 0; i < 400; ++i)
+    {
+        auto* patch = store.createNewChildElement ("patch");
+        patch->setAttribute ("name", "Patch " + juce::String (i));
+        patch->setAttribute ("modTime", "18c1f2a3b4d");
+        patch->createNewChildElement ("melody")->addTextElement ("0a 7f 12");
+    }
+
+    auto changedStore = store;
+    changedStore.getChildElement (399)->setAttribute ("name", "Renamed");
+
+    struct Case
+    {
+        const char* what;
+        const char* key;
+        juce::String newValue;
+    };
+
+    const Case cases[] = {
+        { "a value", "cacheSize64", "12" },
+        { "the patch store", "masterPatchList", XmlLayout::singleLine (changedStore) },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        ours().deleteFile();
+        {
+            SettingsFile file (ours(), xmlOptions());
+            file.setValue ("KorvellineVersion", "1.1.29");
+            file.setValue ("cacheSize64", 10);
+            file.setValue ("masterPatchList", &store);
+            ASSERT_TRUE (file.save());
+        }
+
+        const auto previous = bytesOf (ours());
+        bool savedWhole = false;
+
+        // The disk fills at every page of the save, until the whole file fits.
+        for (juce::int64 free = 0; ! savedWhole; free += DiskShim::pageSize)
+        {
+            SCOPED_TRACE ("free bytes: " + juce::String (free));
+            SettingsFile file (ours(), xmlOptions());
+            file.setValue (c.key, c.newValue);
+
+            {
+                DiskShim::ScopedFullDisk fullDisk (root, free);
+                savedWhole = file.save();
+            }
+
+            if (savedWhole)
+            {
+                EXPECT_LE (ours().getSize(), free);
+                EXPECT_GT (ours().getSize(), free - DiskShim::pageSize) << "a save that fits succeeds";
+                break;
+            }
+
+            EXPECT_EQ (bytesOf (ours()), previous);
+            EXPECT_EQ (root.findChildFiles (juce::File::findFiles, false, "*").size(), 1) << "no temporary file is left";
+
+            // Space freed: the same object writes its change.
+            ASSERT_TRUE (file.save());
+            EXPECT_TRUE (SettingsFile (ours(), xmlOptions()).getValue (c.key) == c.newValue);
+            ASSERT_TRUE (ours().replaceWithData (previous.getData(), previous.getSize()));
+        }
+
+        // A read-only folder: nothing written, the same answer.
+        SettingsFile file (ours(), xmlOptions());
+        file.setValue (c.key, "changed again");
+
+        {
+            DiskShim::ScopedReadOnlyFolder readOnly (root);
+            EXPECT_FALSE (file.save());
+        }
+
+        EXPECT_TRUE (SettingsFile (ours(), xmlOptions()).getValue (c.key) == c.newValue);
+        EXPECT_TRUE (file.save());
+        EXPECT_EQ (SettingsFile (ours(), xmlOptions()).getValue (c.key), "changed again");
+    }
 }

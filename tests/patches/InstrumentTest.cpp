@@ -1,5 +1,6 @@
 #include "support/KVTestFixture.h"
 #include "SoundTestSupport.h"
+#include "support/DiskShim.h"
 
 #include "base/AppSettings.h"
 #include "patches/record/Sound.h"
@@ -272,4 +273,98 @@ TEST_F (InstrumentTest, Equality)
     sound.setPlugin (&synth);
     sound.setState (bytes ("abc"));
     EXPECT_FALSE (reference->equals (sound));            // same slot number, other extension
+}
+
+TEST_F (InstrumentTest, AStateFileThatDoesNotFitIsNotWrittenAndTheOldOneStays)
+{
+    auto synth = description ("Synth", "/plugins/synth.vst3", 7);
+    juce::MemoryBlock state (3 * DiskShim::pageSize + 100, false);
+
+    for (size_t i = 0; i < state.getSize(); ++i)
+        state[i] = (char) ('a' + i % 26);
+
+    // Both ways a slot writes its state file: as the state of another
+    // patch, and taken from a patch's XML.
+    auto slotElement = [&]
+    {
+        juce::XmlElement element ("sound");
+        element.setAttribute ("mySoundId", 3);
+        auto* vi = element.createNewChildElement ("vi");
+        vi->createNewChildElement ("vistate")->addTextElement (state.toBase64Encoding());
+        return element;
+    }();
+
+    struct Case
+    {
+        const char* what;
+        const char* fileName;
+        bool reportsFailure;
+        std::function<bool()> write;
+    };
+
+    const Case cases[] = {
+        { "saveStateAs", "Copy_3.kvi", true, [&]
+          {
+              Sound sound (nullptr, 3, "sound3");
+              sound.setPatchName ("Bass");
+              sound.setPlugin (&synth);
+              sound.setState (state);
+              return sound.saveStateAs ("Copy");
+          } },
+        { "a patch's XML", "Bass_3.kvi", false, [&]
+          {
+              Sound sound (nullptr, 3, "sound3");
+              sound.readFromXml ("Bass", slotElement, true);
+              return true;
+          } },
+    };
+
+    const auto folder = stateFolder();
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        writeStateFile (c.fileName, "the state saved before");
+        const auto file = folder.getChildFile (c.fileName);
+        bool fitted = false;
+
+        for (juce::int64 free = 0; ! fitted; free += DiskShim::pageSize)
+        {
+            SCOPED_TRACE ("free bytes: " + juce::String (free));
+            bool said;
+
+            {
+                DiskShim::ScopedFullDisk fullDisk (folder, free);
+                said = c.write();
+            }
+
+            fitted = free >= (juce::int64) state.getSize();
+            if (c.reportsFailure)
+                EXPECT_EQ (said, fitted);
+
+            if (! fitted)
+            {
+                EXPECT_EQ (file.loadFileAsString(), "the state saved before");
+                EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 1) << "no temporary file is left";
+            }
+        }
+
+        juce::MemoryBlock written;
+        ASSERT_TRUE (file.loadFileAsData (written));
+        EXPECT_EQ (written, state);
+
+        // A read-only folder takes nothing either.
+        writeStateFile (c.fileName, "the state saved before");
+
+        {
+            DiskShim::ScopedReadOnlyFolder readOnly (folder);
+            const bool said = c.write();
+
+            if (c.reportsFailure)
+                EXPECT_FALSE (said);
+        }
+
+        EXPECT_EQ (file.loadFileAsString(), "the state saved before");
+        file.deleteFile();
+    }
 }

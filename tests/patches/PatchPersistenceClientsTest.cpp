@@ -26,7 +26,7 @@ namespace
 class PatchStoreClientsTest : public PatchStoreTest
 {
 protected:
-    static juce::PropertiesFile& settings()  { return *AppSettings::getInstance()->getUserSettings(); }
+    static SettingsFile& settings()  { return *AppSettings::getInstance()->getUserSettings(); }
 };
 
 TEST_F (PatchStoreClientsTest, RegistrationKeepsTheFirstRecordAndPassesTheActiveRole)

@@ -484,8 +484,9 @@ void AppSettings::deleteOrphanedStateFilesAndMapFolders()
     auto userFolder = userStateFolder();
 
     // State files of patches that are no longer in the master list. A file
-    // whose name does not say which patch it belongs to is kept.
-    if (userFolder.isDirectory())
+    // whose name does not say which patch it belongs to is kept. (A copy
+    // running beside another removes nothing: its list may be out of date.)
+    if (userFolder.isDirectory() && ! isReadOnly())
     {
         // The list as the file was read, without parsing it again.
         std::unique_ptr<juce::XmlElement> parsed;
@@ -535,7 +536,10 @@ void AppSettings::deleteOrphanedStateFilesAndMapFolders()
     for (auto& file : filesDirectlyIn (userFolder))
     {
         if (hasPluginStateFolder (file.getFileName()))
-            file.deleteFile();
+        {
+            if (! isReadOnly())
+                file.deleteFile();
+        }
         else
             setPluginStateFolder (file.getFileName(), userFolder.getFullPathName());
     }

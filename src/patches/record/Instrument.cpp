@@ -1,6 +1,7 @@
 #include "Instrument.h"
 
 #include "base/AppSettings.h"
+#include "base/SafeFileWrite.h"
 
 namespace
 {
@@ -155,11 +156,7 @@ bool Instrument::saveStateAs (const juce::String& otherPatchName) const
         return false;
 
     auto file = stateFileFor (makeStateFileName (otherPatchName, slotNumber, getFileExtension()));
-
-    if (file != juce::File())
-        file.replaceWithData (copy.getData(), copy.getSize());
-
-    return true;
+    return file != juce::File() && SafeFileWrite::replaceWithData (file, copy.getData(), copy.getSize());
 }
 
 void Instrument::deleteStateFile()
@@ -210,7 +207,7 @@ void Instrument::markModified()
 bool Instrument::writeStateFile (const juce::MemoryBlock& bytes) const
 {
     auto file = stateFileFor (getStateFileName());
-    return file != juce::File() && file.replaceWithData (bytes.getData(), bytes.getSize());
+    return file != juce::File() && SafeFileWrite::replaceWithData (file, bytes.getData(), bytes.getSize());
 }
 
 void Instrument::settleStateFile()
@@ -219,9 +216,9 @@ void Instrument::settleStateFile()
     {
         deleteStateFile();
     }
-    else if (! state.isEmpty())
+    else if (! state.isEmpty() && writeStateFile (state))
     {
-        writeStateFile (state);
+        // Kept in memory while the file could not take it.
         state.reset();
     }
 }

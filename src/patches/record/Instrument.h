@@ -52,7 +52,8 @@ public:
     juce::String getStateFileName() const;
 
     /** Writes the state to the state file the slot would have under another
-        patch name; false when there is no state.
+        patch name; false when there is no state or the file could not be
+        written whole (the file then keeps what it held).
     */
     bool saveStateAs (const juce::String& otherPatchName) const;
 
@@ -89,7 +90,9 @@ protected:
     /** Sets the modified flag and tells the callback. */
     void markModified();
 
-    /** Writes the bytes to the slot's state file, replacing it. */
+    /** Writes the bytes to the slot's state file, replacing it whole; false
+        (and the old file kept) when it cannot.
+    */
     bool writeStateFile (const juce::MemoryBlock& bytes) const;
 
     /** Where a state not embedded in XML goes: the file is deleted when the
