@@ -25,7 +25,7 @@ namespace
     struct GapMeter : private juce::Timer
     {
         void start()        { last = now(); longest = 0; startTimer (1); }
-        void stop()         { stopTimer(); }
+        void stop()         { timerCallback(); stopTimer(); }
 
         double longest = 0, longestAt = 0, last = 0, began = 0;
 
@@ -115,9 +115,15 @@ int main (int argc, char** argv)
     loadStore (store);
 
     ScriptedPresenter presenter;
-    presenter.onAsk = [&presenter] (const UserPresenter::Question& question) { presenter.answerWith (question.buttons[0]); };
-
+    double summaryAt = 0;
     GapMeter gaps;
+
+    presenter.onAsk = [&] (const UserPresenter::Question& question)
+    {
+        summaryAt = now() - gaps.began;
+        presenter.answerWith (question.buttons[0]);
+    };
+
     PatchImporter importer (&context);
 
     gaps.began = now();
@@ -157,7 +163,8 @@ int main (int argc, char** argv)
               << "plain parse ms      " << parse << "\n"
               << "import ms           " << whole << "  (" << whole / parse << "x the parse)\n"
               << "longest gap ms      " << gaps.longest << " at " << gaps.longestAt << " ms  ("
-              << gaps.longest / parse << "x the parse)\n";
+              << gaps.longest / parse << "x the parse)\n"
+              << "summary shown at ms " << summaryAt << "\n";
 
     PatchPersistence::deleteInstance();
     AppSettings::deleteInstance();

@@ -352,7 +352,10 @@ int PatchImporter::showSummary()
 
     juce::String heading;
 
-    if (libraryMode)
+    if (libraryMode && overflowCount > 0)
+        heading = "Only room to install " + juce::String (n) + " of " + juce::String (n + overflowCount)
+                + " patches of Library '" + libraryName + "', " + juce::String (overflowCount) + " left out:";
+    else if (libraryMode)
         heading = "Ready to install Library '" + libraryName + "'";
     else if (overflowCount > 0)
         heading = "Only room to import " + juce::String (n) + " of " + juce::String (n + overflowCount) + " user patches:";
@@ -723,8 +726,9 @@ void PatchImporter::installPatches()
 
     const int total = summaryLines.size();
 
-    // Each stored patch writes its plug-in state files as soon as it is in,
-    // a slice at a time, instead of all of them in the one save at the end.
+    // Each stored patch is prepared for the save at the end (its plug-in
+    // state files written, its text made) as soon as it is in, a slice at a
+    // time, so that save is short.
     if (! runInSlices (total, [&] (int i)
                        {
                            auto* patch = importedPatches.getAt (i);
@@ -733,7 +737,7 @@ void PatchImporter::installPatches()
                                playModel->loadImportedList (patch, i == total - 1, libraryMode);
 
                            if (auto* stored = store.findPatch (patch->getName()))
-                               stored->writeDigest();
+                               store.prepareToSave (*stored);
                        }, 0.0, 1.0))
         return;
 
@@ -749,4 +753,8 @@ void PatchImporter::installPatches()
         store.saveMasterList (true);
         store.saveFavoriteList();
     });
+
+    // The store has its copies; the imported patches go here, not on the
+    // message thread.
+    reset();
 }
