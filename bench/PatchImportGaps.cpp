@@ -2,7 +2,8 @@
 // states (or the count and state size given as arguments) into an empty
 // "User Patches" and prints the message thread's longest gap and the whole
 // time of the import beside a plain XML parse of the same text, measured in
-// the same run. Run it under /usr/bin/time -v for the peak memory.
+// the same run, and the process's peak memory when the import has ended
+// (before the baseline parse adds its own).
 #include "support/DataRoot.h"
 #include "support/ScriptedPresenter.h"
 #include "support/StorePlayModel.h"
@@ -15,12 +16,15 @@
 #include <iomanip>
 #include <iostream>
 
+#include <sys/resource.h>
+
 namespace
 {
     double now()    { return juce::Time::getMillisecondCounterHiRes(); }
 
     /** Notes the longest time between two of its ticks: how long the message
-        thread kept everything else waiting.
+        thread kept everything else waiting. Stopping counts the time since
+        the last tick as well.
     */
     struct GapMeter : private juce::Timer
     {
@@ -136,9 +140,9 @@ int main (int argc, char** argv)
     }();
     gaps.stop();
 
-    for (auto& question : presenter.questions)
-        std::cout << "asked: " << question.title << " | " << question.message << " | "
-                  << question.buttons.joinIntoString (",") << "\n";
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    const auto peakMegabytes = (double) usage.ru_maxrss / 1024.0;
 
     int imported = 0;
 
@@ -164,7 +168,8 @@ int main (int argc, char** argv)
               << "import ms           " << whole << "  (" << whole / parse << "x the parse)\n"
               << "longest gap ms      " << gaps.longest << " at " << gaps.longestAt << " ms  ("
               << gaps.longest / parse << "x the parse)\n"
-              << "summary shown at ms " << summaryAt << "\n";
+              << "summary shown at ms " << summaryAt << "\n"
+              << "peak memory MB      " << peakMegabytes << "\n";
 
     PatchPersistence::deleteInstance();
     AppSettings::deleteInstance();
