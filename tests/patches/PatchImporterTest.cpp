@@ -410,3 +410,118 @@ TEST_F (PatchImporterTest, MissingPluginsAreListedAndStateFilesWaitForTheInstall
     EXPECT_FALSE (lead->getSlot (Patch::sound1Slot).isPluginAvailable());
     EXPECT_TRUE (inUserSlot (1)->getSlot (Patch::sound1Slot).isPluginAvailable());
 }
+
+TEST_F (PatchImporterTest, CancellingTheExamineLeavesTheStoreAsItWasAndTheNextImportRuns)
+{
+    addUserPatch ("Mine", 3);
+    const auto slotsBefore = userSlots();
+    const auto settingsFile = AppSettings::getInstance()->getUserSettingsFile();
+    const auto settingsBefore = settingsFile.loadFileAsString();
+
+    auto file = writePatchFile (outside ("Set.patches"), {
+        { "Lead", {}, 0, Patch::sound1Slot, "Piano", "lead state" },
+        { "Bass", {}, 1 },
+    });
+
+    juce::Button* cancel = nullptr;
+
+    for (auto* child : importer.getAlertWindow()->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Cancel")
+            cancel = button;
+
+    ASSERT_NE (cancel, nullptr);
+
+    // The click is handled in the progress window's modal loop, before the
+    // job's first turn on the message thread.
+    presenter.answerWith ("Add");
+    cancel->triggerClick();
+    importer.importPatches (PatchImporter::importUserPatches, file);
+
+    ASSERT_EQ (presenter.questions.size(), 1u);
+    EXPECT_EQ (presenter.questions[0].title, "Import User Patches");
+    EXPECT_EQ (userSlots(), slotsBefore);
+    EXPECT_TRUE (stateFiles().isEmpty());
+    EXPECT_EQ (settingsFile.loadFileAsString(), settingsBefore);
+
+    presenter.answerWith ("Add");
+    presenter.answerWith ("Import Anyway");
+    importer.importPatches (PatchImporter::importUserPatches, file);
+
+    ASSERT_EQ (presenter.questions.size(), 4u);
+    EXPECT_EQ (summaryAreas (2)[1], "1->1 Lead\n2->2 Bass\n");
+    ASSERT_NE (inUserSlot (0), nullptr);
+    EXPECT_EQ (inUserSlot (0)->getDisplayedName(), "Lead");
+    EXPECT_EQ (stateFiles().size(), 1);
+}
+
+TEST_F (PatchImporterTest, ALibraryLargerThanTheRoomSaysHowManyPatchesAreLeftOut)
+{
+    std::vector<PatchSpec> patches;
+
+    for (int i = 0; i < PatchPersistence::favoriteSlotCount + 2; ++i)
+        patches.push_back ({ "Big " + juce::String (i) });
+
+    auto file = writePatchFile (outside ("Big.kvlib"), patches);
+    const auto settingsBefore = AppSettings::getInstance()->getUserSettingsFile().loadFileAsString();
+
+    presenter.answerWith ("Cancel");
+    importer.importPatches (PatchImporter::installLibrary, file);
+
+    ASSERT_EQ (presenter.questions.size(), 1u);
+    const auto areas = summaryAreas (0);
+    EXPECT_EQ (areas[0], "Only room to install 2048 of 2050 patches of Library 'Big', 2 left out:");
+    EXPECT_TRUE (areas[1].endsWith ("2048 Big 2047\n"));
+
+    // Cancelled at the summary: no library, nothing written.
+    EXPECT_EQ (store().findLibrary ("Big"), nullptr);
+    EXPECT_EQ (AppSettings::getInstance()->getUserSettingsFile().loadFileAsString(), settingsBefore);
+}
+
+TEST_F (PatchImporterTest, ImportedPatchesAreStoredAsTheFileHadThemStatesIncluded)
+{
+    // Enough patches, with states in different sound slots, for the install
+    // to take several turns on the message thread.
+    juce::Random random (3);
+    std::vector<PatchSpec> specs;
+
+    for (int i = 0; i < 300; ++i)
+    {
+        juce::String state;
+
+        for (int c = 0; c < 2000; ++c)
+            state << juce::String::charToString ((juce::juce_wchar) ('a' + random.nextInt (26)));
+
+        specs.push_back ({ "P" + juce::String (i), "Shown " + juce::String (i), -1,
+                           i % 3 == 0 ? Patch::sound1Slot : Patch::sound4Slot, "Synth " + juce::String (i % 5), state });
+    }
+
+    auto file = writePatchFile (outside ("Many.patches"), specs);
+
+    presenter.answerWith ("Import Anyway");
+    importer.importPatches (PatchImporter::importUserPatches, file);
+    restart();
+
+    juce::String error;
+    auto inFile = PatchImporter::readPatchList (file, error);
+    ASSERT_NE (inFile, nullptr);
+    ASSERT_EQ (inFile->getNumChildElements(), (int) specs.size());
+
+    for (int i = 0; i < (int) specs.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        auto* stored = inUserSlot (i);
+        ASSERT_NE (stored, nullptr);
+
+        // The file's patch under its new name; the user slot that names it
+        // is its place, the stored slot number stays as the store keeps it.
+        auto* element = inFile->getChildElement (i);
+        element->setAttribute ("name", stored->getName());
+        element->setAttribute ("slotNumber", stored->getSlotNumber());
+        Patch expected;
+        ASSERT_TRUE (expected.readFromXml (*element, false));
+
+        EXPECT_EQ (stored->writeToXml (false, true)->toString(), expected.writeToXml (false, true)->toString());
+    }
+
+    EXPECT_EQ (stateFiles().size(), (int) specs.size());
+}

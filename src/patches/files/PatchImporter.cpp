@@ -83,9 +83,10 @@ namespace
 
     /** The value of a key of a properties file in XML form, as the settings
         files keep it: an element inside its "VALUE", or XML text in "val".
+        The element is taken out of the properties, not copied: a large file's
+        patch list is not held twice.
     */
-    std::unique_ptr<juce::XmlElement> readPropertiesValue (const juce::XmlElement& properties,
-                                                           const juce::String& key)
+    std::unique_ptr<juce::XmlElement> takePropertiesValue (juce::XmlElement& properties, const juce::String& key)
     {
         if (! properties.hasTagName ("PROPERTIES"))
             return {};
@@ -96,13 +97,19 @@ namespace
                 continue;
 
             if (auto* child = value->getFirstChildElement())
-                return std::make_unique<juce::XmlElement> (*child);
+            {
+                value->removeChildElement (child, false);
+                return std::unique_ptr<juce::XmlElement> (child);
+            }
 
             return GuardedXml::parse (value->getStringAttribute ("val"));
         }
 
         return {};
     }
+
+    /** How long one slice of the jobs' work may keep the message thread. */
+    constexpr double sliceMilliseconds = 20.0;
 
     juce::Array<juce::XmlElement*> patchElementsOf (juce::XmlElement& patchList)
     {
@@ -126,6 +133,12 @@ PatchImporter::PatchImporter (KVContext* c)
         window->setColour (juce::AlertWindow::backgroundColourId, importBlack);
         window->setColour (juce::AlertWindow::textColourId, importLightGrey);
         window->setColour (juce::AlertWindow::outlineColourId, importGreen);
+
+        // Not the window's own Cancel button: that one makes the message
+        // thread wait, up to its time-out, for the job to stop.
+        cancelButton.setSize (120, 26);
+        cancelButton.onClick = [this] { cancelJob(); };
+        window->addCustomComponent (&cancelButton);
     }
 }
 
@@ -233,12 +246,15 @@ void PatchImporter::importPatches (int mode, const juce::File& file)
         }
     }
 
-    // A job that was stopped before its end (its window stopped being
-    // modal) ends the flow: what it left half done is not carried on.
+    // A job that was stopped before its end (cancelled, or its window
+    // stopped being modal) ends the flow: what it left half done is not
+    // carried on, and the store has not been touched.
     jobKind = 0;
     errorText = {};
+    cancelled = false;
+    showCancelButton (true);
 
-    if (! runThread())
+    if (! runThread() || cancelled)
     {
         reset();
         return;
@@ -262,6 +278,7 @@ void PatchImporter::importPatches (int mode, const juce::File& file)
     }
 
     jobKind = 1;
+    showCancelButton (false);
     bool installed = false;
 
     {
@@ -335,7 +352,10 @@ int PatchImporter::showSummary()
 
     juce::String heading;
 
-    if (libraryMode)
+    if (libraryMode && overflowCount > 0)
+        heading = "Only room to install " + juce::String (n) + " of " + juce::String (n + overflowCount)
+                + " patches of Library '" + libraryName + "', " + juce::String (overflowCount) + " left out:";
+    else if (libraryMode)
         heading = "Ready to install Library '" + libraryName + "'";
     else if (overflowCount > 0)
         heading = "Only room to import " + juce::String (n) + " of " + juce::String (n + overflowCount) + " user patches:";
@@ -346,8 +366,13 @@ int PatchImporter::showSummary()
 
     auto& lines = summary.addList (warn ? 84 : 168);
 
+    // One text, added at once: a line at a time takes long for many lines.
+    juce::MemoryOutputStream allLines;
+
     for (auto& line : summaryLines)
-        ImportSummary::append (lines, line + "\n", importLightGrey);
+        allLines << line << "\n";
+
+    ImportSummary::append (lines, allLines.toUTF8(), importLightGrey);
 
     ImportSummary::showFromTop (lines);
 
@@ -413,26 +438,66 @@ void PatchImporter::run()
         installPatches();
 }
 
+void PatchImporter::showCancelButton (bool shown)
+{
+    cancelButton.setVisible (shown);
+    cancelButton.setEnabled (shown);
+}
+
+void PatchImporter::cancelJob()
+{
+    // The window stays until the job has noticed, a moment later; the message
+    // thread goes on meanwhile instead of waiting for the job to end.
+    cancelled = true;
+    signalThreadShouldExit();
+    cancelButton.setEnabled (false);
+    setStatusMessage ("Cancelling...");
+}
+
+bool PatchImporter::runInSlices (int count, const std::function<void (int)>& step, double progressFrom, double progressTo)
+{
+    int next = 0;
+
+    while (next < count)
+    {
+        setProgress (progressFrom + (progressTo - progressFrom) * next / count);
+
+        if (! callOnMessageThread ([&]
+                                   {
+                                       const auto end = juce::Time::getMillisecondCounterHiRes() + sliceMilliseconds;
+
+                                       do
+                                           step (next++);
+                                       while (next < count && juce::Time::getMillisecondCounterHiRes() < end);
+                                   }))
+            return false;
+    }
+
+    return true;
+}
+
 void PatchImporter::examineFile()
 {
     setStatusMessage ((libraryMode ? "Examining Library '" + libraryName + "'..."
                                    : juce::String ("Examining Patches...")) + "\n\n\n ");
     setProgress (-1.0);
 
-    // The patches of an earlier import are model objects of the message thread.
-    if (! callOnMessageThread ([this] { reset(); }))
-        return;
+    // The patches of an earlier import are the importer's own, built on a
+    // job's thread; nothing else holds them.
+    reset();
 
     std::unique_ptr<juce::XmlElement> patchList;
 
-    if (! readPatchFile (patchList) || ! readImportedPatches (*patchList))
+    if (! readPatchFile (patchList))
         return;
 
-    bool haveUserList = true;
+    const int count = patchElementsOf (*patchList).size();
     juce::Array<bool> occupied;
+    int room = userSlotCount;
 
     if (! libraryMode)
     {
+        bool haveUserList = true;
         occupied = findOccupiedUserSlots (haveUserList);
 
         if (threadShouldExit())
@@ -443,9 +508,25 @@ void PatchImporter::examineFile()
             errorText = "Problem getting user patch list";
             return;
         }
+
+        if (! deleteExisting)
+            for (bool taken : occupied)
+                room -= taken ? 1 : 0;
     }
 
+    // A library has as much room as "User Patches" has slots. Only the
+    // patches that find room are built; the rest are counted.
+    const int n = juce::jmin (count, room);
+
+    if (! readImportedPatches (*patchList, n))
+    {
+        reset();
+        return;
+    }
+
+    patchList.reset();
     listPatchesToInstall (occupied);
+    overflowCount = count - n;
 
     if (summaryLines.isEmpty())
         errorText = overflowCount > 0 ? "User patches list is full" : "No patches found";
@@ -484,7 +565,7 @@ std::unique_ptr<juce::XmlElement> PatchImporter::readPatchList (const juce::File
     std::unique_ptr<juce::XmlElement> patchList;
 
     if (auto properties = GuardedXml::parse (rest))
-        patchList = readPropertiesValue (*properties, "masterPatchList");
+        patchList = takePropertiesValue (*properties, "masterPatchList");
 
     if (patchList == nullptr)
         error = "No patches found";
@@ -492,9 +573,10 @@ std::unique_ptr<juce::XmlElement> PatchImporter::readPatchList (const juce::File
     return patchList;
 }
 
-bool PatchImporter::readImportedPatches (juce::XmlElement& patchList)
+bool PatchImporter::readImportedPatches (juce::XmlElement& patchList, int count)
 {
     auto elements = patchElementsOf (patchList);
+    elements.removeRange (count, elements.size());
 
     // Every imported patch gets a new name, so it never replaces a stored
     // one; the name the user saw stays as its displayed name.
@@ -508,15 +590,15 @@ bool PatchImporter::readImportedPatches (juce::XmlElement& patchList)
         names.add (element->getStringAttribute ("name"));
     }
 
-    if (! callOnMessageThread ([&names]
-                               {
-                                   for (auto& name : names)
-                                       name = PatchPersistence::makeCopyName (name);
-                               }))
+    if (! runInSlices (names.size(), [&names] (int i) { names.set (i, PatchPersistence::makeCopyName (names[i])); }, -1.0, -1.0))
         return false;
 
     for (int i = 0; i < elements.size(); ++i)
     {
+        if (threadShouldExit())
+            return false;
+
+        setProgress ((double) i / (double) elements.size());
         elements[i]->setAttribute ("name", names[i]);
 
         // Not kept: embedded plug-in states stay in memory until the install.
@@ -524,6 +606,9 @@ bool PatchImporter::readImportedPatches (juce::XmlElement& patchList)
 
         if (patch->readFromXml (*elements[i], false) && importedPatches.addIfNew (patch.get()) >= 0)
             patch.release();
+
+        // The element is not needed any more; the list shrinks as the patches grow.
+        patchList.removeChildElement (elements[i], true);
     }
 
     return true;
@@ -552,28 +637,12 @@ juce::Array<bool> PatchImporter::findOccupiedUserSlots (bool& haveUserList)
 
 void PatchImporter::listPatchesToInstall (const juce::Array<bool>& occupied)
 {
-    int occupiedCount = 0;
+    if (deleteExisting)
+        for (int slot = 0; slot < occupied.size(); ++slot)
+            if (occupied[slot])
+                slotsToOverwrite.add (slot);
 
-    for (int slot = 0; slot < occupied.size(); ++slot)
-    {
-        if (! occupied[slot])
-            continue;
-
-        if (deleteExisting)
-            slotsToOverwrite.add (slot);
-        else
-            ++occupiedCount;
-    }
-
-    int n = importedPatches.size();
-    overflowCount = 0;
-    const int room = userSlotCount - occupiedCount;
-
-    if (n > room)
-    {
-        overflowCount = n - room;
-        n = room;
-    }
+    const int n = importedPatches.size();
 
     auto* settings = context != nullptr ? context->getAppSettings() : nullptr;
     const bool addMode = ! libraryMode && ! deleteExisting;
@@ -642,36 +711,38 @@ void PatchImporter::installPatches()
     setProgress (-1.0);
 
     auto* playModel = context != nullptr ? context->getPlayModelInterface() : nullptr;
+    auto& store = *PatchPersistence::getInstance();
 
     if (deleteExisting)
     {
-        if (! callOnMessageThread ([this]
-                                   {
-                                       if (auto* list = dynamic_cast<SlottedRefPatchList*> (PatchPersistence::getInstance()->getList (favoritesListType, storeClient())))
-                                           for (int slot = 0; slot < list->getSlotEntryCount(); ++slot)
-                                               list->clearSlot (slot);
-                                   }))
+        if (! runInSlices (userSlotCount, [this, &store] (int slot)
+                           {
+                               if (auto* list = dynamic_cast<SlottedRefPatchList*> (store.getList (favoritesListType, storeClient())))
+                                   if (slot < list->getSlotEntryCount())
+                                       list->clearSlot (slot);
+                           }, -1.0, -1.0))
             return;
     }
 
     const int total = summaryLines.size();
 
-    for (int i = 0; i < total; ++i)
-    {
-        setProgress ((double) i / (double) total);
+    // Each stored patch is prepared for the save at the end (its plug-in
+    // state files written, its text made) as soon as it is in, a slice at a
+    // time, so that save is short.
+    if (! runInSlices (total, [&] (int i)
+                       {
+                           auto* patch = importedPatches.getAt (i);
 
-        if (! callOnMessageThread ([&]
-                                   {
-                                       if (playModel != nullptr)
-                                           playModel->loadImportedList (importedPatches.getAt (i), i == total - 1, libraryMode);
-                                   }))
-            return;
-    }
+                           if (playModel != nullptr)
+                               playModel->loadImportedList (patch, i == total - 1, libraryMode);
+
+                           if (auto* stored = store.findPatch (patch->getName()))
+                               store.prepareToSave (*stored);
+                       }, 0.0, 1.0))
+        return;
 
     callOnMessageThread ([&]
     {
-        auto& store = *PatchPersistence::getInstance();
-
         if (libraryMode)
             store.setLibraryPatches (libraryName, total, importedPatches);
 
@@ -682,4 +753,8 @@ void PatchImporter::installPatches()
         store.saveMasterList (true);
         store.saveFavoriteList();
     });
+
+    // The store has its copies; the imported patches go here, not on the
+    // message thread.
+    reset();
 }

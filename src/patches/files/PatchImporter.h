@@ -4,6 +4,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <functional>
+
 class KVContext;
 class IPatchPersistenceClient;
 
@@ -14,13 +17,16 @@ class IPatchPersistenceClient;
     The flow asks what it must, examines the file in one job, shows a summary
     of what will happen, then installs in a second job; both jobs run on the
     progress window's thread while the message thread waits in its modal
-    loop. Everything the jobs need of the patch store and the play model is
-    done on the message thread; the jobs themselves only read the file and
-    build the imported patches.
+    loop. The jobs read the file and build the imported patches themselves;
+    what they need of the patch store and the play model is done on the
+    message thread in slices short enough to keep it answering.
 
-    Examining writes nothing: the imported patches keep their plug-in states
-    in memory until the install stores them, so a cancelled import leaves no
-    files behind. A library install never touches the user's patch slots.
+    Examining writes nothing, and its Cancel button stops it: the imported
+    patches keep their plug-in states in memory until the install stores
+    them, so a cancelled import leaves no files behind and the store as it
+    was. Once the user has confirmed the summary the install runs to its end.
+    Only the patches that find room are built; the rest are only counted.
+    A library install never touches the user's patch slots.
 */
 class PatchImporter : public juce::ThreadWithProgressWindow
 {
@@ -48,6 +54,11 @@ public:
 
     void run() override;
 
+    /** Stops the examine job, as its Cancel button does: the flow then ends
+        without a change.
+    */
+    void cancelJob();
+
     /** The examine job (jobKind 0). */
     void examineFile();
 
@@ -68,6 +79,7 @@ private:
     int askDeleteOrAdd();
     int showSummary();
     juce::Component* dialogParent() const;
+    void showCancelButton (bool shown);
     IPatchPersistenceClient* storeClient() const;
 
     /** The user's slots that name a stored patch (empty when the store has
@@ -76,8 +88,15 @@ private:
     juce::Array<bool> findOccupiedUserSlots (bool& haveUserList);
 
     bool readPatchFile (std::unique_ptr<juce::XmlElement>& patchList);
-    bool readImportedPatches (juce::XmlElement& patchList);
+    bool readImportedPatches (juce::XmlElement& patchList, int count);
     void listPatchesToInstall (const juce::Array<bool>& occupied);
+
+    /** Runs step (i) for i from 0 to count - 1 on the message thread, as many
+        as fit into one short slice at a time, so the message thread never
+        waits long; the progress moves from the first to the last figure.
+        False when the job was stopped first.
+    */
+    bool runInSlices (int count, const std::function<void (int)>& step, double progressFrom, double progressTo);
 
     KVContext* context;
     juce::Array<int> slotsToOverwrite;
@@ -92,6 +111,10 @@ private:
     juce::String libraryName;
     bool quietInstall = false;
     int overflowCount = 0;
+
+    // Set when the user cancels the examine job; the flow then ends quietly.
+    std::atomic<bool> cancelled { false };
+    juce::TextButton cancelButton { "Cancel" };
 
     JUCE_DECLARE_NON_COPYABLE (PatchImporter)
 };

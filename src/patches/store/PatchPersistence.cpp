@@ -473,11 +473,7 @@ void PatchPersistence::storeMasterPatches (int& written, bool resetFactoryPatche
             }
             else
             {
-                auto element = patch->writeToXml (true, false);
-                text.revision = patch->getKeptXmlRevision();
-                text.digest = std::move (digest);
-                text.singleLine = XmlLayout::singleLine (*element);
-                text.lines = XmlLayout::linesAsStored (*element, text.singleLine, SettingsFile::valueDepth + 1);
+                text = writePatchText (*patch, std::move (digest));
             }
 
             if (written++ == 0)
@@ -515,6 +511,23 @@ void PatchPersistence::storeMasterPatches (int& written, bool resetFactoryPatche
     lastLinesSize = lines.getDataSize();
     writtenPatches.swap (stillWritten);
     settingsFile().setXmlText ("masterPatchList", singleLine.toUTF8(), lines.getMemoryBlock());
+}
+
+PatchPersistence::WrittenPatch PatchPersistence::writePatchText (Patch& patch, std::string digest)
+{
+    WrittenPatch text;
+    auto element = patch.writeToXml (true, false);
+    text.revision = patch.getKeptXmlRevision();
+    text.digest = std::move (digest);
+    text.singleLine = XmlLayout::singleLine (*element);
+    text.lines = XmlLayout::linesAsStored (*element, text.singleLine, SettingsFile::valueDepth + 1);
+    return text;
+}
+
+void PatchPersistence::prepareToSave (Patch& patch)
+{
+    if (! patch.isFactoryPatch() && findPatch (patch.getName()) == &patch)
+        writtenPatches[&patch] = writePatchText (patch, patch.writeDigest());
 }
 
 int PatchPersistence::saveMasterList (bool resetFactoryPatches)

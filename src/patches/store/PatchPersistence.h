@@ -138,6 +138,13 @@ public:
     int saveSlottedList (int listType);
     int saveUserLists();
     int saveLibraryLists();
+
+    /** Does now, for one stored user patch, what the next save of the master
+        list would do for it (its plug-in state files written, its text
+        made), so that save only joins the texts: an import of many patches
+        prepares them a few at a time instead of all in one long save.
+    */
+    void prepareToSave (Patch& patch);
     int saveFactoryList();
 
     //==============================================================================
@@ -489,6 +496,7 @@ private:
     };
 
     std::unordered_map<const Patch*, WrittenPatch> writtenPatches;
+    WrittenPatch writePatchText (Patch& patch, std::string digest);
 
     enum Notice { noticeCurrentList = 1, noticePatchesAdded = 2, noticeFavorites = 4, noticeHardwareList = 8, noticeSongs = 16 };
     int batchDepth = 0, heldNotices = 0;
