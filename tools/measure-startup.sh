@@ -6,7 +6,8 @@
 #     (the least of START_RUNS starts),
 #   - the CPU used over the idle seconds after that, as a share of one core,
 #   - the resident memory at the end.
-# A baseline row for `true` (process start only) is printed first. Compare an
+# Baseline rows come first: `true` (process start only) and, when built, an
+# empty JUCE window (bench/IdleBaselineWindow.cpp). Compare an
 # older build by passing both binaries:
 #   bash tools/measure-startup.sh build-old/src/"Korvelline Utility" build/src/"Korvelline Utility"
 # IDLE_SECONDS (default 30) sets the idle window; START_RUNS (default 5) the
@@ -43,8 +44,6 @@ window_shown() {
 
 printf '%-40s %14s %14s %12s\n' "program" "start CPU s" "idle % core" "RSS"
 
-baseline_start=$( { /usr/bin/time -f "%U %S" true; } 2>&1 | awk '{ printf "%.3f", $1 + $2 }')
-printf '%-40s %14s %14s %12s\n' "true (process start)" "$baseline_start" "-" "-"
 
 # Starts the program once with a fresh data root; sets start_cpu (empty when
 # the window never showed) and leaves it running as $pid.
@@ -62,6 +61,13 @@ launch() {
 }
 
 stop() { kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; }
+
+baseline_start=$( { /usr/bin/time -f "%U %S" true; } 2>&1 | awk '{ printf "%.3f", $1 + $2 }')
+printf '%-40s %14s %14s %12s\n' "true (process start)" "$baseline_start" "-" "-"
+
+# An empty JUCE window of the same title: the framework's own floor.
+baseline_window="build/bench/bench_IdleBaselineWindow"
+[ -x "$baseline_window" ] && set -- "$baseline_window" "$@"
 
 for program in "$@"; do
     # On a busy machine one start can take much longer than another: the
