@@ -95,7 +95,11 @@ void KVAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     }
 
     mainGraph->setPlayHead (getPlayHead());
-    mainGraph->processBlock (buffer, blockMidi);
+
+    if (fromDevice)
+        mainGraph->processBlock (buffer, blockMidi);
+    else
+        mainGraph->processSelfDrivenBlock (buffer, blockMidi);
 
     if (fromDevice && audioCallback != nullptr)
     {

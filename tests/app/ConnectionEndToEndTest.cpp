@@ -104,3 +104,25 @@ TEST_F (ConnectionEndToEndTest, AReceiverPluggedInAgainAtAnotherIndexIsReopenedB
     const auto wire = receiverWire();
     EXPECT_EQ (countOf (wire, initModeTwo), 1) << "initialised again";
 }
+
+TEST_F (ConnectionEndToEndTest, AnyMidiDevicePluggedInMakesTheRunningProgramInitialiseTheControllerAgain)
+{
+    simulator.setActiveSensing (true);
+    startUp();
+    ASSERT_TRUE (connected (10000));
+    ASSERT_TRUE (pumpUntil ([this] { return countOf (receiverWire(), initModeTwo) == 1; }));
+    pumpMessages (600);
+
+    simulator.receiver.clearReceived();
+    auto keyboard = devices.addInput ("Some Keyboard");
+    ASSERT_TRUE (pumpUntil ([this] { return countOf (receiverWire(), initModeTwo) == 1; })) << "initialised again";
+    ASSERT_TRUE (connected (10000));
+
+    // Pulling a device out leaves a running link running.
+    pumpMessages (600);
+    simulator.receiver.clearReceived();
+    devices.removeInput (keyboard);
+    pumpMessages (1500);
+    EXPECT_EQ (processor()->getGuitarStatus()->getConnectionState(), GuitarStatus::linkUpWithController);
+    EXPECT_EQ (countOf (receiverWire(), initModeTwo), 0);
+}

@@ -5,6 +5,7 @@
 #include "device/messages/KVException.h"
 #include "audio/graphs/PatchGraphSlots.h"
 #include "audio/graphs/SynthGuitarMixer.h"
+#include "audio/hosting/InternalPluginFormat.h"
 #include "audio/hosting/ViHosterGraph.h"
 
 #include <set>
@@ -515,4 +516,75 @@ TEST_F (MainGraphTest, AnUnpreparedSwitcherLeavesTheBlockAlone)
     // Without a settings object no patch graph can be built at all.
     BareContext bare;
     EXPECT_THROW (PatchSwitcher failing (&bare), KVException);
+}
+
+TEST_F (MainGraphTest, SelfDrivenBlocksRestOnlyWhileNothingCanSoundAndAllHasSettled)
+{
+    constexpr int block = 512;
+    SettingsContext context;
+    MainGraph main (&context);
+    auto* switcher = main.getSwitcher();
+    switcher->setNumPatchGraphs (2);
+    main.prepareToPlay (44100.0, block);
+
+    ProbeSource* probes[2] = {};
+
+    for (int i = 0; i < 2; ++i)
+    {
+        probes[i] = attachProbe (*switcher->getPatchGraph (i), 0.0f);
+        switcher->getPatchGraph (i)->renderSilentBlock (block);
+    }
+
+    auto rendered = [&] (juce::MidiBuffer midi = {})
+    {
+        const auto before = probes[0]->blocksRendered.load() + probes[1]->blocksRendered.load();
+        juce::AudioBuffer<float> buffer (2, block);
+        buffer.clear();
+        main.processSelfDrivenBlock (buffer, midi);
+        return probes[0]->blocksRendered.load() + probes[1]->blocksRendered.load() > before;
+    };
+
+    // Blocks rendered before the graph rests.
+    auto blocksUntilRest = [&]
+    {
+        int blocks = 0;
+
+        while (blocks < 10000 && rendered())
+            ++blocks;
+
+        return blocks;
+    };
+
+    const int settleBlocks = (int) std::ceil (MainGraph::settleSeconds * 44100.0 / block);
+    EXPECT_GE (blocksUntilRest(), settleBlocks) << "fades and meters come to rest before the graph rests";
+    ASSERT_FALSE (rendered());
+
+    juce::MidiBuffer note;
+    note.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    auto* slots = switcher->getPatchGraphSlots (0);
+    const auto synth = scanTestSynth (1, testVst3Bundle());
+    ASSERT_TRUE (synth.name.isNotEmpty());
+    InternalPluginFormat internalFormat;
+
+    struct Case { const char* what; std::function<void()> change; bool renders; };
+
+    const Case cases[] = {
+        { "MIDI to play",               [&] { ASSERT_TRUE (rendered (note)); },     true },
+        { "a patch switch asked for",   [&] { switcher->setCurrentPatch (1); },     true },
+        { "the hardware-synth plug-in", [&] { slots->loadPlugin (1, internalFormat.getDescription (InternalPluginFormat::hardwareSynth)); },
+                                                                                    false },
+        { "a plug-in that can sound",   [&] { slots->loadPlugin (2, &synth); },     true },
+    };
+
+    for (auto& c : cases)
+    {
+        c.change();
+        EXPECT_EQ (rendered(), c.renders) << c.what;
+        slots->loadPlugin (2, nullptr);
+
+        if (c.renders)   // two blocks of the settling time are behind already
+            EXPECT_GE (blocksUntilRest(), settleBlocks - 2) << c.what;
+
+        EXPECT_FALSE (rendered()) << c.what;
+    }
 }

@@ -1,4 +1,8 @@
+#include "device/midi/MidiDeviceWatch.h"
 #include "device/midi/VirtualMidiDevices.h"
+#include "support/ManualClock.h"
+#include "support/MessagePump.h"
+#include "support/ScopedVirtualMidiDevices.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +67,91 @@ TEST (VirtualMidiDevices, ListsInSystemOrderAndRoutesTrafficUntilADeviceIsRemove
 
     EXPECT_EQ (recorder.received, juce::StringArray ({ "In 90 02 01" }));
     EXPECT_FALSE (recorder.onMessageThread);
+}
+
+namespace
+{
+    /** A system whose lists change behind the program's back unless announced. */
+    struct QuietSystem : MidiDeviceSystem
+    {
+        juce::StringArray inputs, outputs;
+
+        void announce()                 { devicesChanged(); }
+
+        std::unique_ptr<MidiInputDevice> openInput (int, MidiInputDeviceCallback*) override   { return {}; }
+        std::unique_ptr<MidiOutputDevice> openOutput (int) override                          { return {}; }
+
+    protected:
+        juce::StringArray readInputNames() override     { return inputs; }
+        juce::StringArray readOutputNames() override    { return outputs; }
+    };
+}
+
+TEST (MidiDeviceSystem, ListsAreReadAgainOnlyAfterAChangeNoticeOrOnceTheyAreOld)
+{
+    ManualClock clock;
+    QuietSystem system;
+    system.inputs = { "In A" };
+    system.outputs = { "Out A" };
+    EXPECT_EQ (system.getInputNames(), juce::StringArray ({ "In A" }));
+
+    // Polling costs nothing while the lists are fresh and nothing was announced.
+    system.inputs = { "In A", "In B" };
+    system.outputs = {};
+    clock.advance (MidiDeviceSystem::maxListAgeMs - 1);
+    EXPECT_EQ (system.getInputNames(), juce::StringArray ({ "In A" }));
+    EXPECT_EQ (system.getOutputNames(), juce::StringArray ({ "Out A" }));
+
+    // A system that announces nothing is still looked at every few seconds.
+    clock.advance (1);
+    EXPECT_EQ (system.getInputNames(), juce::StringArray ({ "In A", "In B" }));
+    EXPECT_TRUE (system.getOutputNames().isEmpty());
+
+    system.outputs = { "Out C" };
+    system.announce();
+    EXPECT_EQ (system.getOutputNames(), juce::StringArray ({ "Out C" }));
+}
+
+TEST (MidiDeviceWatch, TellsListenersOfDevicesPluggedInAndOutButNotOfMoves)
+{
+    struct Heard : MidiDeviceWatch::Listener
+    {
+        void midiDevicesChanged (bool someAppeared, bool someWentAway) override
+        {
+            changes.add (juce::String (someAppeared ? "appeared" : "") + (someWentAway ? "went away" : ""));
+        }
+
+        juce::StringArray changes;
+    };
+
+    ScopedVirtualMidiDevices devices;
+    auto keyboard = devices.addInput ("Keyboard");
+    juce::SharedResourcePointer<MidiDeviceWatch> watch;
+    Heard heard;
+    watch->addListener (&heard);
+
+    struct Case { const char* what; std::function<void()> change; const char* heard; };
+    std::shared_ptr<VirtualMidiDevices::Output> synth, secondSynth;
+
+    const Case cases[] = {
+        { "an output plugged in",      [&] { synth = devices.addOutput ("Synth"); },                  "appeared" },
+        { "a second of the same name", [&] { secondSynth = devices.addOutput ("Synth"); },            "appeared" },
+        { "an input pulled out",       [&] { devices.removeInput (keyboard); },                       "went away" },
+        { "one replaced by another",   [&] { devices.removeOutput (synth); devices.addInput ("Pad"); }, "appearedwent away" },
+        { "a device moved",            [&] { devices.moveOutput (secondSynth, 0); devices.addOutput ("Drums"); },
+                                                                                                      "appeared" },
+    };
+
+    for (auto& c : cases)
+    {
+        heard.changes.clear();
+        c.change();
+        EXPECT_TRUE (MessagePump::pumpUntil ([&] { return ! heard.changes.isEmpty(); })) << c.what;
+        MessagePump::pumpFor (20);
+        EXPECT_EQ (heard.changes, juce::StringArray (c.heard)) << c.what;
+    }
+
+    watch->removeListener (&heard);
 }
 
 TEST (JuceMidiDeviceSystem, OpeningPastTheEndOfTheSystemsListGivesNothing)

@@ -299,6 +299,24 @@ TEST_F (ConnectionStateMachineTest, DeviceEventsResetTheConnectionOrReselectTheO
     otherClient = nullptr;
 }
 
+TEST_F (ConnectionStateMachineTest, AMidiDevicePluggedInOrOutOfTheSystemRaisesItsDeviceEvent)
+{
+    ASSERT_TRUE (status().isReceiverPresent());
+
+    // Plugged in: the link is started again from the beginning.
+    auto keyboard = devices.addInput ("Some Keyboard");
+    ASSERT_TRUE (pumpUntil ([this] { return ! status().isReceiverPresent(); }));
+    EXPECT_EQ (p().getTimerInterval (KVAudioProcessor::firmwarePromptTimer), 3500);
+    EXPECT_FALSE (p().isTimerRunning (KVAudioProcessor::selectOutputTimer));
+
+    // Pulled out: the output is chosen again a second later.
+    p().stopTimer (KVAudioProcessor::firmwarePromptTimer);
+    devices.removeInput (keyboard);
+    ASSERT_TRUE (pumpUntil ([this] { return p().isTimerRunning (KVAudioProcessor::selectOutputTimer); }));
+    EXPECT_EQ (p().getTimerInterval (KVAudioProcessor::firmwarePromptTimer), 3500);
+    p().stopTimer (KVAudioProcessor::selectOutputTimer);
+}
+
 //==============================================================================
 TEST (FirmwareVersionCheckTest, DecidesFromTheReportedVersions)
 {

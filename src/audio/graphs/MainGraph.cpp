@@ -1,6 +1,8 @@
 #include "MainGraph.h"
 
+#include "audio/hosting/HardwareSynthPlugin.h"
 #include "base/KVContext.h"
+#include "PatchGraphSlots.h"
 #include "PatchSwitcher.h"
 #include "SynthGuitarMixer.h"
 
@@ -64,6 +66,39 @@ void MainGraph::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         switcher->setPlayHead (head);
 
     graph.processBlock (buffer, midi);
+}
+
+void MainGraph::processSelfDrivenBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const bool active = ! midi.isEmpty() || hostsPluginThatPlaysWithoutMidi()
+                     || (switcher != nullptr && switcher->getRequestedIndex() != switcher->getCurrentIndex());
+
+    if (active)
+        samplesSinceActivity = 0.0;
+    else if (samplesSinceActivity >= settleSeconds * graph.getSampleRate())
+    {
+        buffer.clear();
+        return;
+    }
+
+    samplesSinceActivity += buffer.getNumSamples();
+    processBlock (buffer, midi);
+}
+
+bool MainGraph::hostsPluginThatPlaysWithoutMidi() const
+{
+    if (switcher == nullptr)
+        return false;
+
+    // The hardware-synth plug-in only passes MIDI on to the synthesizer.
+    for (int i = 0; i < switcher->getNumPatchGraphs(); ++i)
+        if (auto* slots = switcher->getPatchGraphSlots (i))
+            for (int entry = 0; entry < PatchGraphSlots::numSlots; ++entry)
+                if (auto* plugin = slots->getPluginInstance (entry))
+                    if (dynamic_cast<HardwareSynthPlugin*> (plugin) == nullptr)
+                        return true;
+
+    return false;
 }
 
 void MainGraph::prepareToPlay (double sampleRate, int blockSize)

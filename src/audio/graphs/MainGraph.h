@@ -37,6 +37,20 @@ public:
     */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
+    /** A block the audio model makes up while no audio device runs: its input
+        is silent. It is rendered like any other unless there is nothing to
+        render: no MIDI in it, no plug-in in any patch graph but the
+        hardware-synth plug-in (which only passes MIDI on), no patch switch
+        waiting, and at least settleSeconds rendered since the last block that
+        had any of these, so that fades and level meters have come to rest.
+        Then the buffer stays silent and the graph is not run, which lets an
+        idle program sleep. Message thread only: it reads the sound slots that
+        the message thread loads.
+    */
+    void processSelfDrivenBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+
+    static constexpr double settleSeconds = 3.0;
+
     /** Sets the graph's play configuration at its own channel counts, prepares
         it and renders one silent block, so that the rendering thread's first
         block allocates nothing.
@@ -59,12 +73,15 @@ public:
     NodeID getMixerNode() const noexcept        { return mixerNode; }
 
 private:
+    bool hostsPluginThatPlaysWithoutMidi() const;
+
     NodeID audioInputNode, audioOutputNode, midiInputNode, switcherNode, mixerNode;
     PatchSwitcher* switcher = nullptr;
     SynthGuitarMixer* guitarSynthMixer = nullptr;
     PluginAudioProcessorGraph graph;
     juce::CriticalSection lock;
     std::atomic<juce::AudioPlayHead*> playHead { nullptr };
+    double samplesSinceActivity = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE (MainGraph)
 };

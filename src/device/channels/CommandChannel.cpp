@@ -43,10 +43,13 @@ CommandChannel::CommandChannel (KVContext* contextToUse, NotificationHost* hostT
 {
     for (int i = 0; i < numCandidates; ++i)
         outputs[(size_t) i] = std::make_unique<KVMidiOut> (hostToUse, outputNames[i]);
+
+    deviceWatch->addListener (this);
 }
 
 CommandChannel::~CommandChannel()
 {
+    deviceWatch->removeListener (this);
     listenToStatusModel (false);
     stopTimer (replyTimer);
     stopTimer (reconnectTimer);
@@ -198,6 +201,18 @@ void CommandChannel::sendShortMessage (const juce::MidiMessage& message)
     }
 
     triggerAsyncUpdate();
+}
+
+void CommandChannel::midiDevicesChanged (bool someAppeared, bool someWentAway)
+{
+    if (host == nullptr)
+        return;
+
+    if (someWentAway)
+        host->deviceEvent (this, NotificationHost::deviceWentAway);
+
+    if (someAppeared)
+        host->deviceEvent (this, NotificationHost::deviceAppeared);
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include "device/messages/KVMessage.h"
 #include "device/midi/KVMidiOut.h"
 #include "device/midi/KVPort.h"
+#include "device/midi/MidiDeviceWatch.h"
 
 #include <atomic>
 
@@ -22,7 +23,8 @@ class GuitarStatus;
     The output is the first of five known receivers' ports that opens; the
     input side opens the matching inputs.
 */
-class CommandChannel : public KVPort
+class CommandChannel : public KVPort,
+                       private MidiDeviceWatch::Listener
 {
 public:
     CommandChannel (KVContext* context, NotificationHost* host);
@@ -193,6 +195,9 @@ private:
     void logText (const juce::String& text);
     void listenToStatusModel (bool shouldListen);
 
+    /** Tells the host of a device plugged in or out (deviceEvent). */
+    void midiDevicesChanged (bool someAppeared, bool someWentAway) override;
+
     enum Candidate { korvelline = 0, halcyon, bramble, sparrow, passThrough };
 
     ICommandChannelClient* commandClient = nullptr;
@@ -210,6 +215,7 @@ private:
 
     std::array<std::unique_ptr<KVMidiOut>, numCandidates> outputs;
     CommandInputChannel inputChannel;
+    juce::SharedResourcePointer<MidiDeviceWatch> deviceWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CommandChannel)
 };

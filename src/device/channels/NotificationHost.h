@@ -25,6 +25,15 @@ public:
     /** A port opened or closed; the port is known by the address of its KVMidiPort part. */
     virtual void portStateChanged (KVMidiPort* port, int code) = 0;
 
+    /** Kinds passed to deviceEvent by the command channel when the system's
+        MIDI device list changes.
+    */
+    enum DeviceEvent
+    {
+        deviceAppeared  = 0,
+        deviceWentAway  = 1
+    };
+
     /** A device event of kind 0 or 1; the owners decide what each kind means. */
     virtual void deviceEvent (void* source, int kind) = 0;
 

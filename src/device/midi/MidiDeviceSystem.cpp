@@ -1,5 +1,8 @@
 #include "MidiDeviceSystem.h"
 
+#include "MidiDeviceWatch.h"
+#include "base/KVClock.h"
+
 #include <atomic>
 
 namespace
@@ -78,24 +81,96 @@ MidiDeviceSystem& MidiDeviceSystem::get()
 
 void MidiDeviceSystem::install (MidiDeviceSystem* replacement) noexcept
 {
+    if (replacement != nullptr)
+        replacement->devicesChanged();
+    else
+        MidiDeviceWatch::systemChanged();
+
     installedSystem = replacement;
 }
 
-juce::StringArray JuceMidiDeviceSystem::getInputNames()
+juce::StringArray MidiDeviceSystem::getInputNames()
+{
+    const juce::ScopedLock sl (cacheLock);
+    refreshIfStale();
+    return inputNames;
+}
+
+juce::StringArray MidiDeviceSystem::getOutputNames()
+{
+    const juce::ScopedLock sl (cacheLock);
+    refreshIfStale();
+    return outputNames;
+}
+
+juce::StringArray MidiDeviceSystem::getKnownInputNames() const
+{
+    const juce::ScopedLock sl (cacheLock);
+    return inputNames;
+}
+
+juce::StringArray MidiDeviceSystem::getKnownOutputNames() const
+{
+    const juce::ScopedLock sl (cacheLock);
+    return outputNames;
+}
+
+void MidiDeviceSystem::devicesChanged()
+{
+    {
+        const juce::ScopedLock sl (cacheLock);
+        stale = true;
+    }
+
+    MidiDeviceWatch::systemChanged();
+}
+
+void MidiDeviceSystem::refreshIfStale()
+{
+    const auto now = KVClock::counter();
+
+    if (! stale && now - readAt < maxListAgeMs)
+        return;
+
+    inputNames = readInputNames();
+    outputNames = readOutputNames();
+    readAt = now;
+    stale = false;
+}
+
+//==============================================================================
+juce::StringArray JuceMidiDeviceSystem::readInputNames()
 {
     return namesOf (juce::MidiInput::getAvailableDevices());
 }
 
-juce::StringArray JuceMidiDeviceSystem::getOutputNames()
+juce::StringArray JuceMidiDeviceSystem::readOutputNames()
 {
     return namesOf (juce::MidiOutput::getAvailableDevices());
+}
+
+bool JuceMidiDeviceSystem::isKnownAt (const juce::Array<juce::MidiDeviceInfo>& devices, int index,
+                                      const juce::StringArray& knownNames)
+{
+    if (! juce::isPositiveAndBelow (index, devices.size()))
+        return false;
+
+    // The ports open by the index in the list they read; a list that changed
+    // since then names another device there.
+    if (devices.getReference (index).name != knownNames[index])
+    {
+        devicesChanged();
+        return false;
+    }
+
+    return true;
 }
 
 std::unique_ptr<MidiInputDevice> JuceMidiDeviceSystem::openInput (int index, MidiInputDeviceCallback* callback)
 {
     const auto devices = juce::MidiInput::getAvailableDevices();
 
-    if (callback == nullptr || ! juce::isPositiveAndBelow (index, devices.size()))
+    if (callback == nullptr || ! isKnownAt (devices, index, getKnownInputNames()))
         return {};
 
     auto input = std::make_unique<JuceInput> (devices.getReference (index), *callback);
@@ -110,7 +185,7 @@ std::unique_ptr<MidiOutputDevice> JuceMidiDeviceSystem::openOutput (int index)
 {
     const auto devices = juce::MidiOutput::getAvailableDevices();
 
-    if (! juce::isPositiveAndBelow (index, devices.size()))
+    if (! isKnownAt (devices, index, getKnownOutputNames()))
         return {};
 
     if (auto output = juce::MidiOutput::openDevice (devices.getReference (index).identifier))

@@ -285,49 +285,83 @@ VirtualMidiDevices::~VirtualMidiDevices()
 std::shared_ptr<VirtualMidiDevices::Input> VirtualMidiDevices::addInput (const juce::String& name, int position)
 {
     auto device = std::make_shared<Input> (name, queue);
-    const juce::ScopedLock sl (listLock);
-    insertAt (inputs, device, position);
+
+    {
+        const juce::ScopedLock sl (listLock);
+        insertAt (inputs, device, position);
+    }
+
+    devicesChanged();
     return device;
 }
 
 std::shared_ptr<VirtualMidiDevices::Output> VirtualMidiDevices::addOutput (const juce::String& name, int position)
 {
     auto device = std::make_shared<Output> (name);
-    const juce::ScopedLock sl (listLock);
-    insertAt (outputs, device, position);
+
+    {
+        const juce::ScopedLock sl (listLock);
+        insertAt (outputs, device, position);
+    }
+
+    devicesChanged();
     return device;
 }
 
 void VirtualMidiDevices::removeInput (const std::shared_ptr<Input>& device)
 {
-    const juce::ScopedLock sl (listLock);
+    {
+        const juce::ScopedLock sl (listLock);
 
-    if (removeFrom (inputs, device))
+        if (! removeFrom (inputs, device))
+            return;
+
         device->present = false;
+    }
+
+    devicesChanged();
 }
 
 void VirtualMidiDevices::removeOutput (const std::shared_ptr<Output>& device)
 {
-    const juce::ScopedLock sl (listLock);
+    {
+        const juce::ScopedLock sl (listLock);
 
-    if (removeFrom (outputs, device))
+        if (! removeFrom (outputs, device))
+            return;
+
         device->present = false;
+    }
+
+    devicesChanged();
 }
 
 void VirtualMidiDevices::moveInput (const std::shared_ptr<Input>& device, int newPosition)
 {
-    const juce::ScopedLock sl (listLock);
+    {
+        const juce::ScopedLock sl (listLock);
 
-    if (removeFrom (inputs, device))
+        if (! removeFrom (inputs, device))
+            return;
+
         insertAt (inputs, device, newPosition);
+    }
+
+    devicesChanged();
 }
 
 void VirtualMidiDevices::moveOutput (const std::shared_ptr<Output>& device, int newPosition)
 {
-    const juce::ScopedLock sl (listLock);
+    {
+        const juce::ScopedLock sl (listLock);
 
-    if (removeFrom (outputs, device))
+        if (! removeFrom (outputs, device))
+            return;
+
         insertAt (outputs, device, newPosition);
+    }
+
+    devicesChanged();
 }
 
 std::shared_ptr<VirtualMidiDevices::Input> VirtualMidiDevices::findInput (const juce::String& name) const
@@ -347,13 +381,13 @@ bool VirtualMidiDevices::waitUntilDelivered (int timeoutMs)
     return queue->waitUntilEmpty (timeoutMs);
 }
 
-juce::StringArray VirtualMidiDevices::getInputNames()
+juce::StringArray VirtualMidiDevices::readInputNames()
 {
     const juce::ScopedLock sl (listLock);
     return namesIn (inputs);
 }
 
-juce::StringArray VirtualMidiDevices::getOutputNames()
+juce::StringArray VirtualMidiDevices::readOutputNames()
 {
     const juce::ScopedLock sl (listLock);
     return namesIn (outputs);

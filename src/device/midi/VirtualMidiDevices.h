@@ -115,7 +115,10 @@ public:
         JUCE_DECLARE_NON_COPYABLE (Output)
     };
 
-    /** Adds a device at that position of the list (-1: at the end). */
+    /** Adds a device at that position of the list (-1: at the end). Each
+        change to the list is announced to the system's device watch, as a
+        system's MIDI driver announces a device plugged in or out.
+    */
     std::shared_ptr<Input> addInput (const juce::String& name, int position = -1);
     std::shared_ptr<Output> addOutput (const juce::String& name, int position = -1);
 
@@ -135,10 +138,12 @@ public:
     bool waitUntilDelivered (int timeoutMs = 5000);
 
     // MidiDeviceSystem
-    juce::StringArray getInputNames() override;
-    juce::StringArray getOutputNames() override;
     std::unique_ptr<MidiInputDevice> openInput (int index, MidiInputDeviceCallback* callback) override;
     std::unique_ptr<MidiOutputDevice> openOutput (int index) override;
+
+protected:
+    juce::StringArray readInputNames() override;
+    juce::StringArray readOutputNames() override;
 
 private:
     std::shared_ptr<DeliveryQueue> queue;

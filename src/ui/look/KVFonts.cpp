@@ -4,11 +4,14 @@
 
 namespace
 {
-    juce::Font makeEmbeddedFont (const char* data, int size, float height)
+    juce::Typeface::Ptr parseTypeface (const char* data, int size)
     {
         juce::MemoryInputStream stream (data, (size_t) size, false);
-        juce::Typeface::Ptr typeface (new juce::CustomTypeface (stream));
+        return new juce::CustomTypeface (stream);
+    }
 
+    juce::Font fontOf (const juce::Typeface::Ptr& typeface, float height)
+    {
         juce::Font font (typeface);
         font.setHeight (height);     // JUCE keeps heights within 0.1 .. 10000
         font.setStyleFlags (juce::Font::plain);
@@ -16,14 +19,18 @@ namespace
     }
 }
 
+// Parsed on first use only: building every glyph outline again for each font
+// made opening the panels slow, and paint routines ask for fonts all the time.
 juce::Font makeRegularFont (float height)
 {
-    return makeEmbeddedFont (KorvellineData::RegularTypeface_bin, KorvellineData::RegularTypeface_binSize, height);
+    static const auto typeface = parseTypeface (KorvellineData::RegularTypeface_bin, KorvellineData::RegularTypeface_binSize);
+    return fontOf (typeface, height);
 }
 
 juce::Font makeMediumFont (float height)
 {
-    return makeEmbeddedFont (KorvellineData::MediumTypeface_bin, KorvellineData::MediumTypeface_binSize, height);
+    static const auto typeface = parseTypeface (KorvellineData::MediumTypeface_bin, KorvellineData::MediumTypeface_binSize);
+    return fontOf (typeface, height);
 }
 
 juce::Font fitLinesToWidth (const juce::Font& font, const juce::String& text, float width)

@@ -3,8 +3,8 @@
 #include <juce_graphics/juce_graphics.h>
 
 /** Fonts of the two typefaces the program carries inside itself, one family
-    in two weights. Every call parses a fresh typeface from its compressed
-    resource; the font keeps the typeface alive.
+    in two weights. Each typeface is parsed from its compressed resource on
+    first use and then shared by every font made from it.
 */
 juce::Font makeRegularFont (float height);
 juce::Font makeMediumFont (float height);

@@ -61,7 +61,10 @@ std::unique_ptr<juce::DrawableButton> PanelArtwork::makeButton (const juce::Stri
     auto on = onArtwork.isNotEmpty() ? createDrawable (onArtwork) : nullptr;
     auto* toggled = on != nullptr ? on.get() : off.get();
 
-    button->setImages (off.get(), off.get(), off.get(), off.get(), toggled, toggled, toggled, toggled);
+    // The button copies each image it is given, and copying artwork redraws
+    // its outlines: a missing over, down or toggled image falls back to the
+    // one it would equal. Disabled images stay, or they would be dimmed.
+    button->setImages (off.get(), nullptr, nullptr, off.get(), on.get(), nullptr, nullptr, toggled);
     button->setColour (juce::DrawableButton::backgroundOnColourId, juce::Colour (0x00ffffff));
     button->setToggleState (false, juce::dontSendNotification);
     return button;
@@ -77,7 +80,7 @@ std::unique_ptr<juce::DrawableButton> PanelArtwork::makeThreeLookButton (const j
     auto pressed = createDrawable (pressedArtwork);
 
     button->setImages (plain.get(), bright.get(), pressed.get(), plain.get(),
-                       plain.get(), bright.get(), pressed.get(), plain.get());
+                       nullptr, nullptr, pressed.get(), plain.get());
     button->setColour (juce::DrawableButton::backgroundOnColourId, juce::Colour (0x00ffffff));
     button->setClickingTogglesState (false);
     button->setToggleState (false, juce::dontSendNotification);

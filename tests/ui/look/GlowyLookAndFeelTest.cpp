@@ -390,15 +390,15 @@ TEST (EmbeddedFonts, HeightsAreClampedAndStylePlain)
         }
 }
 
-TEST (EmbeddedFonts, EachCallParsesItsOwnTypefaceWithGlyphsUpTo255)
+TEST (EmbeddedFonts, EveryFontSharesOneParseOfItsTypefaceWithGlyphsUpTo255)
 {
     for (auto make : { &makeRegularFont, &makeMediumFont })
     {
-        auto a = make (20.0f), b = make (20.0f);
+        auto a = make (20.0f), b = make (31.0f);
         auto typeface = a.getTypefacePtr();
 
         ASSERT_NE (dynamic_cast<juce::CustomTypeface*> (typeface.get()), nullptr);
-        EXPECT_NE (typeface.get(), b.getTypefacePtr().get());
+        EXPECT_EQ (typeface.get(), b.getTypefacePtr().get()) << "parsed once, not at every paint";
 
         for (int c : { 65, 122, 48, 33, 0xe9, 0xff })   // A z 0 ! and two accented letters
         {
