@@ -104,6 +104,12 @@ void ViHosterGraph::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     }
 }
 
+void ViHosterGraph::reset()
+{
+    const juce::ScopedLock sl (lock);
+    graph.reset();
+}
+
 void ViHosterGraph::renderSilentBlock()
 {
     // Only while the slot is not ready, so the audio thread stays out.
@@ -304,14 +310,10 @@ void ViHosterGraph::connectPlugin()
         return;
 
     graph.connect (midiFilterNode, midiChannel, pluginNode, midiChannel);
-    graph.connect (pluginNode, 0, audioOutputNode, 0);
-    graph.connect (pluginNode, 1, audioOutputNode, 1);
+    graph.connectToStereo (pluginNode, audioOutputNode);
 
     if (isEffect)
-    {
-        graph.connect (audioInputNode, 0, pluginNode, 0);
-        graph.connect (audioInputNode, 1, pluginNode, 1);
-    }
+        graph.connectFromStereo (audioInputNode, pluginNode);
 }
 
 //==============================================================================
