@@ -295,8 +295,9 @@ TEST_F (ViHosterGraphTest, PerStringModePlaysEachStringThroughAnInstanceThatFoll
 
 TEST_F (ViHosterGraphTest, DuplicatesFollowAStateSetBackAfterAParameterChange)
 {
+    // The VST2 build: its state is the same bytes whenever it holds the same level.
     auto slot = makeSlot (false, 1, 6);
-    slot->loadPlugin (&vst3);
+    slot->loadPlugin (&vst2);
     slot->setPerStringMode (true);
     auto& duplicator = slot->getDuplicator();
 

@@ -4,7 +4,8 @@
 
 /** The in-tree test instrument ("KVTestSynth"), built as a VST3 bundle and as
     a VST2 module: while a note is held it outputs its "level" parameter
-    (default 0.5); its state is that level. It has a small editor (240 x 90).
+    (default 0.5); its state is that level, which the VST2 build takes without
+    reporting the change to the host. It has a small editor (240 x 90).
 */
 inline juce::File testVst3Bundle()
 {
