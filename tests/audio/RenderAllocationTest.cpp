@@ -274,29 +274,26 @@ TEST_F (RenderAllocation, LoadedSlotsAllocateNothingOnTheRenderingThread)
 
     std::thread renderer ([&]
     {
-        // JUCE's VST3 host grows an instance's event list on the first notes
-        // it passes on: every instance hears every string once first.
-        for (int block = 0; block < 64; ++block)
-            renderBlock (block);
-
-        switcher->setCurrentPatch (1);
-
-        for (int block = 0; block < 128; ++block)
-            renderBlock (block);
-
-        waitUntilReset (*switcher, 0);
-        switcher->setCurrentPatch (0);
-
-        for (int block = 0; block < 64; ++block)
-            renderBlock (block);
-
-        waitUntilReset (*switcher, 1);
+        // Counted from the first note on: the instances' event lists were
+        // grown when they were loaded.
         AllocationCount counter;
 
         for (int block = 0; block < 400; ++block)
         {
-            if (block == 200)
+            if (block == 100)
                 switcher->setCurrentPatch (1);
+
+            if (block == 200)
+            {
+                waitUntilReset (*switcher, 0);
+                switcher->setCurrentPatch (0);
+            }
+
+            if (block == 300)
+            {
+                waitUntilReset (*switcher, 1);
+                switcher->setCurrentPatch (1);
+            }
 
             renderBlock (block);
 

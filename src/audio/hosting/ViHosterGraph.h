@@ -84,6 +84,7 @@ private:
     void connectPlugin();
     void unload();
     void renderSilentBlock();
+    void prepareEventLists (juce::AudioProcessor* instance);
 
     bool ready = false;
     NodeID audioOutputNode, audioInputNode, midiInputNode, midiFilterNode;
