@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/EngineTestSupport.h"
+#include "support/MessagePump.h"
 #include "device/models/GuitarStatus.h"
 #include "device/messages/KVException.h"
 #include "audio/graphs/PatchGraphSlots.h"
@@ -33,21 +34,20 @@ namespace
         return n;
     }
 
-    /** The 32 events a switch sends, in order, all at the given position. */
-    void expectNotesOffAt (const std::vector<ProbeSource::Event>& events, size_t first, int position)
+    /** That controller with value 0 on channels 1 to 16 in order, from the
+        given event on, all at the given position.
+    */
+    void expectOnAllChannels (const std::vector<ProbeSource::Event>& events, size_t first, int controller, int position)
     {
-        ASSERT_GE (events.size(), first + PatchSwitcher::numNotesOffEvents);
+        ASSERT_GE (events.size(), first + 16);
 
         for (int channel = 0; channel < 16; ++channel)
         {
-            for (int k = 0; k < 2; ++k)
-            {
-                const auto& e = events[first + (size_t) (2 * channel + k)];
-                EXPECT_EQ (e.bytes[0], 0xb0 | channel);
-                EXPECT_EQ (e.bytes[1], k == 0 ? 123 : 120);
-                EXPECT_EQ (e.bytes[2], 0);
-                EXPECT_EQ (e.position, position);
-            }
+            const auto& e = events[first + (size_t) channel];
+            EXPECT_EQ (e.bytes[0], 0xb0 | channel);
+            EXPECT_EQ (e.bytes[1], controller);
+            EXPECT_EQ (e.bytes[2], 0);
+            EXPECT_EQ (e.position, position);
         }
     }
 }
@@ -74,6 +74,7 @@ protected:
             probes[i] = attachProbe (*switcher->getPatchGraph (i), levels[i]);
             switcher->getPatchGraph (i)->renderSilentBlock (blockSize);
             probes[i]->blocksRendered.store (0);
+            probes[i]->events.clear();
         }
         renderer = std::make_unique<OfflineRenderer> (*main, blockSize);
         renderer->renderBlocks (20);
@@ -147,15 +148,18 @@ TEST_F (MainGraphSwitching, SwitchSendsNotesOffToTheOldGraphAndFadesOutAndIn)
     expectFadeIn (start + switchOffset, levels[1]);
     EXPECT_EQ (switcher->getCurrentIndex(), 1);
 
-    // The old graph got the block's note, then the 32 events at the note's
-    // position, and rendered until the gain stood at 0.
+    // The old graph got the block's note, then all-notes-off at the note's
+    // position, then all-sound-off at the sample where the gain reached 0,
+    // and rendered until then.
     const auto& events = probes[0]->events;
-    ASSERT_EQ (events.size(), 1u + PatchSwitcher::numNotesOffEvents);
+    ASSERT_EQ (events.size(), 1u + PatchSwitcher::numNotesOffEvents + PatchSwitcher::numSoundOffEvents);
     EXPECT_EQ (events[0].bytes[0], 0x90);
     EXPECT_EQ (events[0].position, 10);
     EXPECT_EQ (events[0].block, oldBlocksBefore);
-    expectNotesOffAt (events, 1, 10);
-    EXPECT_EQ (events.back().block, oldBlocksBefore);
+    expectOnAllChannels (events, 1, 123, 10);
+    EXPECT_EQ (events[16].block, oldBlocksBefore);
+    expectOnAllChannels (events, 17, 120, fadeSamples - (switchBlocks - 1) * blockSize);
+    EXPECT_EQ (events.back().block, oldBlocksBefore + switchBlocks - 1);
     EXPECT_EQ (probes[0]->blocksRendered.load(), oldBlocksBefore + switchBlocks);
 
     EXPECT_EQ (countNotesOff (*probes[1]), 0);
@@ -176,8 +180,9 @@ TEST_F (MainGraphSwitching, TheLastRequestDuringAFadeOutWins)
     EXPECT_EQ (switcher->getCurrentIndex(), 2);
 
     EXPECT_EQ (probes[1]->blocksRendered.load(), 0);
-    EXPECT_EQ (countNotesOff (*probes[0]), PatchSwitcher::numNotesOffEvents) << "one set only";
-    expectNotesOffAt (probes[0]->events, 0, 0);
+    EXPECT_EQ (countNotesOff (*probes[0]), PatchSwitcher::numNotesOffEvents + PatchSwitcher::numSoundOffEvents)
+        << "one set only";
+    expectOnAllChannels (probes[0]->events, 0, 123, 0);
     EXPECT_EQ (countNotesOff (*probes[2]), 0);
 }
 
@@ -212,7 +217,9 @@ TEST_F (MainGraphSwitching, ARequestBackToTheCurrentGraphFadesItBackUp)
         EXPECT_EQ (probes[1]->blocksRendered.load(), 0);
     }
 
-    EXPECT_EQ (countNotesOff (*probes[0]), 2 * PatchSwitcher::numNotesOffEvents);
+    // Coming back before the gain reached 0, the graph got no all-sound-off.
+    EXPECT_EQ (countNotesOff (*probes[0]),
+               2 * PatchSwitcher::numNotesOffEvents + PatchSwitcher::numSoundOffEvents);
 }
 
 TEST_F (MainGraphSwitching, PrepareCompletesASwitchWhoseFadeOutEnded)
@@ -283,6 +290,144 @@ TEST_F (MainGraphSwitching, SlotTablesFollowTheNumberOfGraphs)
     renderer->renderBlocks (switchBlocks + 40);
     EXPECT_EQ (renderer->left.back(), 0.75f);
     EXPECT_GT (probe->blocksRendered.load(), 0);
+}
+
+//==============================================================================
+/** A main graph at 48 kHz in 512-sample blocks with two patch graphs: the
+    first plays the one-output test synth in sound 1 and the one-input echo
+    on the guitar, the second is empty.
+*/
+class SwitchingLoadedPatches : public KVTestFixture
+{
+protected:
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int samplesPerBlock = 512;
+    static constexpr int fadeLength = 2400;     // 0.05 s
+
+    void SetUp() override
+    {
+        KVTestFixture::SetUp();
+        const auto synth = scanTestSynth (0, testMonoSynthModule());
+        const auto echo = scanTestSynth (0, testMonoEchoModule());
+        ASSERT_EQ (synth.numOutputChannels, 1);
+        ASSERT_EQ (echo.numInputChannels, 1);
+
+        main = std::make_unique<MainGraph> (&context);
+        switcher = main->getSwitcher();
+        switcher->setNumPatchGraphs (2);
+        main->prepareToPlay (sampleRate, samplesPerBlock);
+
+        auto* slots = switcher->getPatchGraphSlots (0);
+        slots->loadPlugin (1, &synth);
+        slots->loadPlugin (PatchGraphSlots::vgrSlot, &echo);
+    }
+
+    void TearDown() override
+    {
+        main.reset();
+        KVTestFixture::TearDown();
+    }
+
+    /** One block with that guitar input on both sides and the messages at
+        position 0; returns the left output.
+    */
+    std::vector<float> render (float guitar = 0.0f, std::initializer_list<juce::MidiMessage> messages = {})
+    {
+        juce::AudioBuffer<float> buffer (2, samplesPerBlock);
+        juce::MidiBuffer midi;
+
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), guitar, samplesPerBlock);
+
+        for (auto& m : messages)
+            midi.addEvent (m, 0);
+
+        main->processBlock (buffer, midi);
+        const auto* left = buffer.getReadPointer (0);
+        return { left, left + samplesPerBlock };
+    }
+
+    /** Renders silent blocks, the message loop running between them, until
+        the graph is the current one.
+    */
+    void switchTo (int index)
+    {
+        switcher->setCurrentPatch (index);
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) MessagePump::eventDeadlineMs;
+
+        while (switcher->getCurrentIndex() != index && juce::Time::getMillisecondCounter() < deadline)
+        {
+            render();
+            MessagePump::pumpFor (1);
+        }
+
+        ASSERT_EQ (switcher->getCurrentIndex(), index);
+    }
+
+    static double rms (const float* samples, int count)
+    {
+        double sum = 0.0;
+
+        for (int i = 0; i < count; ++i)
+            sum += (double) samples[i] * samples[i];
+
+        return std::sqrt (sum / count);
+    }
+
+    SettingsContext context;
+    std::unique_ptr<MainGraph> main;
+    PatchSwitcher* switcher = nullptr;
+};
+
+TEST_F (SwitchingLoadedPatches, TheOldPatchFollowsTheFadeWhileItsReleasedNotesRingOn)
+{
+    std::vector<float> steady;
+
+    for (int i = 0; i < 4; ++i)
+        steady = render (0.0f, { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
+
+    const float level = steady.back();
+    ASSERT_GT (level, 0.1f);
+
+    switcher->setCurrentPatch (1);
+    std::vector<float> out;
+
+    for (int b = 0; b * samplesPerBlock < fadeLength; ++b)
+    {
+        const auto block = render();
+        out.insert (out.end(), block.begin(), block.end());
+    }
+
+    // Block by block, the synth heard is its level under the gain ramp.
+    for (size_t start = 0; start < out.size(); start += samplesPerBlock)
+    {
+        std::vector<float> expected (samplesPerBlock);
+
+        for (int i = 0; i < samplesPerBlock; ++i)
+            expected[(size_t) i] = level * (float) juce::jmax (0.0, 1.0 - (double) (start + (size_t) i) / fadeLength);
+
+        EXPECT_NEAR (rms (out.data() + start, samplesPerBlock), rms (expected.data(), samplesPerBlock), 1.0e-3)
+            << "block " << start / samplesPerBlock;
+    }
+}
+
+TEST_F (SwitchingLoadedPatches, ACachedPatchComesBackWithoutTheTailItWasLeftWith)
+{
+    // The echo on the guitar fills with a burst.
+    for (int i = 0; i < 3; ++i)
+        render (0.25f);
+
+    switchTo (1);
+    switchTo (0);
+
+    // No new input: nothing sounds, however long the old echo would have rung.
+    for (int b = 0; b * samplesPerBlock < (int) sampleRate * 2; ++b)
+    {
+        const auto block = render();
+
+        for (int i = 0; i < samplesPerBlock; ++i)
+            ASSERT_EQ (block[(size_t) i], 0.0f) << "block " << b << " sample " << i;
+    }
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 // process then scans the same folder, which it would not survive if the
 // crashed module were loaded again.
 #include "support/EngineTestSupport.h"
+#include "support/MessagePump.h"
 #include "support/RecordingPlayModel.h"
 #include "support/ScriptedPresenter.h"
 #include "support/SettingsFiles.h"
@@ -254,4 +255,48 @@ TEST_F (PluginScannerTest, CancelRestoresTheListsThatHadEntriesAndEndsTheScan)
     EXPECT_EQ (stored ("pluginScanComplete64"), "0");
     EXPECT_EQ (stored ("pluginList64_backup"), "<missing>");
     EXPECT_TRUE (presenter.getOpenQuestions().empty()) << "the progress window is gone";
+}
+
+TEST_F (PluginScannerTest, ModulesThatCrashedAScanStayOutOfFullRescansUntilTheirFileIsRescanned)
+{
+    const auto first = vstFolder.getChildFile ("KVCrasherA.so");
+    const auto second = vstFolder.getChildFile ("KVCrasherB.so");
+    ASSERT_TRUE (testCrashingModule().createSymbolicLink (first, true));
+    ASSERT_TRUE (testSecondCrashingModule().createSymbolicLink (second, true));
+
+    // A full rescan ("Rescan all"), or a rescan of one file, in a process of
+    // its own; true when that process got through.
+    auto scanInChild = [this] (const juce::File& fileToRescan)
+    {
+        juce::StringArray arguments { KV_SCAN_CHILD_PATH, vstFolder.getFullPathName() };
+
+        if (fileToRescan != juce::File())
+            arguments.add (fileToRescan.getFullPathName());
+
+        juce::ChildProcess child;
+
+        if (! child.start (arguments))
+            return false;
+
+        const auto output = child.readAllProcessOutput();
+        child.waitForProcessToFinish (MessagePump::eventDeadlineMs);
+        return output.contains ("scan finished");
+    };
+
+    // Each module takes one scan down.
+    EXPECT_FALSE (scanInChild ({}));
+    EXPECT_FALSE (scanInChild ({}));
+
+    // From then on full rescans complete: neither module is loaded again.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE (scanInChild ({})) << "full rescan " << i;
+
+    juce::StringArray crashed;
+    userFolder().getChildFile ("RecentlyCrashedPluginsList").readLines (crashed);
+    EXPECT_TRUE (crashed.contains (first.getFullPathName()));
+    EXPECT_TRUE (crashed.contains (second.getFullPathName()));
+
+    // A rescan of that very file tries it again; it crashes again and stays out.
+    EXPECT_FALSE (scanInChild (first));
+    EXPECT_TRUE (scanInChild ({}));
 }

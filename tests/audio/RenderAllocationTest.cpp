@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/EngineTestSupport.h"
+#include "support/MessagePump.h"
 #include "audio/graphs/PatchGraphSlots.h"
 #include "audio/hosting/ViHosterGraph.h"
 #include "audio/graphs/MidiPlayerOutput.h"
@@ -102,7 +103,28 @@ TEST (AllocationCounter, SeesNewAndJuceContainers)
     EXPECT_EQ (counter.get() - beforeJoin, 0);
 }
 
-class RenderAllocation : public KVTestFixture {};
+class RenderAllocation : public KVTestFixture
+{
+protected:
+    /** On the rendering thread, while the message thread runs: waits until
+        a graph that was left has had its plug-ins reset, as a switch back to
+        it does.
+    */
+    static void waitUntilReset (PatchSwitcher& switcher, int index)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) MessagePump::eventDeadlineMs;
+
+        while (switcher.getPatchGraph (index)->isWaitingForReset() && juce::Time::getMillisecondCounter() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    /** Runs the message loop until the rendering thread is done. */
+    static void pumpUntilFinished (std::thread& renderer, const std::atomic<bool>& finished)
+    {
+        MessagePump::pumpUntil ([&] { return finished.load(); }, 4 * MessagePump::eventDeadlineMs);
+        renderer.join();
+    }
+};
 
 TEST_F (RenderAllocation, RenderingAndSwitchingAllocateNothingOnTheRenderingThread)
 {
@@ -138,20 +160,27 @@ TEST_F (RenderAllocation, RenderingAndSwitchingAllocateNothingOnTheRenderingThre
 
         std::atomic<int> allocations { -1 };
         std::atomic<int> blocksRendered { 0 };
+        std::atomic<bool> finished { false };
 
         std::thread renderer ([&]
         {
             AllocationCount counter;
 
+            auto request = [&] (int index)
+            {
+                waitUntilReset (*switcher, index);
+                switcher->setCurrentPatch (index);
+            };
+
             for (int block = 0; block < 400; ++block)
             {
                 // Requests as the play model makes them: switches one after
                 // another, one inside a fade-out, and one back to the current graph.
-                if (block == 20)  switcher->setCurrentPatch (1);
-                if (block == 120) switcher->setCurrentPatch (2);
-                if (block == 125) switcher->setCurrentPatch (3);
-                if (block == 220) switcher->setCurrentPatch (0);
-                if (block == 225) switcher->setCurrentPatch (3);
+                if (block == 20)  request (1);
+                if (block == 120) request (2);
+                if (block == 125) request (3);
+                if (block == 220) request (0);
+                if (block == 225) request (3);
 
                 buffer.clear();
                 midi.clear();
@@ -161,9 +190,10 @@ TEST_F (RenderAllocation, RenderingAndSwitchingAllocateNothingOnTheRenderingThre
             }
 
             allocations.store (counter.get());
+            finished.store (true);
         });
 
-        renderer.join();
+        pumpUntilFinished (renderer, finished);
 
         EXPECT_EQ (blocksRendered.load(), 400);
         EXPECT_EQ (allocations.load(), 0);
@@ -173,19 +203,23 @@ TEST_F (RenderAllocation, RenderingAndSwitchingAllocateNothingOnTheRenderingThre
         {
             // Each graph that was left got its notes-off; the graph asked
             // for only during a fade-out never rendered.
-            auto notesOff = [] (const ProbeSource& probe)
+            auto controllers = [] (const ProbeSource& probe, int controller)
             {
                 int n = 0;
 
                 for (auto& e : probe.events)
-                    n += (e.bytes[0] & 0xf0) == 0xb0 && (e.bytes[1] == 123 || e.bytes[1] == 120) ? 1 : 0;
+                    n += (e.bytes[0] & 0xf0) == 0xb0 && e.bytes[1] == controller ? 1 : 0;
 
                 return n;
             };
 
-            EXPECT_EQ (notesOff (*probes[0]), 32);
-            EXPECT_EQ (notesOff (*probes[1]), 32);
-            EXPECT_EQ (notesOff (*probes[3]), 32) << "the request that came back still silenced it";
+            for (auto* left : { probes[0], probes[1] })
+            {
+                EXPECT_EQ (controllers (*left, 123), 16);
+                EXPECT_EQ (controllers (*left, 120), 16);
+            }
+
+            EXPECT_EQ (controllers (*probes[3], 123), 16) << "the request that came back still ended its notes";
             EXPECT_EQ (probes[2]->blocksRendered.load(), 0);
             EXPECT_GT (probes[3]->blocksRendered.load(), 0);
         }
@@ -220,6 +254,7 @@ TEST_F (RenderAllocation, LoadedSlotsAllocateNothingOnTheRenderingThread)
     midi.ensureSize (4096);
     std::atomic<int> allocations { -1 };
     std::atomic<int> soundingBlocks { 0 };
+    std::atomic<bool> finished { false };
 
 
     auto renderBlock = [&] (int block)
@@ -239,27 +274,26 @@ TEST_F (RenderAllocation, LoadedSlotsAllocateNothingOnTheRenderingThread)
 
     std::thread renderer ([&]
     {
-        // JUCE's VST3 host grows an instance's event list on the first notes
-        // it passes on: every instance hears every string once first.
-        for (int block = 0; block < 64; ++block)
-            renderBlock (block);
-
-        switcher->setCurrentPatch (1);
-
-        for (int block = 0; block < 128; ++block)
-            renderBlock (block);
-
-        switcher->setCurrentPatch (0);
-
-        for (int block = 0; block < 64; ++block)
-            renderBlock (block);
-
+        // Counted from the first note on: the instances' event lists were
+        // grown when they were loaded.
         AllocationCount counter;
 
         for (int block = 0; block < 400; ++block)
         {
-            if (block == 200)
+            if (block == 100)
                 switcher->setCurrentPatch (1);
+
+            if (block == 200)
+            {
+                waitUntilReset (*switcher, 0);
+                switcher->setCurrentPatch (0);
+            }
+
+            if (block == 300)
+            {
+                waitUntilReset (*switcher, 1);
+                switcher->setCurrentPatch (1);
+            }
 
             renderBlock (block);
 
@@ -268,12 +302,100 @@ TEST_F (RenderAllocation, LoadedSlotsAllocateNothingOnTheRenderingThread)
         }
 
         allocations.store (counter.get());
+        finished.store (true);
     });
 
-    renderer.join();
+    pumpUntilFinished (renderer, finished);
     EXPECT_EQ (allocations.load(), 0);
     EXPECT_GT (soundingBlocks.load(), 100);
     EXPECT_EQ (switcher->getCurrentIndex(), 1);
+}
+
+TEST_F (RenderAllocation, SwitchingWithDenseMidiAllocatesNothingFromTheFirstBlock)
+{
+    SettingsContext context;
+    const auto vst2 = scanTestSynth (0, testVst2Module());
+    const auto monoSynth = scanTestSynth (0, testMonoSynthModule());
+    const auto monoEcho = scanTestSynth (0, testMonoEchoModule());
+    ASSERT_EQ (vst2.pluginFormatName, "VST");
+    ASSERT_EQ (monoSynth.numOutputChannels, 1);
+    ASSERT_EQ (monoEcho.numInputChannels, 1);
+
+    constexpr int blockSize = 512;
+    constexpr int numSwitches = 64;
+    MainGraph main (&context);
+    auto* switcher = main.getSwitcher();
+    switcher->setNumPatchGraphs (4);
+    main.prepareToPlay (48000.0, blockSize);
+
+    // Each graph: sound 1 plays each string through an instance of its own,
+    // sound 3 the one-output synth, the echo on the guitar.
+    for (int g = 0; g < 4; ++g)
+    {
+        auto* slots = switcher->getPatchGraphSlots (g);
+        slots->loadPlugin (1, g % 2 == 0 ? &vst2 : &monoSynth);
+        switcher->getPatchGraph (g)->getHost (0)->setPerStringMode (true);
+        slots->loadPlugin (3, &monoSynth);
+        slots->loadPlugin (PatchGraphSlots::vgrSlot, &monoEcho);
+    }
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (16384);
+    std::atomic<int> allocations { -1 };
+    std::atomic<int> switchesDone { 0 };
+    std::atomic<bool> finished { false };
+
+    // Every string of both sides busy in every block: a new note, the last
+    // one ended, a bend, a controller and pressure, spread over the block.
+    auto renderDenseBlock = [&] (int block)
+    {
+        buffer.clear();
+        midi.clear();
+
+        for (int channel = 1; channel <= 16; ++channel)
+        {
+            const int position = (channel * 29 + block) % blockSize;
+            midi.addEvent (juce::MidiMessage::noteOff (channel, 40 + (block + 11) % 12), position);
+            midi.addEvent (juce::MidiMessage::noteOn (channel, 40 + block % 12, (juce::uint8) 100), position);
+            midi.addEvent (juce::MidiMessage::pitchWheel (channel, 8192 + (block % 64) * 16), position);
+            midi.addEvent (juce::MidiMessage::controllerEvent (channel, 1, block % 128), position);
+            midi.addEvent (juce::MidiMessage::channelPressureChange (channel, block % 128), position);
+        }
+
+        main.processBlock (buffer, midi);
+    };
+
+    std::thread renderer ([&]
+    {
+        AllocationCount counter;
+        int block = 0;
+
+        for (int s = 0; s < numSwitches; ++s)
+        {
+            const int target = (s + 1) % 4;
+            switcher->setCurrentPatch (target);
+
+            // Until the graph is switched to and has faded in, paced roughly
+            // like a device so that the message thread resets the graphs left.
+            for (int n = 0; n < 20000 && (switcher->getCurrentIndex() != target || n < 12); ++n)
+            {
+                renderDenseBlock (block++);
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+
+            if (switcher->getCurrentIndex() == target)
+                switchesDone.store (switchesDone.load() + 1);
+        }
+
+        allocations.store (counter.get());
+        finished.store (true);
+    });
+
+    pumpUntilFinished (renderer, finished);
+
+    EXPECT_EQ (switchesDone.load(), numSwitches);
+    EXPECT_EQ (allocations.load(), 0);
 }
 
 TEST (RenderAllocationPlayer, TakingThePlayersMessagesAllocatesNothingWhilePlayingAndStopping)

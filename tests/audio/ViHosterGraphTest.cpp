@@ -293,6 +293,70 @@ TEST_F (ViHosterGraphTest, PerStringModePlaysEachStringThroughAnInstanceThatFoll
     EXPECT_FALSE (duplicator.isSyncing());
 }
 
+TEST_F (ViHosterGraphTest, DuplicatesFollowAStateSetBackAfterAParameterChange)
+{
+    // The VST2 build: its state is the same bytes whenever it holds the same level.
+    auto slot = makeSlot (false, 1, 6);
+    slot->loadPlugin (&vst2);
+    slot->setPerStringMode (true);
+    auto& duplicator = slot->getDuplicator();
+
+    const auto earlier = stateAtLevel (slot->getPluginInstance(), 0.25f);
+    slot->setPluginState (earlier.getData(), (int) earlier.getSize());
+    levelParameter (slot->getPluginInstance())->setValueNotifyingHost (0.75f);
+    ASSERT_FLOAT_EQ (levelParameter (duplicator.getDuplicate (0))->getValue(), 0.75f);
+
+    // The slot's earlier state comes back: every string plays string 1's sound.
+    slot->setPluginState (earlier.getData(), (int) earlier.getSize());
+
+    for (int i = 0; i < ViDuplicator::maxDuplicates; ++i)
+        EXPECT_FLOAT_EQ (levelParameter (duplicator.getDuplicate (i))->getValue(), 0.25f) << i;
+
+    for (int channel = 1; channel <= 6; ++channel)
+        EXPECT_FLOAT_EQ (levelOnChannel (*slot, channel), 0.25f) << channel;
+}
+
+TEST_F (ViHosterGraphTest, OneChannelPluginsAreHeardOnBothSides)
+{
+    const auto monoSynth = scanTestSynth (0, testMonoSynthModule());
+    const auto monoEcho = scanTestSynth (0, testMonoEchoModule());
+    ASSERT_EQ (monoSynth.numOutputChannels, 1);
+    ASSERT_EQ (monoEcho.numInputChannels, 1);
+
+    struct Case
+    {
+        const char* what;
+        bool isEffect;
+        const juce::PluginDescription& plugin;
+        float left, right;       // the input
+        float expected;          // on both outputs
+    };
+
+    const Case cases[] = {
+        // Sounds 0.5 while its note is held.
+        { "one-output instrument", false, monoSynth, 0.0f, 0.0f, 0.5f },
+        // Takes both sides of the guitar; the echo comes later than this block.
+        { "one-input effect", true, monoEcho, 0.25f, 0.125f, 0.375f },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto slot = makeSlot (c.isEffect, 1, 6);
+        slot->loadPlugin (&c.plugin);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (0), c.left, blockSize);
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (1), c.right, blockSize);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        slot->processBlock (buffer, midi);
+
+        EXPECT_FLOAT_EQ (buffer.getSample (0, blockSize - 1), c.expected);
+        EXPECT_FLOAT_EQ (buffer.getSample (1, blockSize - 1), c.expected);
+    }
+}
+
 TEST_F (ViHosterGraphTest, ASampleTankHearsNoMidiForASecondAfterLoadingAndNoSystemExclusive)
 {
     auto slot = makeSlot (false, 1, 6);

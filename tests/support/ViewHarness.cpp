@@ -1013,15 +1013,15 @@ namespace
     {
         auto& model = harness.useAudioModel();
         auto& processor = *model.getProcessor();
-        auto* device = dynamic_cast<TestAudioDevice*> (model.getDeviceManager().getCurrentAudioDevice());
         harness.simulator.setActiveSensing (true);
 
-        // The test device delivers blocks only when asked to.
-        auto pumpAndRender = [device]
+        // The test device delivers blocks only when asked to. Looked up each
+        // time: the audio model may open the device again meanwhile.
+        auto pumpAndRender = [&model]
         {
             ViewHarness::pump (10);
 
-            if (device != nullptr)
+            if (auto* device = dynamic_cast<TestAudioDevice*> (model.getDeviceManager().getCurrentAudioDevice()))
                 device->render (1);
         };
 

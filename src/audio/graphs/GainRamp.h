@@ -54,6 +54,23 @@ public:
         }
     }
 
+    /** How many samples of the coming block go by before the gain stands at
+        its target, at most the limit (0 when it stands there already).
+    */
+    int samplesToReachTarget (int limit) const noexcept
+    {
+        auto ramp = *this;
+        int n = 0;
+
+        while (n < limit && ramp.current != ramp.target && ramp.signedStep != 0.0)
+        {
+            ramp.advance();
+            ++n;
+        }
+
+        return ramp.current == ramp.target ? n : limit;
+    }
+
 private:
     // "Closer than one step", less a hair: a distance of n whole steps then
     // takes exactly n samples, whichever way the running sum happened to round.

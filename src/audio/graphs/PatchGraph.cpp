@@ -136,6 +136,16 @@ void PatchGraph::renderSilentBlock (int numSamples)
     graph.renderSilentBlock (numSamples);
 }
 
+void PatchGraph::resetPlugins()
+{
+    {
+        const juce::ScopedLock sl (lock);
+        graph.reset();
+    }
+
+    waitingForReset.store (false);
+}
+
 void PatchGraph::releaseResources()
 {
     graph.releaseResources();

@@ -2,6 +2,8 @@
 
 #include "PluginAudioProcessorGraph.h"
 
+#include <atomic>
+
 class KVContext;
 class PatchGraphSlots;
 class PatchMixer;
@@ -52,6 +54,18 @@ public:
     void renderSilentBlock (int numSamples);
     void releaseResources();
 
+    /** Called by the switcher on the rendering thread when it stopped
+        rendering this graph: its plug-ins still hold what they last played.
+    */
+    void markLeft() noexcept                                 { waitingForReset.store (true); }
+    bool isWaitingForReset() const noexcept                  { return waitingForReset.load(); }
+
+    /** Resets every processor of the graph (juce::AudioProcessor::reset),
+        so that echoes and reverb tails are gone, and ends the wait. Message
+        thread, while the graph is not rendered.
+    */
+    void resetPlugins();
+
     /** The play head handed to the graph at the next render. */
     void setPlayHead (juce::AudioPlayHead* head) noexcept     { playHead = head; }
 
@@ -81,6 +95,7 @@ private:
     ViHosterGraph* hosts[numHosts] = {};
     juce::CriticalSection lock;
     juce::AudioPlayHead* playHead = nullptr;
+    std::atomic<bool> waitingForReset { false };
 
     JUCE_DECLARE_NON_COPYABLE (PatchGraph)
 };

@@ -10,8 +10,17 @@ PatchSwitcher::PatchSwitcher (KVContext* owner)
     setNumPatchGraphs (1);
 }
 
+namespace
+{
+    // How often the message thread looks for graphs to reset. The rendering
+    // thread cannot post a message without allocating, so it only marks them.
+    constexpr int resetCheckIntervalMs = 20;
+}
+
 PatchSwitcher::~PatchSwitcher()
 {
+    stopTimer();
+
     // The graphs clear their slot tables as they go, so they go first.
     patchGraphs.clear();
     slotTables.clear();
@@ -81,17 +90,22 @@ void PatchSwitcher::prepareToPlay (double sampleRate, int blockSize)
 
     preparedSampleRate = sampleRate;
     preparedBlockSize = blockSize;
-    settleSwitch (requestedIndex.load());
+
+    // The graphs are prepared afresh, so the switch need not wait for the
+    // old one's all-sound-off.
+    settleSwitch (requestedIndex.load(), false);
 
     for (auto* graph : patchGraphs)
         graph->prepareToPlay (sampleRate, blockSize);
 
     fade.prepare (sampleRate);
     numChannels = getTotalNumOutputChannels();
+    startTimer (resetCheckIntervalMs);
 }
 
 void PatchSwitcher::releaseResources()
 {
+    stopTimer();
     const juce::ScopedLock sl (lock);
 
     for (auto* graph : patchGraphs)
@@ -100,7 +114,7 @@ void PatchSwitcher::releaseResources()
     numChannels = 0;
 }
 
-void PatchSwitcher::settleSwitch (int requested) noexcept
+void PatchSwitcher::settleSwitch (int requested, bool soundOffNeeded) noexcept
 {
     const int current = currentIndex.load();
 
@@ -110,27 +124,39 @@ void PatchSwitcher::settleSwitch (int requested) noexcept
         switching = false;
         fade.setTarget (1.0);
     }
-    else if (switching && requested != current && fade.getCurrent() == 0.0)
+    else if (switching && requested != current && fade.getCurrent() == 0.0
+             && (soundOffSent || ! soundOffNeeded) && ! isWaitingForReset (requested))
     {
+        if (auto* left = patchGraphs[current])
+            left->markLeft();
+
         currentIndex.store (requested);
         fade.setTarget (1.0);
         switching = false;
     }
 }
 
-void PatchSwitcher::addNotesOff (juce::MidiBuffer& midi) noexcept
+bool PatchSwitcher::isWaitingForReset (int index) const noexcept
 {
-    // Placed after everything already in the block, so they reach the graph
-    // that is fading out after the notes they end.
-    const int position = midi.getLastEventTime();
+    auto* graph = patchGraphs[index];
+    return graph != nullptr && graph->isWaitingForReset();
+}
 
+void PatchSwitcher::timerCallback()
+{
+    // A graph waiting for its reset is never current and cannot become
+    // current before the reset is done, so the rendering thread stays out.
+    for (auto* graph : patchGraphs)
+        if (graph->isWaitingForReset())
+            graph->resetPlugins();
+}
+
+void PatchSwitcher::addControllerOnAllChannels (juce::MidiBuffer& midi, int controller, int position) noexcept
+{
     for (int channel = 0; channel < 16; ++channel)
     {
-        const juce::uint8 status = (juce::uint8) (0xb0 | channel);
-        const juce::uint8 allNotesOff[] = { status, 123, 0 };
-        const juce::uint8 allSoundOff[] = { status, 120, 0 };
-        midi.addEvent (allNotesOff, 3, position);
-        midi.addEvent (allSoundOff, 3, position);
+        const juce::uint8 bytes[] = { (juce::uint8) (0xb0 | channel), (juce::uint8) controller, 0 };
+        midi.addEvent (bytes, 3, position);
     }
 }
 
@@ -150,16 +176,32 @@ void PatchSwitcher::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         return;
 
     const int requested = requestedIndex.load();
-    settleSwitch (requested);
+    settleSwitch (requested, true);
 
     if (requested != currentIndex.load() && ! switching)
     {
         fade.setTarget (0.0);
         switching = true;
-        addNotesOff (midi);
+        soundOffSent = false;
+
+        // After everything already in the block, so it reaches the graph
+        // that is fading out after the notes it ends.
+        addControllerOnAllChannels (midi, 123, midi.getLastEventTime());
     }
 
     fade.startBlock();
+
+    if (switching && ! soundOffSent)
+    {
+        // Exactly where the gain reaches 0, or not in this block.
+        const int silentFrom = fade.samplesToReachTarget (buffer.getNumSamples());
+
+        if (silentFrom < buffer.getNumSamples())
+        {
+            addControllerOnAllChannels (midi, 120, silentFrom);
+            soundOffSent = true;
+        }
+    }
 
     if (auto* graph = patchGraphs[currentIndex.load()])
     {

@@ -11,9 +11,16 @@ class PatchGraphSlots;
 
 /** Holds one patch graph per slot of the play model's patch cache and
     renders only the current one. When another graph is asked for, the
-    output fades out over 0.05 s, the old graph gets all-notes-off and
-    all-sound-off on every MIDI channel, the switch happens at the next block
-    that finds the gain at 0, and the new graph fades in.
+    output fades out over 0.05 s: the old graph gets all-notes-off on every
+    MIDI channel as the fade begins, so released notes ring out under it, and
+    all-sound-off at the sample where the gain reaches 0, so that a synth
+    which stops dead at it is not heard to stop. The switch happens at the
+    next block start, and the new graph fades in.
+
+    A graph that was left is not rendered again until it is switched back to,
+    so whatever its plug-ins still hold (an echo's buffer, a reverb's tail)
+    would play when it comes back. Once its fade-out has ended, the message
+    thread resets its plug-ins; a switch back to it waits for that, silent.
 
     The latest request wins; a request that comes back to the current graph
     during the fade-out turns the fade back up without switching.
@@ -21,7 +28,8 @@ class PatchGraphSlots;
     2 inputs (the guitar) and 4 outputs (synth and guitar pairs of the
     current patch graph).
 */
-class PatchSwitcher : public InternalProcessor
+class PatchSwitcher : public InternalProcessor,
+                      private juce::Timer
 {
 public:
     /** The context (not owned) is given to every patch graph. Starts with one graph. */
@@ -63,12 +71,20 @@ public:
     /** Sets that mixer parameter on every patch graph's mixer. */
     void setParameterOnAllPatches (int parameterIndex, float value);
 
-    /** The events sent to the old graph at a switch: 123 and 120 on each of the 16 channels. */
-    static constexpr int numNotesOffEvents = 32;
+    /** The events sent to the old graph at a switch: controller 123 on each
+        of the 16 channels as the fade-out begins, controller 120 on each once
+        the gain stands at 0.
+    */
+    static constexpr int numNotesOffEvents = 16;
+    static constexpr int numSoundOffEvents = 16;
 
 private:
-    void settleSwitch (int requested) noexcept;
-    static void addNotesOff (juce::MidiBuffer& midi) noexcept;
+    void settleSwitch (int requested, bool soundOffNeeded) noexcept;
+    bool isWaitingForReset (int index) const noexcept;
+    static void addControllerOnAllChannels (juce::MidiBuffer& midi, int controller, int position) noexcept;
+
+    /** Resets the plug-ins of the graphs that were left, on the message thread. */
+    void timerCallback() override;
 
     juce::OwnedArray<PatchGraph> patchGraphs;
     juce::OwnedArray<PatchGraphSlots> slotTables;
@@ -76,6 +92,7 @@ private:
     std::atomic<int> currentIndex { 0 };
     std::atomic<int> requestedIndex { 0 };
     bool switching = false;
+    bool soundOffSent = false;
     int numChannels = 0;
     GainRamp fade { 0.05 };
     double preparedSampleRate = 0.0;

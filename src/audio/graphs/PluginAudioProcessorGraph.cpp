@@ -83,6 +83,35 @@ bool PluginAudioProcessorGraph::connect (NodeID source, int sourceChannel, NodeI
     return addConnection ({ { source, sourceChannel }, { destination, destinationChannel } });
 }
 
+namespace
+{
+    int channelsOf (const juce::AudioProcessorGraph::Node::Ptr& node, bool isInput)
+    {
+        if (node == nullptr)
+            return 0;
+
+        auto* processor = node->getProcessor();
+        return isInput ? processor->getTotalNumInputChannels() : processor->getTotalNumOutputChannels();
+    }
+}
+
+void PluginAudioProcessorGraph::connectToStereo (NodeID source, NodeID destination)
+{
+    const bool mono = channelsOf (getNodeForId (source), false) == 1;
+
+    for (int channel = 0; channel < 2; ++channel)
+        connect (source, mono ? 0 : channel, destination, channel);
+}
+
+void PluginAudioProcessorGraph::connectFromStereo (NodeID source, NodeID destination)
+{
+    // The graph sums what several connections bring to one input.
+    const bool mono = channelsOf (getNodeForId (destination), true) == 1;
+
+    for (int channel = 0; channel < 2; ++channel)
+        connect (source, channel, destination, mono ? 0 : channel);
+}
+
 bool PluginAudioProcessorGraph::connectMidiBranch (NodeID source, NodeID destination)
 {
     constexpr int midi = midiChannelIndex;
@@ -130,8 +159,22 @@ void PluginAudioProcessorGraph::renderSilentBlock (int numSamples)
         return;
 
     juce::AudioBuffer<float> buffer (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()), numSamples);
+
+    // More than a switch's controllers on top of a busy block of strings.
+    constexpr int reservedMidiEvents = 512;
     juce::MidiBuffer midi;
-    buffer.clear();
     setPlayHead (nullptr);
-    processBlock (buffer, midi);
+
+    // Twice: JUCE's VST2 host swaps the block's MIDI buffer with one of its
+    // own, so a node's MIDI alternates between two storages.
+    for (int block = 0; block < 2; ++block)
+    {
+        buffer.clear();
+        midi.clear();
+
+        for (int i = 0; i < reservedMidiEvents; ++i)
+            midi.addEvent (juce::MidiMessage::noteOff (i % 16 + 1, i / 16), 0);
+
+        processBlock (buffer, midi);
+    }
 }

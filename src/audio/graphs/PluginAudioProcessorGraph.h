@@ -37,13 +37,26 @@ public:
 
     /** Renders one block of silence on the calling thread. JUCE's graph sizes
         its buffers to the caller's block in the first block it renders after
-        a rebuild; doing that here, on the message thread, keeps it off the
-        rendering thread. The caller keeps the rendering thread out meanwhile.
+        a rebuild, and its MIDI buffers to the most events they have held;
+        doing that here, on the message thread, keeps it off the rendering
+        thread. The block carries several hundred note-offs, which the slots'
+        MIDI filters pass only for notes they hold. The caller keeps the
+        rendering thread out meanwhile.
     */
     void renderSilentBlock (int numSamples);
 
     /** Connects two nodes' channels (midiChannelIndex for MIDI); false when the graph refuses. */
     bool connect (NodeID source, int sourceChannel, NodeID destination, int destinationChannel);
+
+    /** Connects a node's audio outputs to a stereo destination: outputs 0 and
+        1 to channels 0 and 1, and a node with a single output to both.
+    */
+    void connectToStereo (NodeID source, NodeID destination);
+
+    /** Connects a stereo source to a node's audio inputs: channels 0 and 1 to
+        inputs 0 and 1, and both, mixed, to a node with a single input.
+    */
+    void connectFromStereo (NodeID source, NodeID destination);
 
     /** Connects the MIDI of a source that feeds several nodes to one of them.
         JUCE's graph hands a shared MIDI buffer on to all but its last reader

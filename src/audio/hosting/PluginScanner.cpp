@@ -179,9 +179,12 @@ void PluginScanner::scanForPlugins (bool newOnly, juce::File* fileToRescan, juce
     int loopMs = 1;
     bool fullRescan = false;
 
+    const auto deadMansPedal = getDeadMansPedalFile();
+
     if (fileToRescan != nullptr)
     {
         settings->removeFromBlacklists (fileToRescan->getFullPathName());
+        forgetCrash (deadMansPedal, fileToRescan->getFullPathName());
         loopMs = 0;
     }
     else if (descriptionToRescan != nullptr)
@@ -201,7 +204,9 @@ void PluginScanner::scanForPlugins (bool newOnly, juce::File* fileToRescan, juce
         takeOverList (1, working);
     }
 
-    const auto deadMansPedal = getDeadMansPedalFile();
+    // Modules that took a scan down stay out of every scan, a full rescan
+    // included, until a rescan of that very file.
+    const auto crashed = readCrashedModules (deadMansPedal);
     juce::StringArray failedVst, failedVst3;
     bool completed = false;
 
@@ -209,7 +214,7 @@ void PluginScanner::scanForPlugins (bool newOnly, juce::File* fileToRescan, juce
         juce::PluginDirectoryScanner scanner (working, *format, searchPath, true, deadMansPedal, false);
         settings->setPluginScanComplete (false);
         settings->setPluginScanContinue (true);
-        completed = runPass (scanner, working, "Testing VST:\n\n", singlePlugin, loopMs, window);
+        completed = runPass (scanner, working, crashed, "Testing VST:\n\n", singlePlugin, loopMs, window);
         failedVst = scanner.getFailedFiles();
     }
 
@@ -217,7 +222,7 @@ void PluginScanner::scanForPlugins (bool newOnly, juce::File* fileToRescan, juce
     {
         juce::PluginDirectoryScanner scanner (working, *vst3, vst3->getDefaultLocationsToSearch(), true,
                                               deadMansPedal, false);
-        completed = runPass (scanner, working, "Testing VST3:\n\n", singlePlugin, loopMs, window);
+        completed = runPass (scanner, working, crashed, "Testing VST3:\n\n", singlePlugin, loopMs, window);
         failedVst3 = scanner.getFailedFiles();
     }
 
@@ -235,9 +240,8 @@ void PluginScanner::scanForPlugins (bool newOnly, juce::File* fileToRescan, juce
         return;
     }
 
-    // A module that crashed an earlier scan is blacklisted in the working
-    // list from the crash record, and the scan then drops it from that
-    // record: only the stored lists keep it skipped on later scans.
+    // The crashed modules are blacklisted in the working list from the crash
+    // record; the stored lists keep them too, as the program reads them at start.
     for (auto& file : working.getBlacklistedFiles())
         settings->addPluginToBlacklist (file);
 
@@ -285,14 +289,40 @@ void PluginScanner::takeOverList (int kind, juce::KnownPluginList& working)
         working.addToBlacklist (file);
 }
 
+juce::StringArray PluginScanner::readCrashedModules (const juce::File& deadMansPedal)
+{
+    juce::StringArray crashed;
+
+    if (deadMansPedal.existsAsFile())
+        deadMansPedal.readLines (crashed);
+
+    crashed.removeEmptyStrings (true);
+    return crashed;
+}
+
+void PluginScanner::forgetCrash (const juce::File& deadMansPedal, const juce::String& file)
+{
+    auto crashed = readCrashedModules (deadMansPedal);
+
+    if (crashed.contains (file))
+    {
+        crashed.removeString (file);
+        deadMansPedal.replaceWithText (crashed.joinIntoString ("\n"), true, true);
+    }
+}
+
 bool PluginScanner::runPass (juce::PluginDirectoryScanner& scanner, juce::KnownPluginList& working,
-                             const juce::String& label, bool singlePlugin, int loopMs, ProgressWindow& window)
+                             const juce::StringArray& crashed, const juce::String& label, bool singlePlugin,
+                             int loopMs, ProgressWindow& window)
 {
     for (;;)
     {
         const auto candidate = scanner.getNextPluginFileThatWillBeScanned();
 
-        if (candidate.contains (ownPluginName))
+        // A crashed module is passed over here rather than by the directory
+        // scanner, which would take it out of the crash record as it skips it:
+        // the next full rescan, whose lists start empty, would then load it.
+        if (candidate.contains (ownPluginName) || crashed.contains (candidate))
         {
             if (! scanner.skipNextFile())
                 return true;

@@ -28,7 +28,8 @@ public:
     /** Runs a whole scan and returns when it has ended and any report was
         closed. With a file or a description only that plug-in is scanned
         again; otherwise new-only scans what is not listed yet, and a full
-        rescan empties the lists and loads every candidate.
+        rescan empties the lists and loads every candidate. A module that
+        crashed a scan is loaded again only by a rescan of its file.
     */
     void scanForPlugins (bool newOnly, juce::File* fileToRescan, juce::PluginDescription* descriptionToRescan);
 
@@ -55,9 +56,18 @@ private:
 
     void takeOverList (int kind, juce::KnownPluginList& working);
 
-    /** Tests the pass's candidates one by one; false when the user cancelled. */
-    bool runPass (juce::PluginDirectoryScanner& scanner, juce::KnownPluginList& working, const juce::String& label,
-                  bool singlePlugin, int loopMs, ProgressWindow& window);
+    /** Tests the pass's candidates one by one, passing over the modules that
+        crashed a scan; false when the user cancelled.
+    */
+    bool runPass (juce::PluginDirectoryScanner& scanner, juce::KnownPluginList& working,
+                  const juce::StringArray& crashed, const juce::String& label, bool singlePlugin, int loopMs,
+                  ProgressWindow& window);
+
+    /** The modules written down in the crash record. */
+    static juce::StringArray readCrashedModules (const juce::File& deadMansPedal);
+
+    /** Takes one module out of the crash record, so that it is tried again. */
+    static void forgetCrash (const juce::File& deadMansPedal, const juce::String& file);
     void showReport (const juce::StringArray& failedVst, const juce::StringArray& failedVst3);
 
     JUCE_DECLARE_NON_COPYABLE (PluginScanner)

@@ -129,8 +129,7 @@ void ViDuplicator::createDuplicate (int index)
 
         graph.connect (duplicateFilterNodes[index], juce::AudioProcessorGraph::midiChannelIndex,
                        node, juce::AudioProcessorGraph::midiChannelIndex);
-        graph.connect (node, 0, audioOutputNode, 0);
-        graph.connect (node, 1, audioOutputNode, 1);
+        graph.connectToStereo (node, audioOutputNode);
     }
 }
 
@@ -219,6 +218,8 @@ void ViDuplicator::audioProcessorParameterChanged (juce::AudioProcessor*, int pa
     if (! sl.isLocked())
         return;
 
+    cachedStateIsStale.store (true);
+
     for (auto* duplicate : duplicatePlugins)
     {
         if (duplicate == nullptr)
@@ -260,7 +261,7 @@ void ViDuplicator::copySourceToDuplicates (juce::AudioProcessor& source)
     juce::MemoryBlock state;
     source.getStateInformation (state);
 
-    if (state == cachedState)
+    if (! cachedStateIsStale.exchange (false) && state == cachedState)
         return;
 
     cachedState = state;

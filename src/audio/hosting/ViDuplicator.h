@@ -100,6 +100,10 @@ private:
     int firstChannel = 1;
     juce::MemoryBlock cachedState;
 
+    // Set when a parameter change went to the duplicates: their state then
+    // differs from the cached copy even if the source's state comes back to it.
+    std::atomic<bool> cachedStateIsStale { false };
+
     // Guards the duplicate pointers against parameter reports from other
     // threads; the message thread holds it only while it swaps a pointer.
     juce::CriticalSection duplicatesLock;

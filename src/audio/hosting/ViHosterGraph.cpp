@@ -104,6 +104,12 @@ void ViHosterGraph::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     }
 }
 
+void ViHosterGraph::reset()
+{
+    const juce::ScopedLock sl (lock);
+    graph.reset();
+}
+
 void ViHosterGraph::renderSilentBlock()
 {
     // Only while the slot is not ready, so the audio thread stays out.
@@ -111,7 +117,33 @@ void ViHosterGraph::renderSilentBlock()
     {
         const juce::ScopedLock sl (lock);
         graph.renderSilentBlock (graph.getBlockSize());
+
+        // The slot's filter keeps notes from the instances here, and some
+        // formats' hosts grow an instance's event list at the first notes it
+        // is given: each instance gets a block of note-offs now instead.
+        prepareEventLists (plugin);
+
+        for (int i = 0; i < ViDuplicator::maxDuplicates; ++i)
+            prepareEventLists (duplicator.getDuplicate (i));
     }
+}
+
+void ViHosterGraph::prepareEventLists (juce::AudioProcessor* instance)
+{
+    if (instance == nullptr)
+        return;
+
+    constexpr int notesOffPerChannel = 8;
+    juce::MidiBuffer notesOff;
+
+    for (int channel = 1; channel <= 16; ++channel)
+        for (int note = 0; note < notesOffPerChannel; ++note)
+            notesOff.addEvent (juce::MidiMessage::noteOff (channel, note), 0);
+
+    juce::AudioBuffer<float> buffer (juce::jmax (1, instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()),
+                                     graph.getBlockSize());
+    buffer.clear();
+    instance->processBlock (buffer, notesOff);
 }
 
 //==============================================================================
@@ -304,14 +336,10 @@ void ViHosterGraph::connectPlugin()
         return;
 
     graph.connect (midiFilterNode, midiChannel, pluginNode, midiChannel);
-    graph.connect (pluginNode, 0, audioOutputNode, 0);
-    graph.connect (pluginNode, 1, audioOutputNode, 1);
+    graph.connectToStereo (pluginNode, audioOutputNode);
 
     if (isEffect)
-    {
-        graph.connect (audioInputNode, 0, pluginNode, 0);
-        graph.connect (audioInputNode, 1, pluginNode, 1);
-    }
+        graph.connectFromStereo (audioInputNode, pluginNode);
 }
 
 //==============================================================================

@@ -40,7 +40,11 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
-    void reset() override                          {}
+
+    /** Resets the hosted plug-in, its duplicates and the MIDI filters, so
+        that nothing they held sounds on. Not on the rendering thread.
+    */
+    void reset() override;
 
     void getStateInformation (juce::MemoryBlock&) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -80,6 +84,7 @@ private:
     void connectPlugin();
     void unload();
     void renderSilentBlock();
+    void prepareEventLists (juce::AudioProcessor* instance);
 
     bool ready = false;
     NodeID audioOutputNode, audioInputNode, midiInputNode, midiFilterNode;

@@ -69,7 +69,11 @@ void ViMidiProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&
     for (const auto event : midi)
         filterEvent (event.data, event.numBytes, event.samplePosition);
 
-    midi.swapWith (filtered);
+    // Copied, not swapped: swapping would hand the block's storage to the
+    // filter and this storage to the graph, so each would meet the next dense
+    // block with room that was never reserved.
+    midi.data.clearQuick();
+    midi.data.addArray (filtered.data);
 }
 
 bool ViMidiProcessor::inRange (int channel) const noexcept

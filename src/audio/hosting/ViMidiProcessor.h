@@ -83,8 +83,8 @@ private:
     // passed note-on, 0 when none.
     int channelMap[16];
 
-    // The block's new event list, swapped with the block's buffer so that
-    // steady rendering allocates nothing.
+    // The block's new event list, reserved up front and copied into the
+    // block's buffer, so that rendering allocates nothing.
     juce::MidiBuffer filtered;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ViMidiProcessor)

@@ -3,7 +3,8 @@
 // process down. The data root and the home folder (where the VST3 pass
 // looks) come from the environment the test sets.
 //
-//   kv_scan_child <VST folder>   prints "scan finished" when it survives
+//   kv_scan_child <VST folder> [file]   prints "scan finished" when it survives;
+//                                        with a file, rescans only that file
 #include "support/ChannelStandIns.h"
 #include "support/ScriptedPresenter.h"
 #include "base/AppSettings.h"
@@ -30,7 +31,7 @@ namespace
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
         return 2;
 
     juce::ScopedJuceInitialiser_GUI gui;
@@ -39,7 +40,8 @@ int main (int argc, char** argv)
 
     {
         FolderScanner scanner (&context, juce::File (juce::String::fromUTF8 (argv[1])));
-        scanner.scanForPlugins (false, nullptr, nullptr);
+        juce::File file (argc == 3 ? juce::String::fromUTF8 (argv[2]) : juce::String());
+        scanner.scanForPlugins (false, argc == 3 ? &file : nullptr, nullptr);
     }
 
     AppSettings::deleteInstance();

@@ -97,8 +97,17 @@ namespace
 
         void setStateInformation (const void* data, int size) override
         {
-            if (size >= (int) sizeof (float))
-                *level = juce::MemoryInputStream (data, (size_t) size, false).readFloat();
+            if (size < (int) sizeof (float))
+                return;
+
+            const auto value = juce::MemoryInputStream (data, (size_t) size, false).readFloat();
+
+            // The VST2 build takes a state without reporting the level's change
+            // to the host, as many plug-ins do; a host must not count on it.
+            if (wrapperType == wrapperType_VST)
+                static_cast<juce::AudioProcessorParameter*> (level)->setValue (level->convertTo0to1 (value));
+            else
+                *level = value;
         }
 
     private:
