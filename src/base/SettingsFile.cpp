@@ -49,7 +49,7 @@ bool SettingsFile::reload()
         options.processLock != nullptr ? new juce::InterProcessLock::ScopedLockType (*options.processLock) : nullptr);
 
     if (lock != nullptr && ! lock->isLocked())
-        return false;
+        return failSave ("another program holds the settings file");
 
     loadedOk = ! file.exists() || load();
     return loadedOk;
@@ -198,8 +198,17 @@ bool SettingsFile::save()
     const juce::ScopedLock sl (getLock());
     delayedSave.stopTimer();
 
-    if (options.doNotSave || file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
+    saveProblem.clear();
+
+    if (options.doNotSave || file == juce::File())
         return false;
+
+    if (file.isDirectory())
+        return failSave ("\"" + file.getFullPathName() + "\" is a folder");
+
+    if (const auto folder = file.getParentDirectory().createDirectory(); folder.failed())
+        return failSave ("the folder \"" + file.getParentDirectory().getFullPathName() + "\" cannot be written ("
+                         + folder.getErrorMessage() + ")");
 
     auto& properties = getAllProperties();
     const auto& keys = properties.getAllKeys();
@@ -235,7 +244,7 @@ bool SettingsFile::save()
         options.processLock != nullptr ? new juce::InterProcessLock::ScopedLockType (*options.processLock) : nullptr);
 
     if (lock != nullptr && ! lock->isLocked())
-        return false;
+        return failSave ("another program holds the settings file");
 
     if (! writeFile (head, valueLines, tail))
         return false;
@@ -255,7 +264,7 @@ bool SettingsFile::writeFile (const juce::MemoryOutputStream& head, const juce::
         juce::FileOutputStream out (temp.getFile());
 
         if (! out.openedOk())
-            return false;
+            return failSave (describeWriteFailure (out.getStatus()));
 
         out.write (head.getData(), head.getDataSize());
 
@@ -269,20 +278,30 @@ bool SettingsFile::writeFile (const juce::MemoryOutputStream& head, const juce::
         out.flush();
 
         if (out.getStatus().failed())
-            return false;
+            return failSave (describeWriteFailure (out.getStatus()));
     }
 
-   #if JUCE_WINDOWS
-    return temp.overwriteTargetFileWithTemporary();
-   #else
+   #if ! JUCE_WINDOWS
     // rename() puts the new file in the old one's place in one step. The
     // framework's move deletes the old file first, and a crash between the
     // two would leave no settings file at all, only the temporary one.
     if (std::rename (temp.getFile().getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0)
         return true;
-
-    return temp.overwriteTargetFileWithTemporary();
    #endif
+
+    return temp.overwriteTargetFileWithTemporary()
+        || failSave ("\"" + file.getFullPathName() + "\" cannot be replaced");
+}
+
+bool SettingsFile::failSave (const juce::String& problem)
+{
+    saveProblem = problem;
+    return false;
+}
+
+juce::String SettingsFile::describeWriteFailure (const juce::Result& result) const
+{
+    return "\"" + file.getFullPathName() + "\" cannot be written (" + result.getErrorMessage() + ")";
 }
 
 bool SettingsFile::saveIfNeeded()
