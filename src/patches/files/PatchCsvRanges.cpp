@@ -33,7 +33,9 @@ std::vector<PatchCsvRanges::Change> PatchCsvRanges::clampCells (Patch& patch, ju
         const int number = pick ? KVPropertyType::readNumber (cell.substring (1, 10)) : row->type->textToValue (cell);
         const int limited = juce::jlimit (value->getMin(), value->getMax(), number);
 
-        if (limited != number)
+        // A value the patch holds already is left alone: a new patch's unset
+        // arpeggio length (0) comes back from the program's own export.
+        if (limited != number && number != value->getValue())
         {
             const auto after = (pick ? "P" : "") + juce::String (limited);
             changes.push_back ({ i, cell, after });

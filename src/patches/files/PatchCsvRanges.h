@@ -24,7 +24,8 @@ public:
     };
 
     /** Clamps the cells of one line, in place, to the ranges of the patch
-        that will read them; the cells it changed, in column order.
+        that will read them, except a value the patch holds already; the cells
+        it changed, in column order.
     */
     static std::vector<Change> clampCells (Patch& patch, juce::StringArray& cells);
 };
