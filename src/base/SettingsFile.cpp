@@ -49,7 +49,7 @@ bool SettingsFile::reload()
         options.processLock != nullptr ? new juce::InterProcessLock::ScopedLockType (*options.processLock) : nullptr);
 
     if (lock != nullptr && ! lock->isLocked())
-        return failSave ("another program holds the settings file");
+        return false;
 
     loadedOk = ! file.exists() || load();
     return loadedOk;
