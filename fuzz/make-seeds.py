@@ -111,3 +111,11 @@ for name, data in {
     "stream": frame(b"hello") + frame(b"win 00ff") + frame(b"lose") + frame(b"", magic=0),
 }.items():
     put("ArbitrationFrameFuzz", name, data)
+
+mixer_keys = [c + k for c in ("channel1", "channel2", "channel3", "channel4", "channelHold", "channelVgr")
+              for k in ("Volume", "Pan", "Mute", "Solo")] + ["masterVolume", "masterMute"]
+mixer_state = "<PATCHMIXERSETTINGS " + " ".join('%s="%s"' % (k, "0.5" if k.endswith("Pan") else "1.0") for k in mixer_keys) + "/>"
+put("MixerStateFuzz", "state", mixer_state)
+put("MixerStateFuzz", "framed", struct.pack("<II", 0x21324356, len(mixer_state)) + mixer_state.encode() + b"\0")
+put("MixerStateFuzz", "looping", b"<PATCHMIXERSETTINGS>" + looping)
+put("MixerStateFuzz", "cut-utf8", b'<PATCHMIXERSETTINGS channel1Volume="\xe2\x82')

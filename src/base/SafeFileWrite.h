@@ -26,6 +26,9 @@ public:
     */
     bool commit();
 
+    /** Why the write fell short, in the system's words; empty while it has not. */
+    const juce::String& getProblem() const noexcept     { return problem; }
+
     /** The whole write in one call. */
     static bool replaceWithData (const juce::File& target, const void* data, size_t numBytes);
 
@@ -35,6 +38,9 @@ private:
     std::unique_ptr<juce::FileOutputStream> out;
     juce::int64 bytesMeant = 0;
     bool allWritten = true;
+    juce::String problem;
+
+    bool fail (const juce::String& why);
 
     JUCE_DECLARE_NON_COPYABLE (SafeFileWrite)
 };

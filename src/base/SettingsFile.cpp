@@ -239,8 +239,17 @@ bool SettingsFile::save()
     const juce::ScopedLock sl (getLock());
     delayedSave.stopTimer();
 
-    if (options.doNotSave || file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
+    saveProblem.clear();
+
+    if (options.doNotSave || file == juce::File())
         return false;
+
+    if (file.isDirectory())
+        return failSave ("\"" + file.getFullPathName() + "\" is a folder");
+
+    if (const auto folder = file.getParentDirectory().createDirectory(); folder.failed())
+        return failSave ("the folder \"" + file.getParentDirectory().getFullPathName() + "\" cannot be written ("
+                         + folder.getErrorMessage() + ")");
 
     auto& properties = getAllProperties();
     const auto& keys = properties.getAllKeys();
@@ -276,7 +285,7 @@ bool SettingsFile::save()
         options.processLock != nullptr ? new juce::InterProcessLock::ScopedLockType (*options.processLock) : nullptr);
 
     if (lock != nullptr && ! lock->isLocked())
-        return false;
+        return failSave ("another program holds the settings file");
 
     if (! writeFile (head, valueLines, tail))
         return false;
@@ -298,7 +307,13 @@ bool SettingsFile::writeFile (const juce::MemoryOutputStream& head, const juce::
     }
 
     out.write (tail.getData(), tail.getDataSize());
-    return out.commit();
+    return out.commit() || failSave ("\"" + file.getFullPathName() + "\" cannot be written (" + out.getProblem() + ")");
+}
+
+bool SettingsFile::failSave (const juce::String& problem)
+{
+    saveProblem = problem;
+    return false;
 }
 
 bool SettingsFile::saveIfNeeded()

@@ -34,6 +34,11 @@ public:
     /** Writes the file when a value changed since it was last written. */
     bool saveIfNeeded();
 
+    /** Why the last save could not write the file, with the system's reason;
+        empty when it wrote it.
+    */
+    const juce::String& getSaveProblem() const noexcept   { return saveProblem; }
+
     /** Reads the file again, over the values held. */
     bool reload();
 
@@ -97,11 +102,12 @@ private:
     Entry* findCurrentEntry (const juce::String& key);
     bool writeFile (const juce::MemoryOutputStream& head, const juce::Array<const juce::MemoryBlock*>& valueLines,
                     const juce::MemoryOutputStream& tail);
+    bool failSave (const juce::String& problem);
 
     const juce::File file;
     const Options options;
     bool loadedOk = false, needsWriting = false;
-    juce::String damage;
+    juce::String damage, saveProblem;
     std::unordered_map<juce::String, Entry, KeyHash> entries;
     DelayedSave delayedSave { *this };
 

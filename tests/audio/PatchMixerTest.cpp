@@ -354,3 +354,38 @@ TEST (PatchMixer, ForeignDataChangeNothingAndTheStoredDefaultReads)
     mixer.getStateInformation (written);
     EXPECT_FALSE (PatchMixerState::keysDiffer (written, defaults));
 }
+
+TEST (PatchMixer, StateTextThatWouldHarmTheParserChangesNothing)
+{
+    // States come from patch and library files. JUCE's own parser loops for
+    // ever on the first two texts and reads past the end of the third.
+    const std::string texts[] = {
+        "<PATCHMIXERSETTINGS channel1Volume=\"0.5\"><x\xff<?\xc4\xc0\xc0\xc0?\?>",
+        "<PATCHMIXERSETTINGS><?a b=\"_arm Pa?>d\" c=\"3\"</PATCHMIXERSETTINGS>",
+        "<PATCHMIXERSETTINGS channel1Volume=\"0.5\"/><!--\xe2\x82",
+    };
+
+    PatchMixer mixer;
+    mixer.setParameterValue (0, 0.3f);
+
+    for (auto& text : texts)
+    {
+        juce::MemoryOutputStream state;
+        state.writeInt (0x21324356);
+        state.writeInt ((int) text.size());
+        state.write (text.data(), text.size());
+
+        mixer.setStateInformation (state.getData(), (int) state.getDataSize());
+        EXPECT_EQ (mixer.getParameterValue (0), 0.3f) << text;
+    }
+
+    // Text that ends early at a zero byte is read up to it, as before.
+    juce::MemoryOutputStream early;
+    const std::string shortText ("<PATCHMIXERSETTINGS channel1Volume=\"0.25\"/>");
+    early.writeInt (0x21324356);
+    early.writeInt ((int) shortText.size() + 6);
+    early.write (shortText.data(), shortText.size());
+    early.write ("\0junk", 6);
+    mixer.setStateInformation (early.getData(), (int) early.getDataSize());
+    EXPECT_EQ (mixer.getParameterValue (0), 0.25f);
+}

@@ -379,3 +379,89 @@ TEST_F (PatchPersistenceCsvTest, BuiltInTableHasItsSizeAndItsFactoryValues)
         }
     }
 }
+
+TEST_F (PatchPersistenceCsvTest, CellsOutsideTheirRangesAreClampedAndListed)
+{
+    addHardwarePatch (0);
+    addHardwarePatch (1);
+
+    struct Cell
+    {
+        int column;
+        const char* text;
+        const char* key;
+        const char* section;
+        const char* stored;     // the property text afterwards
+        const char* listedAs;   // empty: within its range, not listed
+    };
+
+    const Cell line2[] = {
+        { 2,  "9",    "holdMode",           "",       "6",   "9 -> 6" },
+        { 5,  "7",    "arpeggioMode",       "",       "4",   "7 -> 4" },
+        { 6,  "300",  "arpeggioSpeed",      "",       "255", "300 -> 255" },
+        { 7,  "1",    "arpeggioLength",     "",       "5",   "1 -> 5" },
+        { 8,  "P15",  "pickSensitivity",    "",       "9",   "P15 -> P10" },
+        { 9,  "130",  "programNumber",      "sound1", "127", "130 -> 127" },
+        { 13, "-30",  "transpose",          "sound1", "0",   "-30 -> -24" },
+        { 14, "200",  "volume",             "sound1", "128", "200 -> 128" },
+        { 15, "235",  "dynamicSensitivity", "sound1", "20",  "235 -> 10" },
+        { 60, "0",    "bendRangeForPatch",  "",       "1",   "0 -> 1" },
+    };
+
+    // Words and the forms that mean something keep their meaning.
+    const Cell line3[] = {
+        { 2,  "SUSTAIN", "holdMode",          "",       "1",   "" },
+        { 3,  "5",       "splitLow",          "",       "223", "" },
+        { 4,  "OFF",     "splitHigh",         "",       "223", "" },
+        { 8,  "P10",     "pickSensitivity",   "",       "9",   "" },
+        { 12, "Trigger", "quantMode",         "sound1", "3",   "" },
+        { 14, "off",     "volume",            "sound1", "0",   "" },
+        { 60, "24",      "bendRangeForPatch", "",       "24",  "" },
+    };
+
+    auto lines = PatchPersistence::getDefaultHardwarePatchLines();
+    auto edit = [&lines] (int line, const Cell* begin, const Cell* end)
+    {
+        auto cells = PatchPersistence::splitCsvLine (lines[line - 1]);
+
+        for (auto* c = begin; c != end; ++c)
+            cells.set (c->column, c->text);
+
+        lines.set (line - 1, cells.joinIntoString (","));
+    };
+
+    edit (2, std::begin (line2), std::end (line2));
+    edit (3, std::begin (line3), std::end (line3));
+    lines.removeRange (3, lines.size());
+    ASSERT_TRUE (file ("ranges.csv").replaceWithText (lines.joinIntoString ("\r\n") + "\r\n"));
+
+    juce::String status;
+    ASSERT_TRUE (store().importHardwarePatchesCsv (status, file ("ranges.csv")));
+    EXPECT_TRUE (status.startsWith ("Success! Imported ranges.csv\n\n")) << status;
+    EXPECT_FALSE (status.contains ("line 3")) << status;
+
+    const auto& columns = store().getCsvColumns();
+
+    auto check = [&] (int slot, const Cell* begin, const Cell* end)
+    {
+        auto& patch = *store().getPatchInHardwareSlot (slot);
+
+        for (auto* c = begin; c != end; ++c)
+        {
+            EXPECT_EQ (patch.getPropertyText (c->key, c->section), c->stored) << c->key;
+
+            if (*c->listedAs != 0)
+                EXPECT_TRUE (status.contains ("line " + juce::String (slot + 2) + ", " + columns.getColumn (c->column).label
+                                              + " " + c->listedAs)) << status;
+        }
+    };
+
+    check (0, std::begin (line2), std::end (line2));
+    check (1, std::begin (line3), std::end (line3));
+
+    // What was saved is what the next start reads.
+    PatchPersistence::deleteInstance();
+    AppSettings::deleteInstance();
+    store().loadMasterList();
+    EXPECT_EQ (store().findPatch ("HW 0")->getPropertyText ("dynamicSensitivity", "sound1"), "20");
+}

@@ -78,6 +78,14 @@ protected:
         store().rebuildRefList (store().getMasterPatches(), store().getMasterList(), true);
     }
 
+    /** Runs what the message thread has queued until now. */
+    static void runQueuedMessages()
+    {
+        bool reached = false;
+        juce::MessageManager::callAsync ([&reached] { reached = true; });
+        ASSERT_TRUE (pumpUntil ([&reached] { return reached; }));
+    }
+
     /** What the user settings file holds under the key. */
     static juce::String stored (const juce::String& key)
     {

@@ -1,4 +1,7 @@
 #include "InternalProcessor.h"
+#include "base/GuardedXml.h"
+
+#include <cstring>
 
 InternalProcessor::InternalProcessor (const juce::String& manufacturer)
     : manufacturerName (manufacturer)
@@ -32,10 +35,26 @@ void InternalProcessor::writeState (const juce::XmlElement& element, juce::Memor
 
 std::unique_ptr<juce::XmlElement> InternalProcessor::readState (const void* data, int sizeInBytes, const juce::String& tag)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    // JUCE's binary form: a magic number, the text's length, the text and a
+    // zero byte. Mixer states arrive in patch and library files, so the text
+    // is read as getXmlFromBinary reads it but parsed through the guard.
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+    constexpr int headerSize = 8;
+
+    if (data == nullptr || sizeInBytes <= headerSize || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
         return {};
 
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (length <= 0)
+        return {};
+
+    // The framework's text ends at a zero byte; the guard refuses one.
+    const auto* text = static_cast<const char*> (data) + headerSize;
+    const auto available = (size_t) juce::jmin (sizeInBytes - headerSize, length);
+    const auto* zero = static_cast<const char*> (std::memchr (text, 0, available));
+
+    auto xml = GuardedXml::parse (text, zero != nullptr ? (size_t) (zero - text) : available);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (tag))
         return {};

@@ -8,18 +8,6 @@ namespace
 
     constexpr int maxCellLength = 255;
 
-    const Columns& csvLayout()
-    {
-        static const Columns columns = []
-        {
-            Columns c;
-            c.build();
-            return c;
-        }();
-
-        return columns;
-    }
-
     bool isEnableColumn (int column) noexcept
     {
         return column >= Columns::firstEnableColumn && column < Columns::firstEnableColumn + Columns::numSoundBlocks;
@@ -98,7 +86,7 @@ void Patch::readCsvCell (int column, const juce::String& cell)
     if (column == Columns::patchNumberColumn)
         return;
 
-    const auto layout = csvLayout().getColumn (column);
+    const auto layout = Columns::standard().getColumn (column);
 
     if (column == Columns::nameColumn)
     {

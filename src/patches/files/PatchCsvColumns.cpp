@@ -41,6 +41,18 @@ void PatchCsvColumns::build()
     add ("bendRangeForPatch", "Bend Range:");
 }
 
+const PatchCsvColumns& PatchCsvColumns::standard()
+{
+    static const PatchCsvColumns columns = []
+    {
+        PatchCsvColumns c;
+        c.build();
+        return c;
+    }();
+
+    return columns;
+}
+
 PatchCsvColumn PatchCsvColumns::getColumn (int index) const
 {
     return juce::isPositiveAndBelow (index, columns.size()) ? columns.getReference (index) : PatchCsvColumn();

@@ -32,6 +32,9 @@ public:
     /** Appends the 61 columns. */
     void build();
 
+    /** The 61 columns, built once. */
+    static const PatchCsvColumns& standard();
+
     /** A copy of column i; three empty texts outside the table. */
     PatchCsvColumn getColumn (int index) const;
 

@@ -65,6 +65,9 @@ public:
     */
     ZIntWithValid* findParameter (const juce::String& key);
 
+    /** The value of a property key ("volume", "midiLSB" ...; Patch::getPropertyText), or null. */
+    ZIntWithValid* findPropertyValue (const juce::String& key);
+
     /** The device form of the named value as decimal text, "0" for an unknown key. */
     juce::String getPropertyText (const juce::String& key);
 
@@ -171,7 +174,6 @@ private:
 
     /** The nine device values, in the order of their XML attributes. */
     std::array<RemoteInt*, 9> deviceValues();
-    ZIntWithValid* findPropertyValue (const juce::String& key);
 
     RemoteSoundInt programNumber, midiMSB, midiLSB, quantMode, transpose;
     RemoteSoundIntEightBit volume;

@@ -1,11 +1,14 @@
 #include "PatchPersistence.h"
 
 #include "base/AppSettings.h"
+#include "base/KVLog.h"
 #include "base/SettingsFile.h"
+#include "base/UserPresenter.h"
 #include "base/XmlLayout.h"
 #include "base/GuardedXml.h"
 #include "patches/record/Patch.h"
 #include <optional>
+#include <set>
 
 namespace
 {
@@ -18,6 +21,16 @@ namespace
     std::atomic<PatchPersistence*> storeInstance { nullptr };
     bool creating = false;
 
+    /** Tells the user on the message thread, after the caller has returned:
+        the store is also called from jobs and while the program starts.
+    */
+    void tellUser (const juce::String& title, const juce::String& text)
+    {
+        logWithTimestamp (text);
+
+        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            juce::MessageManager::callAsync ([title, text] { UserPresenter::get().tell (title, text, "OK"); });
+    }
 }
 
 //==============================================================================
@@ -270,7 +283,33 @@ void PatchPersistence::saveOrHold()
     if (batchDepth > 0)
         saveHeld = true;
     else
-        AppSettings::getInstance()->saveNow();
+        saveSettingsFile();
+}
+
+bool PatchPersistence::saveSettingsFile()
+{
+    // The patches live in the user file; the all-users twin does not decide.
+    lastSaveFailed = ! AppSettings::getInstance()->saveNow() && settingsFile().needsToBeSaved();
+
+    if (! lastSaveFailed)
+    {
+        saveFailureTold = false;
+        return true;
+    }
+
+    // Once until a save works again: every later save fails for the same reason.
+    if (! std::exchange (saveFailureTold, true))
+    {
+        auto problem = settingsFile().getSaveProblem();
+
+        if (problem.isEmpty())
+            problem = "\"" + settingsFile().getFile().getFullPathName() + "\" cannot be written";
+
+        tellUser ("Patches Not Saved", "Could not save your patches: " + problem + ".\n\n"
+                                       "Your changes stay marked as unsaved; the program tries again at the next save.");
+    }
+
+    return false;
 }
 
 void PatchPersistence::storeAndSave (const juce::String& key, juce::XmlElement& element)
@@ -311,17 +350,19 @@ void PatchPersistence::endBatch()
     for (auto& held : std::exchange (heldSlottedLists, {}))
         storeValue (held.first, *held.second->writeToXml());
 
-    if (std::exchange (masterSaveHeld, false))
+    const bool masterHeld = std::exchange (masterSaveHeld, false);
+
+    if (masterHeld)
     {
         int written = 0;
         storeMasterPatches (written, std::exchange (factoryResetHeld, false));
-
-        for (int i = 0; i < masterPatches.size(); ++i)
-            masterPatches.getAt (i)->clearModified();
     }
 
-    if (std::exchange (saveHeld, false))
-        AppSettings::getInstance()->saveNow();
+    const bool saved = ! std::exchange (saveHeld, false) || saveSettingsFile();
+
+    if (masterHeld && saved)
+        for (int i = 0; i < masterPatches.size(); ++i)
+            masterPatches.getAt (i)->clearModified();
 
     const int notices = std::exchange (heldNotices, 0);
 
@@ -337,9 +378,71 @@ void PatchPersistence::loadMasterList()
     const AppSettings::ScopedAuditionListing auditionTexts;
 
     if (auto xml = parseKey ("masterPatchList"))
+    {
+        setAsideUnreadablePatches (*xml);
         masterPatches.readFromXml (*xml);
+    }
 
     rebuildRefList (masterPatches, *masterList, true);
+}
+
+void PatchPersistence::setAsideUnreadablePatches (juce::XmlElement& list)
+{
+    // The store knows a patch by its name: an element without one, or with
+    // the name of an earlier one, cannot be held and would be gone from the
+    // file at the next save. It is kept as it is, under a key of its own.
+    std::set<juce::String> names;
+    std::unique_ptr<juce::XmlElement> aside;
+    int added = 0;
+
+    for (auto* child = list.getFirstChildElement(); child != nullptr;)
+    {
+        auto* next = child->getNextElement();
+
+        if (child->getTagName().equalsIgnoreCase ("patch"))
+        {
+            const auto name = child->getStringAttribute ("name");
+
+            if (name.isEmpty() || ! names.insert (name).second)
+            {
+                if (aside == nullptr)
+                    aside = parseKey (unreadablePatchesKey);
+
+                if (aside == nullptr)
+                    aside = std::make_unique<juce::XmlElement> ("patchlist");
+
+                list.removeChildElement (child, false);
+                std::unique_ptr<juce::XmlElement> element (child);
+
+                // Still in the list from an earlier start that did not save it.
+                bool known = false;
+
+                for (auto* kept : aside->getChildIterator())
+                    known = known || kept->isEquivalentTo (element.get(), false);
+
+                if (! known)
+                {
+                    aside->addChildElement (element.release());
+                    ++added;
+                }
+            }
+        }
+
+        child = next;
+    }
+
+    if (added == 0)
+        return;
+
+    storeValue (unreadablePatchesKey, *aside);
+
+    const auto where = juce::String (" kept unchanged in the settings file under \"") + unreadablePatchesKey
+                     + "\"; all other patches are loaded.";
+    tellUser ("Patches Not Read",
+              added == 1 ? "One of your stored patches could not be read: it has no name, or the name of another patch.\n\n"
+                           "It is" + where
+                         : juce::String (added) + " of your stored patches could not be read: they have no name, or the name "
+                           "of another patch.\n\nThey are" + where);
 }
 
 void PatchPersistence::loadFactoryPatches (const juce::MemoryBlock& mixerState)
@@ -536,7 +639,8 @@ int PatchPersistence::saveMasterList (bool resetFactoryPatches)
 
     if (batchDepth > 0)
     {
-        // Written once at the end of the batch, as the patches stand then.
+        // Written once at the end of the batch, as the patches stand then;
+        // they are marked saved there when the file was written.
         masterSaveHeld = saveHeld = true;
         factoryResetHeld = factoryResetHeld || resetFactoryPatches;
 
@@ -547,11 +651,12 @@ int PatchPersistence::saveMasterList (bool resetFactoryPatches)
     else
     {
         storeMasterPatches (written, resetFactoryPatches);
-        AppSettings::getInstance()->saveNow();
-    }
 
-    for (int i = 0; i < masterPatches.size(); ++i)
-        masterPatches.getAt (i)->clearModified();
+        // A patch that did not reach the disk stays modified.
+        if (saveSettingsFile())
+            for (int i = 0; i < masterPatches.size(); ++i)
+                masterPatches.getAt (i)->clearModified();
+    }
 
     notifyCurrentListChanged();
     notifyPatchesAdded();

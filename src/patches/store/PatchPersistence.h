@@ -313,7 +313,8 @@ public:
 
     /** Applies data lines (after the header at index 0) to hardware slots 0
         to 239 by line position and saves the master list; false when there
-        are no lines.
+        are no lines. A cell outside its value's range is set to the nearest
+        allowed value, and the status then lists those cells.
     */
     bool applyCsvLines (juce::String& status, const juce::StringArray& lines);
 
@@ -435,6 +436,11 @@ public:
     bool isDeletingPatch() const noexcept                   { return deletingPatch; }
     bool isRecordingPatchChange() const noexcept            { return recordingPatchChange; }
 
+    /** The key under which stored patch elements that cannot be loaded (no
+        name, or a name taken before them) are kept as they were.
+    */
+    static constexpr const char* unreadablePatchesKey = "unreadablePatches";
+
     static constexpr int favoriteSlotCount = 2048;
     static constexpr int hardwareSlotCount = 240;
 
@@ -449,6 +455,9 @@ private:
     void storeAndSave (const juce::String& key, juce::XmlElement& element);
     void storeValue (const juce::String& key, juce::XmlElement& element);
     void saveOrHold();
+    bool saveSettingsFile();
+    void setAsideUnreadablePatches (juce::XmlElement& list);
+    static juce::String describeChangedCells (const juce::StringArray& changes);
     void loadSlotted (const juce::String& key, SlottedRefPatchList& list);
     int saveSlotted (const juce::String& key, SlottedRefPatchList& list);
     void loadListArray (const juce::String& key, const juce::String& currentAttribute,
@@ -502,6 +511,9 @@ private:
     int batchDepth = 0, heldNotices = 0;
     bool masterRebuildHeld = false, saveHeld = false, masterSaveHeld = false, factoryResetHeld = false;
     std::map<juce::String, SlottedRefPatchList*> heldSlottedLists;
+
+    // A failed save is told once, until a save works again.
+    bool lastSaveFailed = false, saveFailureTold = false;
 
     bool active = false;
     bool deletingPatch = false;

@@ -119,7 +119,7 @@ void PatchPersistence::getHardwareSlotNames (juce::StringArray& names) const
 
 bool PatchPersistence::saveChangedPatches()
 {
-    bool anyChanged = false;
+    juce::Array<Patch*> changed;
 
     for (int i = 0; i < masterPatches.size(); ++i)
     {
@@ -128,14 +128,20 @@ bool PatchPersistence::saveChangedPatches()
             patch->setModTime (KVClock::now());
             patch->clearModified();
             patch->markAsSaved();
-            anyChanged = true;
+            changed.add (patch);
         }
     }
 
-    if (anyChanged)
-        saveMasterList (false);
+    if (changed.isEmpty())
+        return false;
 
-    return anyChanged;
+    saveMasterList (false);
+
+    if (batchDepth == 0 && lastSaveFailed)
+        for (auto* patch : changed)
+            patch->markModified();
+
+    return true;
 }
 
 //==============================================================================

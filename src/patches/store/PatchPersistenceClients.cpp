@@ -2,8 +2,6 @@
 // and the notifications.
 #include "PatchPersistence.h"
 
-#include "base/AppSettings.h"
-
 namespace
 {
     bool usesSetIndex (int type)    { return type == songListType || type == libraryListType; }
@@ -121,7 +119,7 @@ void PatchPersistence::setCurrentList (int listType, IPatchPersistenceClient* cl
     }
 
     settingsFile().setValue ("CurrentList", listType);
-    AppSettings::getInstance()->saveNow();
+    saveSettingsFile();
 }
 
 void PatchPersistence::ensureClientList (IPatchPersistenceClient* client)
@@ -297,7 +295,7 @@ void PatchPersistence::writeLastSelection (const PatchSelection& selection)
     }
 
     file.setValue ("LastSelectedList", selection.type);
-    AppSettings::getInstance()->saveNow();
+    saveSettingsFile();
 }
 
 //==============================================================================

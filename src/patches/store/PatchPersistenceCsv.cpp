@@ -1,5 +1,6 @@
 #include "PatchPersistence.h"
 
+#include "patches/files/PatchCsvRanges.h"
 #include "patches/record/Patch.h"
 #include "base/UserPresenter.h"
 
@@ -166,10 +167,16 @@ bool PatchPersistence::importHardwarePatchesCsv (juce::String& status, const juc
         return false;
     }
 
-    if (! applyCsvLines (status, lines))
+    juce::String changedCells;
+
+    if (! applyCsvLines (changedCells, lines))
         return false;
 
     status = "Success! Imported " + file.getFileName();
+
+    if (changedCells.isNotEmpty())
+        status << "\n\n" << changedCells;
+
     return true;
 }
 
@@ -182,10 +189,39 @@ bool PatchPersistence::applyCsvLines (juce::String& status, const juce::StringAr
     }
 
     // Line 0 is the header; data line k belongs to hardware slot k - 1 whatever its first cell says.
+    juce::StringArray changes;
+
     for (int k = 1; k < lines.size() && k <= hardwareSlotCount; ++k)
+    {
         if (auto* patch = getPatchInHardwareSlot (k - 1); patch != nullptr && lines[k].trim().isNotEmpty())
-            patch->readCsvRow (splitCsvLine (lines[k]));
+        {
+            auto cells = splitCsvLine (lines[k]);
+
+            for (auto& change : PatchCsvRanges::clampCells (*patch, cells))
+                changes.add ("line " + juce::String (k + 1) + ", " + getCsvColumns().getColumn (change.column).label
+                             + " " + change.before + " -> " + change.after);
+
+            patch->readCsvRow (cells);
+        }
+    }
 
     saveMasterList (false);
+
+    if (! changes.isEmpty())
+        status = describeChangedCells (changes);
+
     return true;
+}
+
+juce::String PatchPersistence::describeChangedCells (const juce::StringArray& changes)
+{
+    // A file can change thousands of cells; the first ones show what happened.
+    constexpr int shown = 20;
+    auto text = "Values outside their range were set to the nearest allowed value:\n"
+              + changes.joinIntoString ("\n", 0, shown);
+
+    if (changes.size() > shown)
+        text << "\n... and " << (changes.size() - shown) << " more";
+
+    return text;
 }

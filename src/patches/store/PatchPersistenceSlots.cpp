@@ -261,6 +261,11 @@ bool PatchPersistence::storePatch (Patch* patch)
     patch->clearModified();
     patch->markAsSaved();
     saveMasterList (true);
+
+    // Not on the disk: still unsaved, and written again with the next save.
+    if (batchDepth == 0 && lastSaveFailed)
+        patch->markModified();
+
     notifyPatchStored (patch);
     return true;
 }
