@@ -58,15 +58,27 @@ bool SettingsFile::reload()
 bool SettingsFile::load()
 {
     // Read through the guard: a reload sees whatever is on disk now.
-    auto document = GuardedXml::parse (file);
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes))
+        return false;
+
+    auto document = GuardedXml::parse (bytes);
 
     if (document == nullptr || document->getTagName() != fileTag)
         return false;
 
     auto& properties = getAllProperties();
+    const auto storedLines = findValueLines (bytes, document->getNumChildElements());
+    int index = -1;
 
-    for (auto* element : document->getChildWithTagNameIterator (valueTag))
+    for (auto* element : document->getChildIterator())
     {
+        ++index;
+
+        if (element->getTagName() != valueTag)
+            continue;
+
         const auto name = element->getStringAttribute (nameAttribute);
 
         if (name.isEmpty())
@@ -91,10 +103,51 @@ bool SettingsFile::load()
         {
             element->removeChildElement (child, false);
             entry.loaded.reset (child);
+
+            // Saved again unchanged, the value is written as the file has it.
+            if (! storedLines.empty())
+                entry.lines.replaceAll (static_cast<const char*> (bytes.getData()) + storedLines[(size_t) index].getStart(),
+                                        storedLines[(size_t) index].getLength());
         }
     }
 
     return true;
+}
+
+std::vector<juce::Range<size_t>> SettingsFile::findValueLines (const juce::MemoryBlock& bytes, int numValues)
+{
+    // Only a file in the layout this class writes: its head, then each value
+    // on lines of its own, indented one level.
+    static const juce::String head = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + XmlLayout::lineEnd
+                                       + XmlLayout::lineEnd + "<" + fileTag + ">";
+    const auto* text = static_cast<const char*> (bytes.getData());
+    const auto size = bytes.getSize();
+    const auto headSize = head.getNumBytesAsUTF8();
+    std::vector<juce::Range<size_t>> values;
+
+    if (size < headSize || memcmp (text, head.toRawUTF8(), headSize) != 0
+         || ! XmlLayout::findChildElements (text, size, headSize - strlen (fileTag) - 2, values)
+         || values.size() != (size_t) numValues)
+        return {};
+
+    for (auto& value : values)
+    {
+        const auto start = value.getStart();
+
+        if (start < 4 || memcmp (text + start - 4, "\r\n  ", 4) != 0)
+            return {};
+
+        value.setStart (start - 2);
+    }
+
+    return values;
+}
+
+const juce::MemoryBlock* SettingsFile::findStoredLines (const juce::String& key)
+{
+    const juce::ScopedLock sl (getLock());
+    auto* entry = findCurrentEntry (key);
+    return entry != nullptr && entry->lines.getSize() > 0 ? &entry->lines : nullptr;
 }
 
 //==============================================================================
