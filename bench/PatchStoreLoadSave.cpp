@@ -280,7 +280,7 @@ namespace
     }
 }
 
-int main()
+int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
@@ -289,7 +289,18 @@ int main()
 
     juce::Array<Figures> all;
 
-    for (int favourites : { 256, 512, 1024, 2048 })
+    // The sizes to measure may be given, e.g. "256 2048".
+    juce::Array<int> sizes { 256, 512, 1024, 2048 };
+
+    if (argc > 1)
+    {
+        sizes.clear();
+
+        for (int i = 1; i < argc; ++i)
+            sizes.add (juce::jlimit (1, PatchPersistence::favoriteSlotCount, atoi (argv[i])));
+    }
+
+    for (int favourites : sizes)
         all.add (measure (root, favourites));
 
     // CPU milliseconds; each save beside a safe write of the same bytes,

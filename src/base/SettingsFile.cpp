@@ -184,24 +184,37 @@ const juce::XmlElement* SettingsFile::findLoadedXml (const juce::String& key)
     return entry != nullptr ? entry->loaded.get() : nullptr;
 }
 
+void SettingsFile::valueFrame (const juce::String& key, juce::MemoryBlock& opening, juce::MemoryBlock& closing)
+{
+    juce::XmlElement valueElement (valueTag);
+    valueElement.setAttribute (nameAttribute, key);
+    XmlLayout::frameAt (valueElement, valueDepth - 1, opening, closing);
+}
+
 void SettingsFile::setXmlText (const juce::String& key, const juce::String& singleLine, const juce::MemoryBlock& lines)
+{
+    juce::MemoryBlock opening, closing, valueLines;
+    valueFrame (key, opening, closing);
+
+    {
+        juce::MemoryOutputStream out (valueLines, false);
+        out << opening << XmlLayout::lineEnd << lines << closing;
+    }
+
+    setXmlValueLines (key, singleLine, std::move (valueLines));
+}
+
+void SettingsFile::setXmlValueLines (const juce::String& key, const juce::String& singleLine, juce::MemoryBlock&& valueLines)
 {
     // One lock over both, so the lines kept are those of the value set here.
     const juce::ScopedLock sl (getLock());
     setValue (key, singleLine);
 
     // The value held may be an equal text set earlier; the lines fit it all the same.
-    juce::XmlElement valueElement (valueTag);
-    valueElement.setAttribute (nameAttribute, key);
-    juce::MemoryBlock opening, closing;
-    XmlLayout::frameAt (valueElement, valueDepth - 1, opening, closing);
-
     auto& entry = entries[key];
     entry = {};
     entry.value = getAllProperties()[key];
-
-    juce::MemoryOutputStream out (entry.lines, false);
-    out << opening << XmlLayout::lineEnd << lines << closing;
+    entry.lines.swapWith (valueLines);
 }
 
 const juce::MemoryBlock& SettingsFile::linesOfValue (const juce::String& key, const juce::String& value)

@@ -53,6 +53,14 @@ public:
     */
     void setXmlText (const juce::String& key, const juce::String& singleLine, const juce::MemoryBlock& lines);
 
+    /** As setXmlText, with the lines of the whole "VALUE" element (valueFrame
+        around the element's lines), taken over without a copy.
+    */
+    void setXmlValueLines (const juce::String& key, const juce::String& singleLine, juce::MemoryBlock&& valueLines);
+
+    /** What a value's "VALUE" element has around its element's lines. */
+    static void valueFrame (const juce::String& key, juce::MemoryBlock& opening, juce::MemoryBlock& closing);
+
     /** The depth of a value's element in the file: "PROPERTIES", "VALUE", the element. */
     static constexpr int valueDepth = 2;
 

@@ -599,36 +599,53 @@ void PatchPersistence::storeMasterPatches (int& written, bool resetFactoryPatche
     if (unchanged)
         return;
 
-    // Room for what the last save wrote, so the megabytes are not copied
-    // again each time the buffers grow.
+    // Each text is copied once, into what the settings file keeps: the value
+    // on one line and the lines of its "VALUE" element, sized as last time.
+    static const auto valueFrame = []
+    {
+        std::pair<juce::MemoryBlock, juce::MemoryBlock> f;
+        SettingsFile::valueFrame ("masterPatchList", f.first, f.second);
+        return f;
+    }();
+
     static size_t lastSingleLineSize = 0, lastLinesSize = 0;
-    juce::MemoryOutputStream singleLine (lastSingleLineSize + 4096), lines (lastLinesSize + 4096);
+    juce::String singleLine;
+    singleLine.preallocateBytes (lastSingleLineSize + 64);
+    juce::MemoryBlock valueLines;
+    valueLines.ensureSize (lastLinesSize + 64);
 
-    if (order.empty())
     {
-        juce::XmlElement empty ("patchlist");
-        singleLine << XmlLayout::singleLine (empty);
-        lines << XmlLayout::linesAt (empty, SettingsFile::valueDepth);
-    }
-    else
-    {
-        singleLine << "<patchlist>";
-        lines << frame.first;
+        juce::MemoryOutputStream lines (valueLines, false);
+        lines << valueFrame.first << XmlLayout::lineEnd;
 
-        for (auto* patch : order)
+        if (order.empty())
         {
-            const auto& text = writtenPatches[patch];
-            singleLine << text.singleLine;
-            lines << XmlLayout::lineEnd << text.lines;
+            juce::XmlElement empty ("patchlist");
+            singleLine = XmlLayout::singleLine (empty);
+            lines << XmlLayout::linesAt (empty, SettingsFile::valueDepth);
+        }
+        else
+        {
+            singleLine << "<patchlist>";
+            lines << frame.first;
+
+            for (auto* patch : order)
+            {
+                const auto& text = writtenPatches[patch];
+                singleLine << text.singleLine;
+                lines << XmlLayout::lineEnd << text.lines;
+            }
+
+            singleLine << "</patchlist>";
+            lines << frame.second;
         }
 
-        singleLine << "</patchlist>";
-        lines << frame.second;
+        lines << valueFrame.second;
     }
 
-    lastSingleLineSize = singleLine.getDataSize();
-    lastLinesSize = lines.getDataSize();
-    settingsFile().setXmlText ("masterPatchList", singleLine.toUTF8(), lines.getMemoryBlock());
+    lastSingleLineSize = singleLine.getNumBytesAsUTF8();
+    lastLinesSize = valueLines.getSize();
+    settingsFile().setXmlValueLines ("masterPatchList", singleLine, std::move (valueLines));
     storedMasterText = settingsFile().getValue ("masterPatchList");
     writtenOrder = std::move (order);
 }
