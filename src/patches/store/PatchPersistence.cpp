@@ -600,7 +600,7 @@ void PatchPersistence::storeMasterPatches (int& written, bool resetFactoryPatche
         return;
 
     // Each text is copied once, into what the settings file keeps: the value
-    // on one line and the lines of its "VALUE" element, sized as last time.
+    // on one line and the lines of its "VALUE" element, each sized up front.
     static const auto valueFrame = []
     {
         std::pair<juce::MemoryBlock, juce::MemoryBlock> f;
@@ -608,11 +608,19 @@ void PatchPersistence::storeMasterPatches (int& written, bool resetFactoryPatche
         return f;
     }();
 
-    static size_t lastSingleLineSize = 0, lastLinesSize = 0;
+    size_t singleLineSize = 64, linesSize = valueFrame.first.getSize() + valueFrame.second.getSize() + 64;
+
+    for (auto* patch : order)
+    {
+        const auto& text = writtenPatches[patch];
+        singleLineSize += text.singleLine.getNumBytesAsUTF8();
+        linesSize += text.lines.getSize() + 2;
+    }
+
     juce::String singleLine;
-    singleLine.preallocateBytes (lastSingleLineSize + 64);
+    singleLine.preallocateBytes (singleLineSize);
     juce::MemoryBlock valueLines;
-    valueLines.ensureSize (lastLinesSize + 64);
+    valueLines.ensureSize (linesSize + frame.first.getSize() + frame.second.getSize());
 
     {
         juce::MemoryOutputStream lines (valueLines, false);
@@ -643,8 +651,6 @@ void PatchPersistence::storeMasterPatches (int& written, bool resetFactoryPatche
         lines << valueFrame.second;
     }
 
-    lastSingleLineSize = singleLine.getNumBytesAsUTF8();
-    lastLinesSize = valueLines.getSize();
     settingsFile().setXmlValueLines ("masterPatchList", singleLine, std::move (valueLines));
     storedMasterText = settingsFile().getValue ("masterPatchList");
     writtenOrder = std::move (order);
