@@ -3,13 +3,17 @@
 // factory patches), each beside a plain XML parse of the same settings file,
 // so the ratio and the growth per patch can be read on a busy machine. Every
 // save writes the whole settings file safely, so each save is also shown
-// beside a plain safe write of the same bytes.
+// beside a plain safe write of the same bytes. Times are CPU time of the
+// process; the disk's own wait is not the store's.
 #include "base/AppSettings.h"
 #include "patches/record/Patch.h"
 #include "patches/record/PatchMixerState.h"
 #include "patches/store/PatchPersistence.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <malloc.h>
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,11 +24,25 @@ namespace
 {
     constexpr int songCount = 16, songLength = 32, importCount = 8;
 
+    double cpuMilliseconds()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+        return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+    }
+
     double millisecondsOf (const std::function<void()>& work)
     {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto start = cpuMilliseconds();
         work();
-        return juce::Time::getMillisecondCounterHiRes() - start;
+        return cpuMilliseconds() - start;
+    }
+
+    /** Bytes of the heap in use now. */
+    double heapBytes()
+    {
+        malloc_trim (0);
+        return (double) mallinfo2().uordblks;
     }
 
     /** The best of a few runs: the machine is shared, and the best run is the
@@ -148,7 +166,8 @@ namespace
     {
         int favourites = 0, patches = 0;
         juce::int64 bytes = 0;
-        double load = 0, parse = 0, write = 0, masterSave = 0, storePatch = 0, songEdit = 0, import = 0;
+        double load = 0, parse = 0, write = 0, firstSave = 0, unchangedSave = 0, oneChangedSave = 0,
+               storePatch = 0, songEdit = 0, import = 0, heapPerPatch = 0;
     };
 
     /** Writing the same bytes as safely as a settings save does: a temporary
@@ -200,7 +219,24 @@ namespace
             f.load = juce::jmin (f.load, millisecondsOf (startUp));
         }
 
+        // The memory the loaded store holds: loaded again, beside nothing loaded.
+        restart();
+        const auto before = heapBytes();
+        startUp();
         f.patches = store().getMasterPatches().size();
+        f.heapPerPatch = (heapBytes() - before) / f.patches;
+
+        // The first save after a load, of a patch changed then (as the
+        // first edit of a session stores it), best of a few fresh loads.
+        f.firstSave = 1.0e9;
+
+        for (int run = 0; run < 3; ++run)
+        {
+            restart();
+            startUp();
+            store().findPatch (userName (0))->setDisplayedName ("First " + juce::String (run));
+            f.firstSave = juce::jmin (f.firstSave, millisecondsOf ([] { store().saveMasterList (false); }));
+        }
 
         const auto settingsFile = AppSettings::getInstance()->getUserSettingsFile();
         f.bytes = settingsFile.getSize();
@@ -208,9 +244,16 @@ namespace
         f.write = timeDurableWrite (settingsFile);
 
         auto& s = store();
-        f.masterSave = bestOf (3, [&] { s.saveMasterList (false); });
+        s.saveMasterList (false);
+        f.unchangedSave = bestOf (3, [&] { s.saveMasterList (false); });
 
         int edit = 0;
+        f.oneChangedSave = bestOf (3, [&]
+        {
+            s.findPatch (userName (edit % favourites))->setDisplayedName ("Changed " + juce::String (++edit));
+            s.saveMasterList (false);
+        });
+
         f.storePatch = bestOf (3, [&]
         {
             auto* patch = s.findPatch (userName (edit % favourites));
@@ -237,7 +280,7 @@ namespace
     }
 }
 
-int main()
+int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
@@ -246,19 +289,35 @@ int main()
 
     juce::Array<Figures> all;
 
-    for (int favourites : { 256, 512, 1024, 2048 })
+    // The sizes to measure may be given, e.g. "256 2048".
+    juce::Array<int> sizes { 256, 512, 1024, 2048 };
+
+    if (argc > 1)
+    {
+        sizes.clear();
+
+        for (int i = 1; i < argc; ++i)
+            sizes.add (juce::jlimit (1, PatchPersistence::favoriteSlotCount, atoi (argv[i])));
+    }
+
+    for (int favourites : sizes)
         all.add (measure (root, favourites));
 
+    // CPU milliseconds; each save beside a safe write of the same bytes,
+    // the load beside a plain parse of the file.
     std::cout << std::fixed << std::setprecision (2)
-              << "user   patches  file bytes   load ms  parse ms  load/parse  load us/patch"
-                 "  file write ms  master save ms  store patch ms  song edit ms  import 8 ms\n";
+              << "user   patches  file bytes   load ms  parse ms  load/parse  load us/patch  heap KB/patch"
+                 "  file write ms  first save ms  first/write  unchanged save ms  one changed save ms"
+                 "  store patch ms  song edit ms  import 8 ms\n";
 
     for (auto& f : all)
         std::cout << std::setw (4) << f.favourites << "  " << std::setw (7) << f.patches << "  "
                   << std::setw (10) << f.bytes << "  " << std::setw (8) << f.load << "  "
                   << std::setw (8) << f.parse << "  " << std::setw (10) << f.load / f.parse << "  "
-                  << std::setw (13) << 1000.0 * f.load / f.patches << "  " << std::setw (13) << f.write
-                  << "  " << std::setw (14) << f.masterSave
+                  << std::setw (13) << 1000.0 * f.load / f.patches << "  " << std::setw (13) << f.heapPerPatch / 1024.0
+                  << "  " << std::setw (13) << f.write
+                  << "  " << std::setw (13) << f.firstSave << "  " << std::setw (11) << f.firstSave / f.write
+                  << "  " << std::setw (17) << f.unchangedSave << "  " << std::setw (19) << f.oneChangedSave
                   << "  " << std::setw (14) << f.storePatch << "  " << std::setw (12) << f.songEdit
                   << "  " << std::setw (11) << f.import << "\n";
 

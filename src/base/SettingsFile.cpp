@@ -105,9 +105,16 @@ bool SettingsFile::load()
     }
 
     auto& properties = getAllProperties();
+    const auto storedLines = findValueLines (bytes, document->getNumChildElements());
+    int index = -1;
 
-    for (auto* element : document->getChildWithTagNameIterator (valueTag))
+    for (auto* element : document->getChildIterator())
     {
+        ++index;
+
+        if (element->getTagName() != valueTag)
+            continue;
+
         const auto name = element->getStringAttribute (nameAttribute);
 
         if (name.isEmpty())
@@ -132,10 +139,51 @@ bool SettingsFile::load()
         {
             element->removeChildElement (child, false);
             entry.loaded.reset (child);
+
+            // Saved again unchanged, the value is written as the file has it.
+            if (! storedLines.empty())
+                entry.lines.replaceAll (static_cast<const char*> (bytes.getData()) + storedLines[(size_t) index].getStart(),
+                                        storedLines[(size_t) index].getLength());
         }
     }
 
     return true;
+}
+
+std::vector<juce::Range<size_t>> SettingsFile::findValueLines (const juce::MemoryBlock& bytes, int numValues)
+{
+    // Only a file in the layout this class writes: its head, then each value
+    // on lines of its own, indented one level.
+    static const juce::String head = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + XmlLayout::lineEnd
+                                       + XmlLayout::lineEnd + "<" + fileTag + ">";
+    const auto* text = static_cast<const char*> (bytes.getData());
+    const auto size = bytes.getSize();
+    const auto headSize = head.getNumBytesAsUTF8();
+    std::vector<juce::Range<size_t>> values;
+
+    if (size < headSize || memcmp (text, head.toRawUTF8(), headSize) != 0
+         || ! XmlLayout::findChildElements (text, size, headSize - strlen (fileTag) - 2, values)
+         || values.size() != (size_t) numValues)
+        return {};
+
+    for (auto& value : values)
+    {
+        const auto start = value.getStart();
+
+        if (start < 4 || memcmp (text + start - 4, "\r\n  ", 4) != 0)
+            return {};
+
+        value.setStart (start - 2);
+    }
+
+    return values;
+}
+
+const juce::MemoryBlock* SettingsFile::findStoredLines (const juce::String& key)
+{
+    const juce::ScopedLock sl (getLock());
+    auto* entry = findCurrentEntry (key);
+    return entry != nullptr && entry->lines.getSize() > 0 ? &entry->lines : nullptr;
 }
 
 //==============================================================================
@@ -172,24 +220,37 @@ const juce::XmlElement* SettingsFile::findLoadedXml (const juce::String& key)
     return entry != nullptr ? entry->loaded.get() : nullptr;
 }
 
+void SettingsFile::valueFrame (const juce::String& key, juce::MemoryBlock& opening, juce::MemoryBlock& closing)
+{
+    juce::XmlElement valueElement (valueTag);
+    valueElement.setAttribute (nameAttribute, key);
+    XmlLayout::frameAt (valueElement, valueDepth - 1, opening, closing);
+}
+
 void SettingsFile::setXmlText (const juce::String& key, const juce::String& singleLine, const juce::MemoryBlock& lines)
+{
+    juce::MemoryBlock opening, closing, valueLines;
+    valueFrame (key, opening, closing);
+
+    {
+        juce::MemoryOutputStream out (valueLines, false);
+        out << opening << XmlLayout::lineEnd << lines << closing;
+    }
+
+    setXmlValueLines (key, singleLine, std::move (valueLines));
+}
+
+void SettingsFile::setXmlValueLines (const juce::String& key, const juce::String& singleLine, juce::MemoryBlock&& valueLines)
 {
     // One lock over both, so the lines kept are those of the value set here.
     const juce::ScopedLock sl (getLock());
     setValue (key, singleLine);
 
     // The value held may be an equal text set earlier; the lines fit it all the same.
-    juce::XmlElement valueElement (valueTag);
-    valueElement.setAttribute (nameAttribute, key);
-    juce::MemoryBlock opening, closing;
-    XmlLayout::frameAt (valueElement, valueDepth - 1, opening, closing);
-
     auto& entry = entries[key];
     entry = {};
     entry.value = getAllProperties()[key];
-
-    juce::MemoryOutputStream out (entry.lines, false);
-    out << opening << XmlLayout::lineEnd << lines << closing;
+    entry.lines.swapWith (valueLines);
 }
 
 const juce::MemoryBlock& SettingsFile::linesOfValue (const juce::String& key, const juce::String& value)

@@ -3,6 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <unordered_map>
+#include <vector>
 
 /** A settings file in juce::PropertiesFile's XML form, read and written by
     this class itself so that large XML values cost nothing when they do not
@@ -65,11 +66,24 @@ public:
     /** The same element, left in place; null when there is none. */
     const juce::XmlElement* findLoadedXml (const juce::String& key);
 
+    /** The lines of an XML value's "VALUE" element as the file holds them,
+        while the value is still the one read or set; null when unknown.
+    */
+    const juce::MemoryBlock* findStoredLines (const juce::String& key);
+
     /** Sets an XML value from the two texts the caller laid out already: the
         value on one line (XmlLayout::singleLine) and its element's lines at
         valueDepth as stored (XmlLayout::linesAsStored), which the file will hold.
     */
     void setXmlText (const juce::String& key, const juce::String& singleLine, const juce::MemoryBlock& lines);
+
+    /** As setXmlText, with the lines of the whole "VALUE" element (valueFrame
+        around the element's lines), taken over without a copy.
+    */
+    void setXmlValueLines (const juce::String& key, const juce::String& singleLine, juce::MemoryBlock&& valueLines);
+
+    /** What a value's "VALUE" element has around its element's lines. */
+    static void valueFrame (const juce::String& key, juce::MemoryBlock& opening, juce::MemoryBlock& closing);
 
     /** The depth of a value's element in the file: "PROPERTIES", "VALUE", the element. */
     static constexpr int valueDepth = 2;
@@ -98,6 +112,7 @@ private:
     };
 
     bool load();
+    static std::vector<juce::Range<size_t>> findValueLines (const juce::MemoryBlock& bytes, int numValues);
     const juce::MemoryBlock& linesOfValue (const juce::String& key, const juce::String& value);
     Entry* findCurrentEntry (const juce::String& key);
     bool writeFile (const juce::MemoryOutputStream& head, const juce::Array<const juce::MemoryBlock*>& valueLines,

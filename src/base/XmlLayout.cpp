@@ -180,4 +180,103 @@ namespace XmlLayout
 
         jassertfalse;
     }
+
+    namespace
+    {
+        /** Just past the end of the first `marker` at or after `from`, or `size`. */
+        size_t skipPast (const char* text, size_t size, size_t from, const char* marker)
+        {
+            const auto length = strlen (marker);
+
+            for (auto i = from; i + length <= size; ++i)
+                if (memcmp (text + i, marker, length) == 0)
+                    return i + length;
+
+            return size;
+        }
+
+        bool startsWith (const char* text, size_t size, size_t at, const char* marker)
+        {
+            const auto length = strlen (marker);
+            return at + length <= size && memcmp (text + at, marker, length) == 0;
+        }
+
+        /** Just past the ">" of the tag at `at`, quotes taken into account. */
+        size_t endOfTag (const char* text, size_t size, size_t at)
+        {
+            char quote = 0;
+
+            for (auto i = at + 1; i < size; ++i)
+            {
+                const char c = text[i];
+
+                if (quote != 0)
+                    quote = c == quote ? 0 : quote;
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '>')
+                    return i + 1;
+            }
+
+            return size;
+        }
+    }
+
+    bool findChildElements (const char* text, size_t size, size_t start, std::vector<juce::Range<size_t>>& children)
+    {
+        if (start >= size || text[start] != '<' || startsWith (text, size, start, "</")
+             || startsWith (text, size, start, "<!") || startsWith (text, size, start, "<?"))
+            return false;
+
+        auto i = endOfTag (text, size, start);
+
+        if (i > size || text[i - 1] != '>')
+            return false;
+
+        if (text[i - 2] == '/')
+            return true;
+
+        int depth = 1;
+        size_t childStart = 0;
+
+        while (i < size)
+        {
+            if (text[i] != '<')
+            {
+                ++i;
+                continue;
+            }
+
+            if (startsWith (text, size, i, "<!--"))          { i = skipPast (text, size, i + 4, "-->"); continue; }
+            if (startsWith (text, size, i, "<![CDATA["))     { i = skipPast (text, size, i + 9, "]]>"); continue; }
+            if (startsWith (text, size, i, "<?"))            { i = skipPast (text, size, i + 2, "?>"); continue; }
+
+            const auto tagStart = i;
+            i = endOfTag (text, size, i);
+
+            if (text[i - 1] != '>')
+                return false;
+
+            if (text[tagStart + 1] == '/')
+            {
+                if (--depth == 0)
+                    return true;
+
+                if (depth == 1)
+                    children.push_back ({ childStart, i });
+            }
+            else if (text[i - 2] == '/')
+            {
+                if (depth == 1)
+                    children.push_back ({ tagStart, i });
+            }
+            else
+            {
+                if (depth++ == 1)
+                    childStart = tagStart;
+            }
+        }
+
+        return false;
+    }
 }

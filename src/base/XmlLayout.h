@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 /** Text of XML elements laid out exactly as juce::XmlElement writes them
     inside a document, at a given depth (two spaces a level, CR LF line ends,
     attributes wrapped after 60 characters), so that parts of a document can
@@ -42,4 +44,12 @@ namespace XmlLayout
         Only the element's tag and attributes are used.
     */
     void frameAt (const juce::XmlElement& element, int depth, juce::MemoryBlock& opening, juce::MemoryBlock& closing);
+
+    /** Where each child element of the element whose start tag begins at
+        `start` lies in the text: from its "<" to just past its last ">", in
+        order. The text must have passed GuardedXml's check. False, with the
+        list unfinished, when no element starts there or it does not end.
+    */
+    bool findChildElements (const char* text, size_t size, size_t start,
+                            std::vector<juce::Range<size_t>>& children);
 }

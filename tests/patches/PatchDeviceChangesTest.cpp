@@ -31,7 +31,7 @@ namespace
             patch.setPropertyFromText ("reverb", "20", section);
         }
 
-        patch.getMelody().addArray ({ 60, 64, 67 });
+        patch.setMelody ({ 60, 64, 67 });
     }
 
     Body bodyOf (Patch& patch)

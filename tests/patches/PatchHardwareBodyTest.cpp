@@ -65,7 +65,7 @@ TEST_F (PatchHardwareBodyTest, KnownPatchGivesItsWholeBody)
 {
     Patch patch;
     fillKnownValues (patch);
-    patch.getMelody().addArray ({ 60, 64, 67 });
+    patch.setMelody ({ 60, 64, 67 });
 
     std::vector<int> expected = { 1, 5, 12, 2, 4, 1, 20, 7, 3, 1 };
 
@@ -109,9 +109,9 @@ TEST_F (PatchHardwareBodyTest, FieldsThatNeedTheFlagBytesOrLimits)
           { { 7, 32 } } },
         { "no split", [] (Patch& p) { p.setSplitLow (223); p.setSplitHigh (223); },
           { { 1, 31 }, { 3, 6 }, { 2, 31 }, { 4, 6 } } },
-        { "empty melody", [] (Patch& p) { p.getMelody().clear(); },
+        { "empty melody", [] (Patch& p) { p.setMelody ({}); },
           { { 55, 0 }, { 56, 0 }, { 57, 1 }, { 96, 40 }, { 119, 63 } } },
-        { "melody longer than the slots, with wide bytes", [] (Patch& p) { for (int i = 0; i < 70; ++i) p.getMelody().add ((juce::uint8) (128 + i)); },
+        { "melody longer than the slots, with wide bytes", [] (Patch& p) { juce::Array<juce::uint8> m; for (int i = 0; i < 70; ++i) m.add ((juce::uint8) (128 + i)); p.setMelody (m); },
           { { 55, 64 }, { 56, 0 }, { 57, 1 }, { 119, 63 } } },
         { "four-character name", [] (Patch& p) { p.setStateFileBaseName ("Solo"); },
           { { 120, 'S' }, { 123, 'o' }, { 124, ' ' }, { 128, ' ' } } },

@@ -495,7 +495,7 @@ TEST_F (PatchPersistenceTest, MasterSavesWriteEveryPatchAsItIsNow)
     // Changes that mark nothing as modified are written all the same.
     s.findPatch ("A")->setDisplayedName ("Shown A");
     s.findPatch ("C")->setSlotNumber (7);
-    s.findPatch ("B")->getMelody().add (0x12);
+    s.findPatch ("B")->setMelody ({ 0x12 });
     s.saveMasterList (false);
     EXPECT_EQ (stored ("masterPatchList"), fromScratch());
     EXPECT_TRUE (stored ("masterPatchList").contains ("Shown A"));
@@ -506,7 +506,9 @@ TEST_F (PatchPersistenceTest, MasterSavesWriteEveryPatchAsItIsNow)
     s.saveMasterList (false);
     auto& a = *s.findPatch ("A");
     a.getSlot (Patch::sound2Slot).setTranspose (30);
-    a.getMixerState().append ("x", 1);
+    auto mixer = a.getMixerState();
+    mixer.append ("x", 1);
+    a.applyMixerState (mixer);
     const auto synth = hardwareSynthReference();
     a.setSoundSlotPlugin (Patch::sound3Slot, &synth);
     ASSERT_TRUE (a.setSoundSlotState (Patch::sound3Slot, juce::MemoryBlock ("state", 5)));
@@ -650,4 +652,73 @@ TEST_F (PatchPersistenceTest, SavesAPatchInTheLinesEarlierVersionsWrote)
         store().saveMasterList (false);
         EXPECT_TRUE (AppSettings::getInstance()->getUserSettingsFile().loadFileAsString().contains (lines)) << save;
     }
+}
+
+TEST_F (PatchPersistenceTest, AMasterSaveWritesWhenAPatchChangedAndOnlyThen)
+{
+    startUp();
+    auto& s = store();
+    addUserPatch ("A");
+    addUserPatch ("B");
+    auto& a = *s.findPatch ("A");
+    const auto synth = hardwareSynthReference();
+    const auto settingsFile = AppSettings::getInstance()->getUserSettingsFile();
+    auto stateFile = [&] { return AppSettings::getInstance()->getPluginStateFile (a.getSlot (Patch::sound3Slot).getStateFileName()); };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> prepare, change;
+        bool writesSettings;
+        const char* stateAfter; // what the state file of sound 3 holds after the save, when checked
+    };
+
+    const Case cases[] =
+    {
+        { "nothing",                        {}, [] {}, false, nullptr },
+        { "device value",                   {}, [&] { a.setSplitLow (100); }, true, nullptr },
+        { "tempo",                          {}, [&] { a.setPatchTempo (90); }, true, nullptr },
+        { "mixer",                          {}, [&] { a.applyMixerState (PatchMixerState::getDefaultState()); }, true, nullptr },
+        { "melody",                         {}, [&] { a.setMelody ({ 1, 2 }); }, true, nullptr },
+        { "sound value",                    {}, [&] { a.getSlot (Patch::sound2Slot).setTranspose (30); }, true, nullptr },
+        { "sound slot plug-in",             {}, [&] { a.setSoundSlotPlugin (Patch::sound3Slot, &synth); }, true, nullptr },
+        { "shown name",                     {}, [&] { a.setDisplayedName ("Shown"); }, true, nullptr },
+        { "undo",                           [&] { a.setPropertyUndoable ("arpeggioLength", "20", {}, nullptr); },
+                                            [&] { a.getUndoManager().undo(); }, true, nullptr },
+        { "plug-in state",                  {}, [&] { a.storeSoundSlotState (juce::MemoryBlock ("new", 3), Patch::sound3Slot); }, false, "new" },
+        { "plug-in state taken unchanged",  {}, [&] { a.storeSoundSlotState (juce::MemoryBlock ("new", 3), Patch::sound3Slot); }, false, "new" },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        if (c.prepare)
+            c.prepare();
+
+        s.saveMasterList (false);
+        ASSERT_TRUE (settingsFile.deleteFile());
+
+        c.change();
+        s.saveMasterList (false);
+
+        EXPECT_EQ (settingsFile.existsAsFile(), c.writesSettings);
+        EXPECT_FALSE (a.isModified());
+
+        if (c.stateAfter != nullptr)
+            EXPECT_EQ (stateFile().loadFileAsString(), c.stateAfter);
+
+        // Whatever was written is each patch as it is now.
+        juce::XmlElement root ("patchlist");
+
+        for (auto* name : { "A", "B" })
+            root.addChildElement (s.findPatch (name)->writeToXml (false, false).release());
+
+        EXPECT_EQ (stored ("masterPatchList"), XmlLayout::singleLine (root));
+    }
+
+    // A plug-in state that the save put into its file, taken again from the
+    // plug-in, is no change of the patch.
+    EXPECT_FALSE (a.storeSoundSlotState (juce::MemoryBlock ("new", 3), Patch::sound3Slot));
+    EXPECT_FALSE (a.isModified());
 }

@@ -96,13 +96,13 @@ TEST_F (PatchTest, CopyTakesNamesValuesSoundsAndMixerButNotMelodyOrSlot)
     original.setStateFileBaseName ("Strings");
     original.setDisplayedName ("");
     original.setAuditionText ("listen");
-    original.getMelody().addArray ({ 60, 64, 67 });
+    original.setMelody ({ 60, 64, 67 });
     original.setSlotNumber (12);
     original.setFactoryPatch (true);
     original.setPropertyFromText ("arpeggioSpeed", "140", {});
     original.setPropertyFromText ("holdMode", "9", {});
     original.setPropertyFromText ("programNumber", "33", "sound2");
-    original.getMixerState().append ("mix", 3);
+    original.applyMixerState (juce::MemoryBlock ("mix", 3));
     original.addReference ("favoriteList");
     original.addReference ("favoriteList");
     original.markModified();
@@ -135,7 +135,7 @@ TEST_F (PatchTest, CopyTakesNamesValuesSoundsAndMixerButNotMelodyOrSlot)
     // Assignment keeps the target's melody and slot number.
     Patch target;
     target.setStateFileBaseName ("strings");   // assignment leaves the slots' state-file names alone
-    target.getMelody().add (1);
+    target.setMelody ({ 1 });
     target.setSlotNumber (7);
     target = original;
     EXPECT_EQ (target.getMelody().size(), 1);
@@ -159,8 +159,8 @@ TEST_F (PatchTest, SameNamesIgnoreCaseButMixerBytesMustMatch)
     EXPECT_FALSE (a.isSameAs (b));
     b.setDisplayedName ({});
 
-    a.getMixerState().append ("abc", 3);
-    b.getMixerState().append ("abd", 3);
+    a.applyMixerState (juce::MemoryBlock ("abc", 3));
+    b.applyMixerState (juce::MemoryBlock ("abd", 3));
     EXPECT_FALSE (a.isSameAs (b));
 
     Patch c, d;

@@ -67,7 +67,7 @@ protected:
         patch.setBendRangeForPatch (7);
         patch.setPatchTempoEnabled (1);
         patch.setPatchTempo (96);
-        patch.getMelody().addArray ({ 60, 64, 67, 0, 127 });
+        patch.setMelody ({ 60, 64, 67, 0, 127 });
 
         const auto synth = hardwareSynthReference();
         patch.setSoundSlotPlugin (Patch::sound1Slot, &synth);
@@ -271,7 +271,7 @@ TEST_F (PatchXmlTest, ReadingFillsGapsWithDefaults)
     {
         SCOPED_TRACE (c.xml);
         Patch patch;
-        patch.getMixerState() = bytes ({ 1, 2 });
+        patch.applyMixerState (bytes ({ 1, 2 }));
         auto xml = parse (c.xml);
         ASSERT_TRUE (patch.readFromXml (*xml, false));
         c.check (patch);

@@ -20,4 +20,7 @@ public:
     */
     virtual void recordOwnedValueChange (ZIntWithValid& value, int newValue,
                                          const juce::String& previousText) = 0;
+
+    /** One of the owned values was set (on whichever thread set it). */
+    virtual void ownedValueChanged() {}
 };

@@ -193,6 +193,9 @@ void ZIntWithValid::removeListener (IZDataUpdates* listener)
 
 void ZIntWithValid::notifyListeners()
 {
+    if (ownerPatch != nullptr)
+        ownerPatch->ownedValueChanged();
+
     // A listener may remove itself or others while it is being told; the
     // position of every running notification is moved with the removals so
     // that nobody still in the array is skipped.

@@ -57,11 +57,11 @@ int PatchList::addIfNew (Patch* patch)
     return patches.size() - 1;
 }
 
-void PatchList::addFromXml (const juce::XmlElement& element)
+void PatchList::addFromXml (const juce::XmlElement& element, const juce::String& elementText)
 {
     auto patch = std::make_unique<Patch>();
 
-    if (patch->readFromXml (element, true))
+    if (patch->readFromXml (element, true, elementText))
         append (patch.release());
 }
 
@@ -148,11 +148,16 @@ std::unique_ptr<juce::XmlElement> PatchList::writeToXml()
     return list;
 }
 
-void PatchList::readFromXml (const juce::XmlElement& element)
+void PatchList::readFromXml (const juce::XmlElement& element, const juce::StringArray* childTexts)
 {
     clear();
+    int index = 0;
 
     for (auto* child : element.getChildIterator())
+    {
         if (child->getTagName().equalsIgnoreCase ("patch"))
-            addFromXml (*child);
+            addFromXml (*child, childTexts != nullptr ? (*childTexts)[index] : juce::String());
+
+        ++index;
+    }
 }

@@ -34,9 +34,10 @@ public:
     int addIfNew (Patch* patch);
 
     /** Reads a "patch" element into a new patch and appends it; a patch that
-        cannot be read is dropped.
+        cannot be read is dropped. The element's one-line text, when the
+        caller has it, spares the patch making it again.
     */
-    void addFromXml (const juce::XmlElement& element);
+    void addFromXml (const juce::XmlElement& element, const juce::String& elementText = {});
 
     /** Deletes the patch at the index; false when the index is outside the list. */
     bool removeAt (int index);
@@ -56,8 +57,9 @@ public:
 
     /** Replaces the content with the element's "patch" children. Names are not
         compared here, so a list read from XML may hold two patches of one name.
+        childTexts, when given, holds the one-line text of each child element.
     */
-    virtual void readFromXml (const juce::XmlElement& element);
+    virtual void readFromXml (const juce::XmlElement& element, const juce::StringArray* childTexts = nullptr);
 
     /** Called by a patch of this list whose name changed. */
     void patchNameChanged() noexcept                    { indexIsValid = false; }

@@ -1,7 +1,8 @@
 #pragma once
 
 /** Told by a sound slot when it becomes modified (true) or its modified flag
-    is cleared (false).
+    is cleared (false), and by the slots of its own patch whenever something
+    the slot writes changes.
 */
 class IInstrumentChangeCallback
 {
@@ -9,4 +10,7 @@ public:
     virtual ~IInstrumentChangeCallback() = default;
 
     virtual void instrumentChanged (bool changed) = 0;
+
+    /** The slot's plug-in, state or slot number changed. */
+    virtual void instrumentContentChanged() {}
 };

@@ -62,10 +62,13 @@ Instrument& Instrument::operator= (const Instrument& other)
 
 bool Instrument::setState (const juce::MemoryBlock& newState)
 {
-    if (state == newState)
+    // Compared with the state as stored: once written to its file the block
+    // is emptied, and the plug-in's unchanged state is no change.
+    if (getState() == newState)
         return false;
 
     state = newState;
+    contentChanged();
     return true;
 }
 
@@ -79,6 +82,7 @@ void Instrument::assignFrom (const Instrument& other)
     modified = false;
     state = other.getState();
     currentRef = other.currentRef;
+    contentChanged();
 }
 
 bool Instrument::setPlugin (const juce::PluginDescription* description)
@@ -102,6 +106,7 @@ bool Instrument::setPlugin (const juce::PluginDescription* description)
 
     state.reset();
     ready = true;
+    contentChanged();
     return changed;
 }
 
@@ -169,6 +174,7 @@ void Instrument::revert()
     currentRef = savedRef;
     state.reset();
     ready = savedReady;
+    contentChanged();
 }
 
 bool Instrument::equals (const Instrument& other) const

@@ -79,6 +79,9 @@ public:
 
     void setChangeCallback (IInstrumentChangeCallback* newCallback) noexcept  { callback = newCallback; }
 
+    /** The patch the slot belongs to, told of every change of what the slot writes. */
+    void setOwner (IInstrumentChangeCallback* newOwner) noexcept   { owner = newOwner; }
+
     void setPatchName (const juce::String& newBaseName)     { baseName = newBaseName; }
     const juce::String& getPatchName() const noexcept       { return baseName; }
 
@@ -89,6 +92,9 @@ public:
 protected:
     /** Sets the modified flag and tells the callback. */
     void markModified();
+
+    /** Tells the owner that what the slot writes changed. */
+    void contentChanged()                                   { if (owner != nullptr) owner->instrumentContentChanged(); }
 
     /** Writes the bytes to the slot's state file, replacing it whole; false
         (and the old file kept) when it cannot.
@@ -118,6 +124,7 @@ protected:
     bool ready = true;
     bool savedReady = true;
     IInstrumentChangeCallback* callback = nullptr;
+    IInstrumentChangeCallback* owner = nullptr;
 
 private:
     JUCE_LEAK_DETECTOR (Instrument)

@@ -3,11 +3,28 @@
 #include "patches/store/PatchDoableAction.h"
 #include "patches/lists/PatchList.h"
 #include "patches/properties/PatchPropertyTable.h"
+#include "base/GuardedXml.h"
 #include "base/KVClock.h"
 
 namespace
 {
     const juce::String holdSlotName ("holdSound");
+
+    /** The names of a patch's values and slots, one text for all patches. */
+    struct PatchNames
+    {
+        const juce::String holdMode { "holdMode" }, splitLow { "splitLow" }, splitHigh { "splitHigh" },
+                           arpeggioMode { "arpeggioMode" }, arpeggioSpeed { "arpeggioSpeed" },
+                           arpeggioLength { "arpeggioLength" }, pickSensitivity { "pickSensitivity" },
+                           polyForPatch { "polyForPatch" }, bendRangeForPatch { "bendRangeForPatch" },
+                           sound1 { "sound1" }, sound2 { "sound2" }, sound3 { "sound3" }, sound4 { "sound4" };
+    };
+
+    const PatchNames& names()
+    {
+        static const PatchNames n;
+        return n;
+    }
 
     int readDecimal (const juce::String& text)
     {
@@ -25,29 +42,29 @@ namespace
 
 //==============================================================================
 Patch::Patch()
-    : holdMode          ("holdMode",          this, {}, 3,   0,   70),
-      splitLow          ("splitLow",          this, {}, 137, 0,   71, 72),
-      splitHigh         ("splitHigh",         this, {}, 138, 0,   73, 74),
-      arpeggioMode      ("arpeggioMode",      this, {}, 0,   0,   75),
-      arpeggioSpeed     ("arpeggioSpeed",     this, {}, 0,   -10, 76, 77),
-      arpeggioLength    ("arpeggioLength",    this, {}, 0,   -5,  78),
-      pickSensitivity   ("pickSensitivity",   this, {}, 1,   -1,  79),
-      polyForPatch      ("polyForPatch",      this, {}, 0,   0,   63),
-      bendRangeForPatch ("bendRangeForPatch", this, {}, 12,  0,   112),
+    : holdMode          (names().holdMode,          this, {}, 3,   0,   70),
+      splitLow          (names().splitLow,          this, {}, 137, 0,   71, 72),
+      splitHigh         (names().splitHigh,         this, {}, 138, 0,   73, 74),
+      arpeggioMode      (names().arpeggioMode,      this, {}, 0,   0,   75),
+      arpeggioSpeed     (names().arpeggioSpeed,     this, {}, 0,   -10, 76, 77),
+      arpeggioLength    (names().arpeggioLength,    this, {}, 0,   -5,  78),
+      pickSensitivity   (names().pickSensitivity,   this, {}, 1,   -1,  79),
+      polyForPatch      (names().polyForPatch,      this, {}, 0,   0,   63),
+      bendRangeForPatch (names().bendRangeForPatch, this, {}, 12,  0,   112),
       patchTempoEnabled (0, 0),
       patchTempo (120, 0),
-      sound1 (this, 1, "sound1"),
-      sound2 (this, 2, "sound2"),
-      sound3 (this, 3, "sound3"),
-      sound4 (this, 4, "sound4"),
+      sound1 (this, 1, names().sound1),
+      sound2 (this, 2, names().sound2),
+      sound3 (this, 3, names().sound3),
+      sound4 (this, 4, names().sound4),
       holdSound (this, 0, holdSlotName),
       createTime (KVClock::now()),
       modTime (createTime),
-      editState (*this),
-      undoManager (std::make_unique<KVUndoManager>())
+      editState (*this)
 {
     setStandardRanges();
     setStandardValues();
+    watchOwnParts();
     setCommandChannel (nullptr);
     setProxies();
 }
@@ -55,21 +72,21 @@ Patch::Patch()
 Patch::Patch (Patch& other)
     : name (other.name),
       auditionText (other.auditionText),
-      holdMode          ("holdMode",          this, {}, 3,   0,   70),
-      splitLow          ("splitLow",          this, {}, 137, 0,   71, 72),
-      splitHigh         ("splitHigh",         this, {}, 138, 0,   73, 74),
-      arpeggioMode      ("arpeggioMode",      this, {}, 0,   0,   75),
-      arpeggioSpeed     ("arpeggioSpeed",     this, {}, 0,   -10, 76, 77),
-      arpeggioLength    ("arpeggioLength",    this, {}, 0,   -5,  78),
-      pickSensitivity   ("pickSensitivity",   this, {}, 1,   -1,  79),
-      polyForPatch      ("polyForPatch",      this, {}, 0,   0,   63),
-      bendRangeForPatch ("bendRangeForPatch", this, {}, 12,  0,   112),
+      holdMode          (names().holdMode,          this, {}, 3,   0,   70),
+      splitLow          (names().splitLow,          this, {}, 137, 0,   71, 72),
+      splitHigh         (names().splitHigh,         this, {}, 138, 0,   73, 74),
+      arpeggioMode      (names().arpeggioMode,      this, {}, 0,   0,   75),
+      arpeggioSpeed     (names().arpeggioSpeed,     this, {}, 0,   -10, 76, 77),
+      arpeggioLength    (names().arpeggioLength,    this, {}, 0,   -5,  78),
+      pickSensitivity   (names().pickSensitivity,   this, {}, 1,   -1,  79),
+      polyForPatch      (names().polyForPatch,      this, {}, 0,   0,   63),
+      bendRangeForPatch (names().bendRangeForPatch, this, {}, 12,  0,   112),
       patchTempoEnabled (other.getPatchTempoEnabled() != 0 ? 1 : 0, 0),
       patchTempo (other.getPatchTempo(), 0),
-      sound1 (this, other.sound1, "sound1"),
-      sound2 (this, other.sound2, "sound2"),
-      sound3 (this, other.sound3, "sound3"),
-      sound4 (this, other.sound4, "sound4"),
+      sound1 (this, other.sound1, names().sound1),
+      sound2 (this, other.sound2, names().sound2),
+      sound3 (this, other.sound3, names().sound3),
+      sound4 (this, other.sound4, names().sound4),
       holdSound (this, other.holdSound, holdSlotName),
       vgrSound (other.vgrSound),
       mixerState (other.mixerState),
@@ -78,17 +95,17 @@ Patch::Patch (Patch& other)
       createTime (other.createTime),
       modTime (other.modTime),
       displayedName (other.getDisplayedName()),
-      editState (*this),
-      undoManager (std::make_unique<KVUndoManager>())
+      editState (*this)
 {
     copyValuesFrom (other);
     copyNameMap (other);
 
-    if (other.keptXml != nullptr)
-        keepXml (std::make_unique<juce::XmlElement> (*other.keptXml));
+    if (other.keptText.isNotEmpty())
+        keepText (other.keptText);
 
     valuesModified = other.isModified();
 
+    watchOwnParts();
     setCommandChannel (nullptr);
     setProxies();
 }
@@ -120,8 +137,8 @@ Patch& Patch::operator= (Patch& other)
     mixerState.replaceAll (other.mixerState.getData(), other.mixerState.getSize());
     savedMixerState.replaceAll (other.mixerState.getData(), other.mixerState.getSize());
 
-    if (other.keptXml != nullptr)
-        keepXml (std::make_unique<juce::XmlElement> (*other.keptXml));
+    if (other.keptText.isNotEmpty())
+        keepText (other.keptText);
 
     createTime = other.createTime;
     modTime = other.modTime;
@@ -133,6 +150,7 @@ Patch& Patch::operator= (Patch& other)
     valuesModified = other.isModified();
     mixerModified = false;
     soundsChanged = false;
+    contentChanged();
 
     loading = false;
     return *this;
@@ -142,12 +160,13 @@ Patch::~Patch()
 {
     cancelPendingUpdate();
     setListening (false);
+    patchTempoEnabled.removeListener (this);
+    patchTempo.removeListener (this);
 
     for (auto* slot : allSlots())
         slot->setChangeCallback (nullptr);
 
     // The undo history refers to this patch, so it goes before the rest.
-    keptXml.reset();
     undoManager.reset();
     propertyList.clear();
 }
@@ -186,6 +205,7 @@ void Patch::updateFrom (Patch& other)
     valuesModified = other.isModified();
     mixerModified = false;
     soundsChanged = false;
+    contentChanged();
 
     loading = false;
 }
@@ -282,11 +302,21 @@ void Patch::setCommandChannel (CommandChannel* channel)
         slot->setChangeCallback (channel != nullptr ? this : nullptr);
 }
 
+void Patch::watchOwnParts()
+{
+    // The hardware values and the sounds' values tell their owner, the patch,
+    // of every change; the two tempo values have no owner and are listened to.
+    patchTempoEnabled.addListener (this);
+    patchTempo.addListener (this);
+
+    for (auto* slot : allSlots())
+        slot->setOwner (this);
+}
+
 void Patch::setListening (bool shouldListen)
 {
-    std::array<ZIntWithValid*, 11> listened { &holdMode, &splitLow, &splitHigh, &arpeggioMode, &arpeggioSpeed,
-                                              &arpeggioLength, &pickSensitivity, &polyForPatch, &bendRangeForPatch,
-                                              &patchTempoEnabled, &patchTempo };
+    std::array<ZIntWithValid*, 9> listened { &holdMode, &splitLow, &splitHigh, &arpeggioMode, &arpeggioSpeed,
+                                             &arpeggioLength, &pickSensitivity, &polyForPatch, &bendRangeForPatch };
 
     for (auto* value : listened)
     {
@@ -299,12 +329,25 @@ void Patch::setListening (bool shouldListen)
     listening = shouldListen;
 }
 
-void Patch::keepXml (std::unique_ptr<juce::XmlElement> element)
+void Patch::keepText (const juce::String& elementText)
 {
     static std::atomic<juce::uint64> revisions { 0 };
 
-    keptXml = std::move (element);
+    keptText = elementText;
     keptXmlRevision = ++revisions;
+}
+
+std::unique_ptr<juce::XmlElement> Patch::getKeptXml() const
+{
+    return keptText.isEmpty() ? nullptr : GuardedXml::parse (keptText);
+}
+
+KVUndoManager& Patch::getUndoManager()
+{
+    if (undoManager == nullptr)
+        undoManager = std::make_unique<KVUndoManager>();
+
+    return *undoManager;
 }
 
 void Patch::assignName (const juce::String& newName)
@@ -313,6 +356,7 @@ void Patch::assignName (const juce::String& newName)
         return;
 
     name = newName;
+    contentChanged();
 
     if (owningList != nullptr)
         owningList->patchNameChanged();
@@ -991,10 +1035,31 @@ bool Patch::isValid (ZIntWithValid&)
 }
 
 //==============================================================================
-void Patch::valueChanged (ZIntWithValid&)
+void Patch::valueChanged (ZIntWithValid& value)
 {
-    if (! loading)
+    if (&value == &patchTempoEnabled || &value == &patchTempo)
+        contentChanged();
+
+    if (listening && ! loading)
         triggerAsyncUpdate();
+}
+
+void Patch::setDisplayedName (const juce::String& newName)
+{
+    if (displayedName == newName)
+        return;
+
+    displayedName = newName;
+    contentChanged();
+}
+
+void Patch::setMelody (const juce::Array<juce::uint8>& newMelody)
+{
+    if (melody == newMelody)
+        return;
+
+    melody = newMelody;
+    contentChanged();
 }
 
 void Patch::instrumentChanged (bool changed)
@@ -1081,13 +1146,13 @@ bool Patch::setPropertyFromText (const juce::String& key, const juce::String& te
     else if (key == "pickSensitivity")    pickSensitivity.setFromDevice (pickSensitivity.storableForm (n), true);
     else if (key == "polyForPatch")       polyForPatch.setValue (polyForPatch.storableForm (n));
     else if (key == "bendRangeForPatch")  bendRangeForPatch.setValue (bendRangeForPatch.storableForm (n));
-    else if (key == "factoryPatch")       factoryPatch = (n == 1);
+    else if (key == "factoryPatch")       setFactoryPatch (n == 1);
     else if (key == "tapTempoEnabled" || key == "patchTempo")
     {
         if ((key == "patchTempo" ? patchTempo : patchTempoEnabled).setFromDevice (n, false))
             valuesModified = true;
     }
-    else if (key == "displayedName")      displayedName = text;
+    else if (key == "displayedName")      setDisplayedName (text);
     else
         return false;
 
@@ -1150,7 +1215,7 @@ bool Patch::setPropertyUndoable (const juce::String& key, const juce::String& ne
 bool Patch::setPropertyUndoable (const juce::String& key, const juce::String& newText, const juce::String& oldText,
                                  const juce::String& slotName, juce::UndoManager* manager)
 {
-    auto* target = manager != nullptr ? manager : undoManager.get();
+    auto* target = manager != nullptr ? manager : &getUndoManager();
     const auto actionName = "Setting property: " + key + " to " + newText;
 
     // JUCE's perform with a name only renames the current transaction; each

@@ -98,8 +98,8 @@ public:
     void setOwningList (PatchList* list) noexcept               { owningList = list; }
 
     juce::String getDisplayedName() const                       { return displayedName.isNotEmpty() ? displayedName : name; }
-    void setDisplayedName (const juce::String& newName)         { displayedName = newName; }
-    void initDisplayedName()                                    { if (displayedName.isEmpty()) displayedName = name; }
+    void setDisplayedName (const juce::String& newName);
+    void initDisplayedName()                                    { if (displayedName.isEmpty()) setDisplayedName (name); }
 
     void setAuditionText (const juce::String& text)             { auditionText = text; }
     const juce::String& getAuditionText() const noexcept        { return auditionText; }
@@ -107,7 +107,7 @@ public:
     int getFormatVersion() const noexcept                       { return formatversion; }
     static int getCurrentFormatVersion() noexcept               { return currentFormatVersion; }
 
-    void setFactoryPatch (bool isFactory) noexcept              { factoryPatch = isFactory; }
+    void setFactoryPatch (bool isFactory) noexcept              { if (factoryPatch != isFactory) { factoryPatch = isFactory; contentChanged(); } }
     bool isFactoryPatch() const noexcept                        { return factoryPatch; }
 
     void setChangeTarget (juce::ChangeBroadcaster* target) noexcept  { changeTarget = target; }
@@ -118,21 +118,28 @@ public:
 
     juce::int64 getCreateTime() const noexcept                  { return createTime; }
     juce::int64 getModTime() const noexcept                     { return modTime; }
-    void setCreateTime (juce::int64 t) noexcept                 { createTime = t; }
-    void setModTime (juce::int64 t) noexcept                    { modTime = t; }
+    void setCreateTime (juce::int64 t) noexcept                 { if (createTime != t) { createTime = t; contentChanged(); } }
+    void setModTime (juce::int64 t) noexcept                    { if (modTime != t) { modTime = t; contentChanged(); } }
 
     int getSlotNumber() const noexcept                          { return slotNumber; }
-    void setSlotNumber (int n) noexcept                         { slotNumber = n; }
+    void setSlotNumber (int n) noexcept                         { if (slotNumber != n) { slotNumber = n; contentChanged(); } }
 
     int getDeviceVersion() const noexcept                       { return deviceVersion; }
     bool isCurrentLayoutForced() const noexcept                 { return currentLayoutForced; }
 
-    juce::Array<juce::uint8>& getMelody() noexcept              { return melody; }
+    const juce::Array<juce::uint8>& getMelody() const noexcept  { return melody; }
+    void setMelody (const juce::Array<juce::uint8>& newMelody);
 
-    juce::MemoryBlock& getMixerState() noexcept                 { return mixerState; }
+    const juce::MemoryBlock& getMixerState() const noexcept     { return mixerState; }
     const juce::MemoryBlock& getSavedMixerState() const noexcept  { return savedMixerState; }
 
-    const juce::XmlElement* getKeptXml() const noexcept         { return keptXml.get(); }
+    /** The element the patch was last read from or written as with keep,
+        made again from its text; null when there is none.
+    */
+    std::unique_ptr<juce::XmlElement> getKeptXml() const;
+
+    /** That element as one line of text (XmlLayout::singleLine); empty when there is none. */
+    const juce::String& getKeptText() const noexcept            { return keptText; }
 
     /** A number that changes whenever the kept XML is replaced, unique across
         all patches, so that text made from one kept element can be known again.
@@ -140,7 +147,8 @@ public:
     juce::uint64 getKeptXmlRevision() const noexcept            { return keptXmlRevision; }
 
     PatchEditState& getEditState() noexcept                     { return editState; }
-    KVUndoManager& getUndoManager() noexcept                    { return *undoManager; }
+    /** The patch's own undo history, made when first asked for. */
+    KVUndoManager& getUndoManager();
 
     bool getViewFlag() const noexcept                           { return viewFlag; }
 
@@ -201,6 +209,12 @@ public:
 
     /** Deletes the plug-in state files of a user patch; a factory patch keeps them. */
     void deleteStateFiles();
+
+    /** Whether anything the patch writes as XML changed since it was last
+        written or read with keep: every change of the patch passes through
+        the patch, its values or its slots, and each of them sets this.
+    */
+    bool hasUnwrittenChanges() const noexcept                   { return unwritten.load(); }
 
     //==============================================================================
     bool isModified();
@@ -329,17 +343,12 @@ public:
     /** Writes the patch as writeToXml does, element by element, to any writer. */
     void writeTo (PatchWriter& out, bool withPluginState);
 
-    /** What writeToXml (keep, false) would write, as bytes that are equal
-        exactly when the elements are; the side effects of that write (the
-        state files brought up to date) happen. Cheaper than the element.
-    */
-    std::string writeDigest();
-
     /** Fills the patch from a "patch" element (tag compared ignoring case);
         false, with nothing read, for any other element. keep sends embedded
-        plug-in states to their files and keeps a copy of the element.
+        plug-in states to their files and keeps the element's text: the one
+        given, when the caller has it (XmlLayout::singleLine of the element).
     */
-    bool readFromXml (const juce::XmlElement& element, bool keep);
+    bool readFromXml (const juce::XmlElement& element, bool keep, const juce::String& elementText = {});
 
     std::unique_ptr<juce::XmlElement> writeToXmlWithState()    { return writeToXml (false, true); }
 
@@ -510,8 +519,11 @@ public:
     void valueChanged (ZIntWithValid& value) override;
     void handleAsyncUpdate() override;
     void instrumentChanged (bool changed) override;
+    void instrumentContentChanged() override                    { contentChanged(); }
+    void ownedValueChanged() override                           { contentChanged(); }
 
 private:
+    void contentChanged() noexcept                              { unwritten = true; }
     Instrument* findSlot (int slotType);
     Sound* findSoundNamed (const juce::String& slotName);
     std::array<Sound*, 5> sounds();
@@ -523,9 +535,10 @@ private:
     void copyValuesFrom (Patch& other);
     bool applyDeviceForm (RemoteInt& value, int deviceForm);
     void lineUpHoldWithSlot();
+    void watchOwnParts();
     void setListening (bool shouldListen);
     void assignName (const juce::String& newName);
-    void keepXml (std::unique_ptr<juce::XmlElement> element);
+    void keepText (const juce::String& elementText);
 
     void readCsvCell (int column, const juce::String& cell);
     void readCsvEnable (int block, const juce::StringArray& cells);
@@ -558,9 +571,10 @@ private:
 
     std::atomic<bool> valuesModified { false }, mixerModified { false }, soundsChanged { false };
     std::atomic<bool> pluginDataChanged { false };
+    std::atomic<bool> unwritten { true };
     bool factoryPatch = false;
 
-    std::unique_ptr<juce::XmlElement> keptXml;
+    juce::String keptText;
     juce::uint64 keptXmlRevision = 0;
     juce::ChangeBroadcaster* changeTarget = nullptr;
     std::atomic<bool> loading { false };

@@ -40,7 +40,7 @@ namespace
 void Patch::createDefaultPatch (int slot)
 {
     loading = true;
-    slotNumber = slot;
+    setSlotNumber (slot);
     formatversion = currentFormatVersion;
 
     for (auto& p : defaultPatchProperties)
@@ -63,6 +63,7 @@ void Patch::createDefaultPatch (int slot)
         instrument->setPatchName (name);
 
     mixerState = PatchMixerState::getDefaultState();
+    contentChanged();
     loading = false;
 }
 
@@ -72,6 +73,7 @@ bool Patch::applyMixerState (const juce::MemoryBlock& newState)
         return false;
 
     mixerState = newState;
+    contentChanged();
 
     if (PatchMixerState::keysDiffer (mixerState, savedMixerState))
         mixerModified = true;

@@ -48,3 +48,11 @@ void PatchEditState::addNumberChange (const juce::String& key, const juce::Strin
 {
     addChange (key, label, fieldType, juce::String (patchValue), juce::String (deviceValue), section);
 }
+
+juce::UndoManager& PatchEditState::getUndoManager()
+{
+    if (undoManager == nullptr)
+        undoManager = std::make_unique<juce::UndoManager>();
+
+    return *undoManager;
+}

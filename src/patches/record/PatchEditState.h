@@ -49,14 +49,15 @@ public:
     /** Whether the last applyPendingPropertyChanges applied anything. */
     bool wasApplied() const noexcept                            { return applied; }
 
-    juce::UndoManager& getUndoManager() noexcept                { return undoManager; }
+    /** Made when first asked for: most patches never need one. */
+    juce::UndoManager& getUndoManager();
 
 private:
     Patch& patch;
     juce::OwnedArray<PendingPropertyChange> pendingChanges;
     juce::String deviceName;
     bool applied = false;
-    juce::UndoManager undoManager;
+    std::unique_ptr<juce::UndoManager> undoManager;
 
     JUCE_DECLARE_NON_COPYABLE (PatchEditState)
 };

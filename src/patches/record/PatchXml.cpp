@@ -2,6 +2,7 @@
 #include "PatchBodyLayout.h"
 #include "patches/properties/KVPropertyType.h"
 #include "base/AppSettings.h"
+#include "base/XmlLayout.h"
 
 namespace
 {
@@ -72,21 +73,17 @@ std::unique_ptr<juce::XmlElement> Patch::writeToXml (bool keep, bool withPluginS
 
     if (keep)
     {
-        // An unchanged patch keeps the element it has, and with it the text
-        // made from it before.
-        if (keptXml == nullptr || ! keptXml->isEquivalentTo (xml.get(), false))
-            keepXml (std::make_unique<juce::XmlElement> (*xml));
+        // An unchanged patch keeps the text it has, and with it its revision.
+        auto text = XmlLayout::singleLine (*xml);
+
+        if (text != keptText)
+            keepText (text);
+
         savedMixerState.replaceAll (mixerState.getData(), mixerState.getSize());
+        unwritten = false;
     }
 
     return xml;
-}
-
-std::string Patch::writeDigest()
-{
-    DigestPatchWriter writer;
-    writeTo (writer, false);
-    return writer.takeDigest();
 }
 
 void Patch::writeTo (PatchWriter& out, bool withPluginState)
@@ -148,7 +145,7 @@ void Patch::writeTo (PatchWriter& out, bool withPluginState)
     out.closeElement();
 }
 
-bool Patch::readFromXml (const juce::XmlElement& element, bool keep)
+bool Patch::readFromXml (const juce::XmlElement& element, bool keep, const juce::String& elementText)
 {
     if (! element.getTagName().equalsIgnoreCase ("patch"))
         return false;
@@ -232,10 +229,13 @@ bool Patch::readFromXml (const juce::XmlElement& element, bool keep)
     displayedName = element.getStringAttribute ("displayedName");
     slotNumber = KVPropertyType::readNumberAttribute (element, "slotNumber", -1);
 
+    contentChanged();
+
     if (keep)
     {
-        keepXml (std::make_unique<juce::XmlElement> (element));
+        keepText (elementText.isNotEmpty() ? elementText : XmlLayout::singleLine (element));
         savedMixerState.replaceAll (mixerState.getData(), mixerState.getSize());
+        unwritten = false;
     }
 
     loading = false;
@@ -244,12 +244,12 @@ bool Patch::readFromXml (const juce::XmlElement& element, bool keep)
 
 bool Patch::reloadFromStoredXml()
 {
-    if (keptXml == nullptr)
+    auto kept = getKeptXml();
+
+    if (kept == nullptr)
         return false;
 
-    // Reading without keeping leaves the kept element alone, so it may be
-    // read from directly.
-    readFromXml (*keptXml, false);
+    readFromXml (*kept, false);
 
     for (auto* slot : allSlots())
         slot->revert();

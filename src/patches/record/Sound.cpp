@@ -26,6 +26,29 @@ namespace
         &dynamicSensitivitySpec, &dynamicOffsetSpec, &reverbSpec,
     };
 
+    /** One text per key for the values of every sound: a name made from a
+        literal is a new allocation in each of thousands of patches.
+    */
+    const juce::String& sharedKey (const DeviceValueSpec& spec)
+    {
+        static const auto keys = []
+        {
+            std::array<juce::String, std::size (specs)> k;
+
+            for (size_t i = 0; i < k.size(); ++i)
+                k[i] = specs[i]->key;
+
+            return k;
+        }();
+
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (specs[i] == &spec)
+                return keys[i];
+
+        jassertfalse;
+        return keys[0];
+    }
+
     constexpr int volumeHighParameter = 46;
     constexpr int reverbHighParameter = 50;
     constexpr int levelMaximum = 127;
@@ -50,15 +73,15 @@ namespace
 //==============================================================================
 Sound::Sound (Patch* owner, int slot, const juce::String& slotName)
     : Instrument (slot),
-      programNumber      (programNumberSpec.key,      owner, slotName, 0, programNumberSpec.offset,      programNumberSpec.parameterNumber,      slot),
-      midiMSB            (midiMSBSpec.key,            owner, slotName, 0, midiMSBSpec.offset,            midiMSBSpec.parameterNumber,            slot),
-      midiLSB            (midiLSBSpec.key,            owner, slotName, 0, midiLSBSpec.offset,            midiLSBSpec.parameterNumber,            slot),
-      quantMode          (quantModeSpec.key,          owner, slotName, 0, quantModeSpec.offset,          quantModeSpec.parameterNumber,          slot),
-      transpose          (transposeSpec.key,          owner, slotName, 0, transposeSpec.offset,          transposeSpec.parameterNumber,          slot),
-      volume             (volumeSpec.key,             owner, slotName, 0, volumeSpec.offset,             volumeSpec.parameterNumber, volumeHighParameter, slot),
-      dynamicSensitivity (dynamicSensitivitySpec.key, owner, slotName, 0, dynamicSensitivitySpec.offset, dynamicSensitivitySpec.parameterNumber, slot),
-      dynamicOffset      (dynamicOffsetSpec.key,      owner, slotName, 0, dynamicOffsetSpec.offset,      dynamicOffsetSpec.parameterNumber,      slot),
-      reverb             (reverbSpec.key,             owner, slotName, 0, reverbSpec.offset,             reverbSpec.parameterNumber, reverbHighParameter, slot),
+      programNumber      (sharedKey (programNumberSpec),      owner, slotName, 0, programNumberSpec.offset,      programNumberSpec.parameterNumber,      slot),
+      midiMSB            (sharedKey (midiMSBSpec),            owner, slotName, 0, midiMSBSpec.offset,            midiMSBSpec.parameterNumber,            slot),
+      midiLSB            (sharedKey (midiLSBSpec),            owner, slotName, 0, midiLSBSpec.offset,            midiLSBSpec.parameterNumber,            slot),
+      quantMode          (sharedKey (quantModeSpec),          owner, slotName, 0, quantModeSpec.offset,          quantModeSpec.parameterNumber,          slot),
+      transpose          (sharedKey (transposeSpec),          owner, slotName, 0, transposeSpec.offset,          transposeSpec.parameterNumber,          slot),
+      volume             (sharedKey (volumeSpec),             owner, slotName, 0, volumeSpec.offset,             volumeSpec.parameterNumber, volumeHighParameter, slot),
+      dynamicSensitivity (sharedKey (dynamicSensitivitySpec), owner, slotName, 0, dynamicSensitivitySpec.offset, dynamicSensitivitySpec.parameterNumber, slot),
+      dynamicOffset      (sharedKey (dynamicOffsetSpec),      owner, slotName, 0, dynamicOffsetSpec.offset,      dynamicOffsetSpec.parameterNumber,      slot),
+      reverb             (sharedKey (reverbSpec),             owner, slotName, 0, reverbSpec.offset,             reverbSpec.parameterNumber, reverbHighParameter, slot),
       reverbUI (0, 0), reverbSendUI (0, 0), volumeUI (0, 0), volumeSendUI (0, 0)
 {
     applyRanges();
@@ -73,16 +96,16 @@ Sound::Sound (Patch* owner, int slot, const juce::String& slotName)
 
 Sound::Sound (Patch* owner, Sound& other, const juce::String& slotName)
     : Instrument (other),
-      programNumber      (programNumberSpec.key,      owner, slotName, other.programNumber.getValue(),      programNumberSpec.offset,      other.programNumber.getParameterNumber(),      other.programNumber.getSoundSlot()),
-      midiMSB            (midiMSBSpec.key,            owner, slotName, other.midiMSB.getValue(),            midiMSBSpec.offset,            other.midiMSB.getParameterNumber(),            other.midiMSB.getSoundSlot()),
-      midiLSB            (midiLSBSpec.key,            owner, slotName, other.midiLSB.getValue(),            midiLSBSpec.offset,            other.midiLSB.getParameterNumber(),            other.midiLSB.getSoundSlot()),
-      quantMode          (quantModeSpec.key,          owner, slotName, other.quantMode.getValue(),          quantModeSpec.offset,          other.quantMode.getParameterNumber(),          other.quantMode.getSoundSlot()),
-      transpose          (transposeSpec.key,          owner, slotName, other.transpose.getValue(),          transposeSpec.offset,          other.transpose.getParameterNumber(),          other.transpose.getSoundSlot()),
-      volume             (volumeSpec.key,             owner, slotName, other.volume.getValue(),             volumeSpec.offset,             other.volume.getParameterNumber(),
+      programNumber      (sharedKey (programNumberSpec),      owner, slotName, other.programNumber.getValue(),      programNumberSpec.offset,      other.programNumber.getParameterNumber(),      other.programNumber.getSoundSlot()),
+      midiMSB            (sharedKey (midiMSBSpec),            owner, slotName, other.midiMSB.getValue(),            midiMSBSpec.offset,            other.midiMSB.getParameterNumber(),            other.midiMSB.getSoundSlot()),
+      midiLSB            (sharedKey (midiLSBSpec),            owner, slotName, other.midiLSB.getValue(),            midiLSBSpec.offset,            other.midiLSB.getParameterNumber(),            other.midiLSB.getSoundSlot()),
+      quantMode          (sharedKey (quantModeSpec),          owner, slotName, other.quantMode.getValue(),          quantModeSpec.offset,          other.quantMode.getParameterNumber(),          other.quantMode.getSoundSlot()),
+      transpose          (sharedKey (transposeSpec),          owner, slotName, other.transpose.getValue(),          transposeSpec.offset,          other.transpose.getParameterNumber(),          other.transpose.getSoundSlot()),
+      volume             (sharedKey (volumeSpec),             owner, slotName, other.volume.getValue(),             volumeSpec.offset,             other.volume.getParameterNumber(),
                           other.volume.getSecondParameterNumber(), other.volume.getSoundSlot()),
-      dynamicSensitivity (dynamicSensitivitySpec.key, owner, slotName, other.dynamicSensitivity.getValue(), dynamicSensitivitySpec.offset, other.dynamicSensitivity.getParameterNumber(), other.dynamicSensitivity.getSoundSlot()),
-      dynamicOffset      (dynamicOffsetSpec.key,      owner, slotName, other.dynamicOffset.getValue(),      dynamicOffsetSpec.offset,      other.dynamicOffset.getParameterNumber(),      other.dynamicOffset.getSoundSlot()),
-      reverb             (reverbSpec.key,             owner, slotName, other.reverb.getValue(),             reverbSpec.offset,             other.reverb.getParameterNumber(),
+      dynamicSensitivity (sharedKey (dynamicSensitivitySpec), owner, slotName, other.dynamicSensitivity.getValue(), dynamicSensitivitySpec.offset, other.dynamicSensitivity.getParameterNumber(), other.dynamicSensitivity.getSoundSlot()),
+      dynamicOffset      (sharedKey (dynamicOffsetSpec),      owner, slotName, other.dynamicOffset.getValue(),      dynamicOffsetSpec.offset,      other.dynamicOffset.getParameterNumber(),      other.dynamicOffset.getSoundSlot()),
+      reverb             (sharedKey (reverbSpec),             owner, slotName, other.reverb.getValue(),             reverbSpec.offset,             other.reverb.getParameterNumber(),
                           other.reverb.getSecondParameterNumber(), other.reverb.getSoundSlot()),
       reverbUI (0, 0), reverbSendUI (0, 0), volumeUI (0, 0), volumeSendUI (0, 0)
 {
@@ -495,6 +518,7 @@ bool Sound::readFromXml (const juce::String& patchName, const juce::XmlElement& 
     loading = true;
 
     slotNumber = KVPropertyType::readNumberAttribute (element, "mySoundId", 0);
+    contentChanged();
 
     auto values = deviceValues();
 

@@ -20,6 +20,7 @@ bool VgrSound::readFromXml (const juce::String& patchName, const juce::XmlElemen
 {
     baseName = patchName;
     slotNumber = element.getIntAttribute ("mySoundId", 0);
+    contentChanged();
 
     // The effect slot's plug-in is looked up in the effects list, so the
     // reference is not marked as an instrument.

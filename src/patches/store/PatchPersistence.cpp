@@ -380,7 +380,15 @@ void PatchPersistence::loadMasterList()
     if (auto xml = parseKey ("masterPatchList"))
     {
         setAsideUnreadablePatches (*xml);
-        masterPatches.readFromXml (*xml);
+
+        // Until a patch changes it is written as the file holds it, so the
+        // first save after a load lays out only what changed since.
+        LoadedTexts texts;
+        const bool found = findLoadedTexts (xml->getNumChildElements(), texts);
+        masterPatches.readFromXml (*xml, found ? &texts.singleLines : nullptr);
+
+        if (found)
+            keepTextsAsLoaded (texts);
     }
 
     rebuildRefList (masterPatches, *masterList, true);
@@ -443,6 +451,85 @@ void PatchPersistence::setAsideUnreadablePatches (juce::XmlElement& list)
                            "It is" + where
                          : juce::String (added) + " of your stored patches could not be read: they have no name, or the name "
                            "of another patch.\n\nThey are" + where);
+}
+
+bool PatchPersistence::findLoadedTexts (int numChildren, LoadedTexts& texts)
+{
+    writtenPatches.clear();
+    writtenOrder.clear();
+    storedMasterText = {};
+
+    texts.value = settingsFile().getValue ("masterPatchList");
+    const auto* lines = settingsFile().findStoredLines ("masterPatchList");
+
+    if (lines == nullptr)
+        return false;
+
+    const auto* valueText = texts.value.toRawUTF8();
+    const auto valueSize = texts.value.getNumBytesAsUTF8();
+    const auto* linesText = static_cast<const char*> (lines->getData());
+    const auto linesSize = lines->getSize();
+    std::vector<juce::Range<size_t>> inValue, list, inLines;
+
+    // The lines: the indented "VALUE" element holding the "patchlist" element.
+    if (! XmlLayout::findChildElements (valueText, valueSize, 0, inValue)
+         || ! XmlLayout::findChildElements (linesText, linesSize, 2, list) || list.size() != 1
+         || ! XmlLayout::findChildElements (linesText, linesSize, list[0].getStart(), inLines)
+         || inValue.size() != inLines.size() || inValue.size() != (size_t) numChildren)
+        return false;
+
+    // Each child a patch element, on lines of its own at its depth.
+    const auto indent = (size_t) (2 * (SettingsFile::valueDepth + 1));
+    const auto lineStart = juce::String (XmlLayout::lineEnd) + juce::String::repeatedString (" ", (int) indent) + "<patch";
+    const auto lineStartSize = lineStart.getNumBytesAsUTF8();
+
+    for (size_t i = 0; i < inValue.size(); ++i)
+    {
+        const auto single = inValue[i], own = inLines[i];
+
+        if (single.getLength() < 7 || memcmp (valueText + single.getStart(), "<patch", 6) != 0
+             || own.getStart() < indent + 2
+             || memcmp (linesText + own.getStart() - indent - 2, lineStart.toRawUTF8(), lineStartSize) != 0)
+            return false;
+
+        texts.singleLines.add (juce::String (juce::CharPointer_UTF8 (valueText + single.getStart()),
+                                             juce::CharPointer_UTF8 (valueText + single.getEnd())));
+        texts.lines.push_back ({ linesText + own.getStart() - indent, own.getEnd() - own.getStart() + indent });
+    }
+
+    return true;
+}
+
+void PatchPersistence::keepTextsAsLoaded (const LoadedTexts& texts)
+{
+    if ((size_t) masterPatches.size() != texts.lines.size())
+        return;
+
+    std::vector<const Patch*> order;
+
+    for (int i = 0; i < masterPatches.size(); ++i)
+    {
+        auto* patch = masterPatches.getAt (i);
+
+        // A patch of an older format is written anew at the next save.
+        if (patch->getFormatVersion() != Patch::currentFormatVersion)
+            continue;
+
+        auto& text = writtenPatches[patch];
+        text.revision = patch->getKeptXmlRevision();
+        text.singleLine = patch->getKeptText();
+        text.lines = texts.lines[(size_t) i];
+
+        if (! patch->isFactoryPatch())
+            order.push_back (patch);
+    }
+
+    // The value holds every patch read; one that is not written makes the next save store the list.
+    if (order.size() == texts.lines.size())
+    {
+        writtenOrder = std::move (order);
+        storedMasterText = texts.value;
+    }
 }
 
 void PatchPersistence::loadFactoryPatches (const juce::MemoryBlock& mixerState)
@@ -533,10 +620,10 @@ void PatchPersistence::loadRk4List()                { loadSlotted ("rk4List", *r
 //==============================================================================
 void PatchPersistence::storeMasterPatches (int& written, bool resetFactoryPatches)
 {
-    // Each user patch is written as its element, as ever; a patch that would
-    // write what it wrote last time (same items, same kept XML) reuses the
-    // text made then, so a save builds and lays out only the patches that
-    // changed. The cheap digest write still brings the state files up to date.
+    // Each user patch is written as its element, as ever; a patch that has
+    // not changed since its text was made (it says so itself) reuses that
+    // text, so a save builds and lays out only the patches that changed, and
+    // stores nothing when none did and the list is the one stored last.
     static const auto frame = []
     {
         std::pair<juce::MemoryBlock, juce::MemoryBlock> f;
@@ -551,12 +638,11 @@ void PatchPersistence::storeMasterPatches (int& written, bool resetFactoryPatche
     if (resetFactoryPatches)
         auditionTexts.emplace();
 
-    // Room for what the last save wrote, so the megabytes are not copied
-    // again each time the buffers grow.
-    static size_t lastSingleLineSize = 0, lastLinesSize = 0;
-    juce::MemoryOutputStream singleLine (lastSingleLineSize + 4096), lines (lastLinesSize + 4096);
     std::unordered_map<const Patch*, WrittenPatch> stillWritten;
     stillWritten.reserve ((size_t) masterPatches.size());
+    std::vector<const Patch*> order;
+    order.reserve ((size_t) masterPatches.size());
+    bool textChanged = false;
     written = 0;
 
     for (int i = 0; i < masterPatches.size(); ++i)
@@ -566,63 +652,118 @@ void PatchPersistence::storeMasterPatches (int& written, bool resetFactoryPatche
         if (! patch->isFactoryPatch())
         {
             auto before = writtenPatches.find (patch);
+            const bool known = before != writtenPatches.end();
             WrittenPatch text;
-            auto digest = patch->writeDigest();
 
-            if (before != writtenPatches.end() && before->second.revision == patch->getKeptXmlRevision()
-                 && before->second.digest == digest)
+            if (known && before->second.revision == patch->getKeptXmlRevision() && ! patch->hasUnwrittenChanges())
             {
                 text = std::move (before->second);
             }
             else
             {
-                text = writePatchText (*patch, std::move (digest));
+                auto element = patch->writeToXml (true, false);
+                text.revision = patch->getKeptXmlRevision();
+                text.singleLine = patch->getKeptText(); // the element's one-line text, shared with the patch
+
+                if (known && before->second.singleLine == text.singleLine)
+                {
+                    text.lines = std::move (before->second.lines);
+                }
+                else
+                {
+                    text.lines = XmlLayout::linesAsStored (*element, text.singleLine, SettingsFile::valueDepth + 1);
+                    textChanged = true;
+                }
             }
 
-            if (written++ == 0)
-            {
-                singleLine << "<patchlist>";
-                lines << frame.first;
-            }
-
-            singleLine << text.singleLine;
-            lines << XmlLayout::lineEnd << text.lines;
+            ++written;
+            order.push_back (patch);
             stillWritten[patch] = std::move (text);
         }
-        else if (resetFactoryPatches && patch->getKeptXml() != nullptr)
+        else if (resetFactoryPatches)
         {
-            // Read from a copy: reading may replace the kept element.
-            const juce::XmlElement kept (*patch->getKeptXml());
-            patch->readFromXml (kept, false);
-            patch->setFactoryPatch (true);
+            if (auto kept = patch->getKeptXml())
+            {
+                patch->readFromXml (*kept, false);
+                patch->setFactoryPatch (true);
+            }
         }
     }
 
-    if (written == 0)
+    writtenPatches.swap (stillWritten);
+
+    // The value still the very text stored last, for the same patches in the same order.
+    const bool unchanged = ! textChanged && order == writtenOrder
+                            && storedMasterText.isNotEmpty()
+                            && settingsFile().getValue ("masterPatchList").getCharPointer().getAddress()
+                                   == storedMasterText.getCharPointer().getAddress();
+
+    if (unchanged)
+        return;
+
+    // Each text is copied once, into what the settings file keeps: the value
+    // on one line and the lines of its "VALUE" element, each sized up front.
+    static const auto valueFrame = []
     {
-        juce::XmlElement empty ("patchlist");
-        singleLine << XmlLayout::singleLine (empty);
-        lines << XmlLayout::linesAt (empty, SettingsFile::valueDepth);
-    }
-    else
+        std::pair<juce::MemoryBlock, juce::MemoryBlock> f;
+        SettingsFile::valueFrame ("masterPatchList", f.first, f.second);
+        return f;
+    }();
+
+    size_t singleLineSize = 64, linesSize = valueFrame.first.getSize() + valueFrame.second.getSize() + 64;
+
+    for (auto* patch : order)
     {
-        singleLine << "</patchlist>";
-        lines << frame.second;
+        const auto& text = writtenPatches[patch];
+        singleLineSize += text.singleLine.getNumBytesAsUTF8();
+        linesSize += text.lines.getSize() + 2;
     }
 
-    lastSingleLineSize = singleLine.getDataSize();
-    lastLinesSize = lines.getDataSize();
-    writtenPatches.swap (stillWritten);
-    settingsFile().setXmlText ("masterPatchList", singleLine.toUTF8(), lines.getMemoryBlock());
+    juce::String singleLine;
+    singleLine.preallocateBytes (singleLineSize);
+    juce::MemoryBlock valueLines;
+    valueLines.ensureSize (linesSize + frame.first.getSize() + frame.second.getSize());
+
+    {
+        juce::MemoryOutputStream lines (valueLines, false);
+        lines << valueFrame.first << XmlLayout::lineEnd;
+
+        if (order.empty())
+        {
+            juce::XmlElement empty ("patchlist");
+            singleLine = XmlLayout::singleLine (empty);
+            lines << XmlLayout::linesAt (empty, SettingsFile::valueDepth);
+        }
+        else
+        {
+            singleLine << "<patchlist>";
+            lines << frame.first;
+
+            for (auto* patch : order)
+            {
+                const auto& text = writtenPatches[patch];
+                singleLine << text.singleLine;
+                lines << XmlLayout::lineEnd << text.lines;
+            }
+
+            singleLine << "</patchlist>";
+            lines << frame.second;
+        }
+
+        lines << valueFrame.second;
+    }
+
+    settingsFile().setXmlValueLines ("masterPatchList", singleLine, std::move (valueLines));
+    storedMasterText = settingsFile().getValue ("masterPatchList");
+    writtenOrder = std::move (order);
 }
 
-PatchPersistence::WrittenPatch PatchPersistence::writePatchText (Patch& patch, std::string digest)
+PatchPersistence::WrittenPatch PatchPersistence::writePatchText (Patch& patch)
 {
     WrittenPatch text;
     auto element = patch.writeToXml (true, false);
     text.revision = patch.getKeptXmlRevision();
-    text.digest = std::move (digest);
-    text.singleLine = XmlLayout::singleLine (*element);
+    text.singleLine = patch.getKeptText();
     text.lines = XmlLayout::linesAsStored (*element, text.singleLine, SettingsFile::valueDepth + 1);
     return text;
 }
@@ -630,7 +771,12 @@ PatchPersistence::WrittenPatch PatchPersistence::writePatchText (Patch& patch, s
 void PatchPersistence::prepareToSave (Patch& patch)
 {
     if (! patch.isFactoryPatch() && findPatch (patch.getName()) == &patch)
-        writtenPatches[&patch] = writePatchText (patch, patch.writeDigest());
+    {
+        writtenPatches[&patch] = writePatchText (patch);
+
+        // The prepared text is not in the stored list yet: the next save stores it.
+        storedMasterText = {};
+    }
 }
 
 int PatchPersistence::saveMasterList (bool resetFactoryPatches)

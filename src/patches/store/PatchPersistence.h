@@ -13,6 +13,7 @@
 
 #include <map>
 #include <unordered_map>
+#include <vector>
 
 class AppSettings;
 class SettingsFile;
@@ -470,6 +471,16 @@ private:
     void endBatch();
     bool holdNotice (int notice);
     void storeMasterPatches (int& written, bool resetFactoryPatches);
+    /** Each patch of the master list as the settings file holds it: its one-line text and its lines. */
+    struct LoadedTexts
+    {
+        juce::String value;
+        juce::StringArray singleLines;
+        std::vector<juce::MemoryBlock> lines;
+    };
+
+    bool findLoadedTexts (int numChildren, LoadedTexts& texts);
+    void keepTextsAsLoaded (const LoadedTexts& texts);
     void forEachClient (const std::function<void (IPatchPersistenceClient&)>& call);
     bool removePatchNamed (const juce::String& name);
     void storeClientData (IPatchPersistenceClient* client, const ClientData& data);
@@ -493,19 +504,20 @@ private:
     juce::int32 lastList = 0, lastSet = 0, lastLibrary = 0, lastSetIndex = 0, lastFavorite = 0,
                 lastFavoriteHardware = 0, lastFactory = 0, lastMaster = 0, lastRk4 = 0;
 
-    /** The text a user patch was last written as, known by its kept XML's
-        revision and by the digest of what it wrote.
-    */
+    /** The text a user patch was last written as, known by its kept XML's revision. */
     struct WrittenPatch
     {
         juce::uint64 revision = 0;
-        std::string digest;
         juce::String singleLine;
         juce::MemoryBlock lines;
     };
 
     std::unordered_map<const Patch*, WrittenPatch> writtenPatches;
-    WrittenPatch writePatchText (Patch& patch, std::string digest);
+    WrittenPatch writePatchText (Patch& patch);
+
+    /** The user patches of the master list as last stored, and the value stored then. */
+    std::vector<const Patch*> writtenOrder;
+    juce::String storedMasterText;
 
     enum Notice { noticeCurrentList = 1, noticePatchesAdded = 2, noticeFavorites = 4, noticeHardwareList = 8, noticeSongs = 16 };
     int batchDepth = 0, heldNotices = 0;
