@@ -129,7 +129,7 @@ TEST_F (PanelOutputTest, TransposeStepsBySemitoneOrOctaveWithinTwoOctaves)
         SCOPED_TRACE (juce::String (c.from) + (c.up ? " up" : " down") + (c.inSemitones ? " semitones" : " octaves"));
         startAt (c.from, c.inSemitones);
         click (c.up ? "btnTransposeUp" : "btnTransposeDown");
-        EXPECT_TRUE (soundBecomes ("transpose", c.to));
+        EXPECT_TRUE (soundBecomes ("transpose", c.to)) << soundValue (*patch, "transpose") << " label " << panel->getTransposeValueLabel().getText();
         EXPECT_EQ (panel->getTransposeValueLabel().getText(), c.shown);
         EXPECT_EQ (panel->getTransposeUnitLabel().getText(), c.inSemitones ? "semitones" : "octaves");
         EXPECT_EQ (panel->getEditCommit().isPending(), c.to != c.from);
@@ -183,7 +183,7 @@ TEST_F (PanelOutputTest, SwitchingToOctavesMovesTheTransposeToTheNearestOctave)
         settle();
 
         click ("btnOctaveTranspose");
-        EXPECT_TRUE (soundBecomes ("transpose", c.to));
+        EXPECT_TRUE (soundBecomes ("transpose", c.to)) << soundValue (*patch, "transpose") << " label " << panel->getTransposeValueLabel().getText();
         EXPECT_EQ (panel->getEditCommit().isPending(), c.to != c.from);
         EXPECT_EQ (panel->getTransposeValueLabel().getText(), juce::String (c.to / 12));
         EXPECT_TRUE (button (*panel, "btnOctaveTranspose").getToggleState());
