@@ -3,6 +3,7 @@
 
 #include "FirmwareVersionCheck.h"
 #include "audio/hosting/HardwareSynthPlugin.h"
+#include "audio/hosting/InternalProcessor.h"
 #include "audio/graphs/MainGraph.h"
 #include "audio/graphs/SynthGuitarMixer.h"
 #include "base/KVUIController.h"
@@ -668,7 +669,8 @@ void KVAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void KVAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    // States come from hosts and saved sessions: parsed through the guard.
+    auto xml = InternalProcessor::readState (data, sizeInBytes, "patch");
     const juce::ScopedLock sl (pendingPatchLock);
 
     // Another element leaves the pending patch as it was.

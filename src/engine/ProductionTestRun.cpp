@@ -5,6 +5,7 @@
 #include "device/models/GlobalSettings.h"
 #include "device/messages/KVHiLowMessage.h"
 #include "KVAudioProcessor.h"
+#include "patches/store/PatchPersistence.h"
 #include "play/PlayModel.h"
 
 ProductionTestRun::ProductionTestRun (KVAudioProcessor& o) : owner (o) {}
@@ -102,6 +103,21 @@ void ProductionTestRun::askForBarcode()
     ask (Stage::barcode, "Scan barcode on unit", " ", "Next", "Cancel");
 }
 
+void ProductionTestRun::selectFirstMasterPatch()
+{
+    auto* playModel = owner.getPlayModel();
+
+    if (playModel == nullptr)
+        return;
+
+    if (auto* store = playModel->getPatchStore())
+        store->selectPatch (masterListType, 0, playModel->getStoreClient(), true);
+
+    // The test measures with the current patch's sounds as stored.
+    if (auto* current = playModel->getCurrentPatch())
+        playModel->refreshPatchInMixer (current, true);
+}
+
 void ProductionTestRun::setAllSensitivities (int value)
 {
     if (auto* settings = owner.getGlobalSettings())
@@ -146,6 +162,7 @@ void ProductionTestRun::answered (Stage answeredStage, int button)
             if (! next)
                 return cancelled (" ");
 
+            selectFirstMasterPatch();
             setAllSensitivities (8);
             test.upButtonCounts = {};
             test.upButtonStep = true;

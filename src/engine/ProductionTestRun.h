@@ -56,6 +56,7 @@ private:
     void answered (Stage stage, int button);
     void finish (const juce::String& title, const juce::String& message);
     void askForBarcode();
+    void selectFirstMasterPatch();
     void setAllSensitivities (int value);
     void queueLedParameter (int value);
     void writeSerialNumber (const juce::String& text);

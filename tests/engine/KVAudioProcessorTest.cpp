@@ -197,6 +197,35 @@ TEST_F (KVAudioProcessorTest, StateIsTheCurrentPatchAsBinaryXml)
     EXPECT_EQ (processor->getPendingPatch().getName(), "Restored");
 }
 
+TEST_F (KVAudioProcessorTest, StateTextThatWouldHarmTheParserChangesNothing)
+{
+    Patch source;
+    source.setStateFileBaseName ("Restored");
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*source.writeToXmlWithState(), block);
+    processor->setStateInformation (block.getData(), (int) block.getSize());
+    ASSERT_EQ (processor->getPendingPatch().getName(), "Restored");
+
+    // States come from hosts and saved sessions. JUCE's own parser loops for
+    // ever on the first two texts and reads past the end of the third.
+    const std::string texts[] = {
+        "<patch name=\"Harmed\"><x\xff<?\xc4\xc0\xc0\xc0?\?>",
+        "<patch><?a b=\"_arm Pa?>d\" name=\"Harmed\"</patch>",
+        "<patch name=\"Harmed\"/><!--\xe2\x82",
+    };
+
+    for (auto& text : texts)
+    {
+        juce::MemoryOutputStream state;
+        state.writeInt (0x21324356);
+        state.writeInt ((int) text.size());
+        state.write (text.data(), text.size());
+
+        processor->setStateInformation (state.getData(), (int) state.getDataSize());
+        EXPECT_EQ (processor->getPendingPatch().getName(), "Restored") << text;
+    }
+}
+
 TEST_F (KVAudioProcessorTest, APatchThatARestoredStateReplacesNoLongerSetsTheTransposes)
 {
     auto* playModel = processor->getPlayModel();

@@ -1,6 +1,9 @@
 #include "support/ProcessorWireFixture.h"
 
+#include "audio/graphs/PatchGraphSlots.h"
+#include "audio/graphs/PatchMixer.h"
 #include "engine/ProductionTestRun.h"
+#include "patches/record/Patch.h"
 #include "support/ScriptedPresenter.h"
 
 #include <gtest/gtest.h>
@@ -80,22 +83,58 @@ namespace
             pumpUntil ([&]
             {
                 block();
+                writes = writesReceived (first, last);
+                return writes.size() >= count;
+            }, 15000);
+
+            return writes;
+        }
+
+        /** The serial-number writes on the wire (91 := 4 or 5, each followed by its
+            digits 92..99), until there are this many. The processor reads the serial
+            numbers on its own through the same parameters (91 := 1 or 2, each followed
+            by digit requests); that reading is separate traffic and left out.
+        */
+        std::vector<Pair> serialNumberWritesOnWire (size_t count)
+        {
+            std::vector<Pair> writes;
+
+            pumpUntil ([&]
+            {
+                block();
                 writes.clear();
-                int number = -1;
+                int mode = 0;
 
-                for (auto& m : simulator.receiver.getReceived())
+                for (auto write : writesReceived (91, 99))
                 {
-                    if (! m.isController() || m.getChannel() != 8)
-                        continue;
+                    if (write.first == 91)
+                        mode = write.second;
 
-                    if (m.getControllerNumber() == 31)
-                        number = m.getControllerValue();
-                    else if (m.getControllerNumber() == 63 && number >= first && number <= last)
-                        writes.push_back ({ number, m.getControllerValue() });
+                    if (mode == 4 || mode == 5)
+                        writes.push_back (write);
                 }
 
                 return writes.size() >= count;
             }, 15000);
+
+            return writes;
+        }
+
+        std::vector<Pair> writesReceived (int first, int last)
+        {
+            std::vector<Pair> writes;
+            int number = -1;
+
+            for (auto& m : simulator.receiver.getReceived())
+            {
+                if (! m.isController() || m.getChannel() != 8)
+                    continue;
+
+                if (m.getControllerNumber() == 31)
+                    number = m.getControllerValue();
+                else if (m.getControllerNumber() == 63 && number >= first && number <= last)
+                    writes.push_back ({ number, m.getControllerValue() });
+            }
 
             return writes;
         }
@@ -142,6 +181,39 @@ TEST_F (ProductionTestRunTest, NothingStartsWithoutTheFlagAndASecondStartReturns
     EXPECT_EQ (juce::String (" "), message);
     presenter.press ("OK");
     EXPECT_TRUE (pumpUntil ([this] { return ! run->isRunning(); }));
+}
+
+TEST_F (ProductionTestRunTest, StartingSelectsTheFirstMasterPatchAndReloadsTheCurrentPatchIntoItsMixer)
+{
+    auto* store = playModel().getPatchStore();
+    auto* client = playModel().getStoreClient();
+    ASSERT_NE (nullptr, store);
+    ASSERT_TRUE (pumpUntil ([this] { return playModel().getCurrentPatch() != nullptr; }));
+
+    PatchSelection elsewhere;
+    elsewhere.type = masterListType;
+    elsewhere.index = 1;
+    store->setClientData (client, elsewhere);
+
+    // Edits of the current patch and of its mixer that were never stored.
+    auto* patch = playModel().getCurrentPatch();
+    const int cacheIndex = playModel().getCacheIndexOfPatch (patch);
+    ASSERT_GE (cacheIndex, 0);
+    auto* mixer = playModel().getPatchGraph (cacheIndex)->getMixer();
+    const auto storedName = patch->getDisplayedName();
+    const float storedVolume = mixer->getParameterValue (PatchMixer::masterVolumeIndex);
+    patch->setDisplayedName ("Never stored");
+    mixer->setParameterValue (PatchMixer::masterVolumeIndex, storedVolume < 0.5f ? 0.9f : 0.1f);
+
+    run->start();
+    ASSERT_TRUE (waitFor ("Ready to begin Factory Test"));
+    presenter.press ("Next");
+    ASSERT_TRUE (waitFor ("Press Up button"));
+
+    EXPECT_EQ (0, store->getClientPatchIndex (masterListType, client));
+    ASSERT_EQ (patch, playModel().getCurrentPatch());
+    EXPECT_EQ (storedName, patch->getDisplayedName());
+    EXPECT_EQ (storedVolume, mixer->getParameterValue (PatchMixer::masterVolumeIndex));
 }
 
 TEST_F (ProductionTestRunTest, AWholePassingRunWritesTheSerialNumberAndCompletesAfterTheWait)
@@ -212,7 +284,7 @@ TEST_F (ProductionTestRunTest, AWholePassingRunWritesTheSerialNumberAndCompletes
         expected.push_back ({ 92 + i, (g & 7) * 16 + g });
     }
 
-    EXPECT_EQ (expected, writesOnWire (expected.size(), 91, 99));
+    EXPECT_EQ (expected, serialNumberWritesOnWire (expected.size()));
 
     // Nobody touches the wait dialog: it closes itself after 7000 ms.
     clock.advance (7000);

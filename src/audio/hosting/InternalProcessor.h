@@ -38,14 +38,15 @@ public:
     */
     void fillInPluginDescription (juce::PluginDescription&) const override;
 
+    /** The element of a state block in JUCE's binary form when its tag is the
+        given one, in any case; null for anything else. The text goes through
+        the guarded parser, so any processor taking state from outside uses it.
+    */
+    static std::unique_ptr<juce::XmlElement> readState (const void* data, int sizeInBytes, const juce::String& tag);
+
 protected:
     /** The state block of one element, as JUCE writes it. */
     static void writeState (const juce::XmlElement& element, juce::MemoryBlock& destination);
-
-    /** The element of a state block when its tag is the given one, in any
-        case; null for anything else.
-    */
-    static std::unique_ptr<juce::XmlElement> readState (const void* data, int sizeInBytes, const juce::String& tag);
 
 private:
     juce::String manufacturerName;

@@ -204,6 +204,11 @@ public:
     int getClientPatchIndex (int listType, IPatchPersistenceClient* client) const;
     void setClientData (IPatchPersistenceClient* client, const PatchSelection& selection);
     void setCurrentList (int listType, IPatchPersistenceClient* client);
+
+    /** Makes that entry of that list the client's selection; with notify the
+        client hears of its new list and entry, as after a choice in a view.
+    */
+    void selectPatch (int listType, int index, IPatchPersistenceClient* client, bool notify);
     void ensureClientList (IPatchPersistenceClient* client);
     int selectStartList (IPatchPersistenceClient* client);
 

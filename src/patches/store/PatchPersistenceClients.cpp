@@ -122,6 +122,27 @@ void PatchPersistence::setCurrentList (int listType, IPatchPersistenceClient* cl
     saveSettingsFile();
 }
 
+void PatchPersistence::selectPatch (int listType, int index, IPatchPersistenceClient* client, bool notify)
+{
+    if (client == nullptr)
+        return;
+
+    PatchSelection selection;
+    selection.type = listType;
+    selection.index = index;
+
+    if (listType == songListType || listType == libraryListType)
+        selection.setIndex = getClientSetIndex (client);
+
+    setClientData (client, selection);
+
+    if (notify)
+    {
+        client->currentListChanged();
+        client->gotoListPatch (index, listType);
+    }
+}
+
 void PatchPersistence::ensureClientList (IPatchPersistenceClient* client)
 {
     auto* list = getClientList (client);
