@@ -154,6 +154,12 @@ TEST (KVMessage, RecognisesItsReplyAndRejectsEverythingElse)
         { "write of 5 reported with another value", [] { return write (31, 5, 63, 10); }, bytes ({ 0xb7, 0x3f, 11 }), 5, true },
         { "write of 95 reported with another value", [] { return write (31, 95, 63, 10); }, bytes ({ 0xb7, 0x3f, 0 }), 95, true },
         { "write of 100 reported with another value", [] { return write (31, 100, 63, 10); }, bytes ({ 0xb7, 0x3f, 0 }), 100, false },
+        // Sensitivity (60) and open-string tuning (111) carry the string in the high nibble:
+        // the device's value for the written string answers, another string's does not.
+        { "sensitivity of G answered with another value", [] { return write (31, 60, 63, 0x28); }, bytes ({ 0xb7, 0x3f, 0x2c }), 60, true },
+        { "sensitivity of G answered for B", [] { return write (31, 60, 63, 0x28); }, bytes ({ 0xb7, 0x3f, 0x18 }), 60, false },
+        { "open string of low E answered with another value", [] { return write (31, 111, 63, 0x59); }, bytes ({ 0xb7, 0x3f, 0x5d }), 111, true },
+        { "open string of low E answered for A", [] { return write (31, 111, 63, 0x59); }, bytes ({ 0xb7, 0x3f, 0x49 }), 111, false },
         { "value after another parameter", [] { return write (31, 5, 63, 10); }, bytes ({ 0xb7, 0x3f, 10 }), 6, false },
         { "value before any parameter", [] { return write (31, 5, 63, 10); }, bytes ({ 0xb7, 0x3f, 10 }), -1, false },
         { "parameter number alone", [] { return write (31, 5, 63, 10); }, bytes ({ 0xb7, 0x1f, 5 }), 5, false },

@@ -1,5 +1,6 @@
 #include "KVHiLowMessage.h"
 #include "device/midi/MidiDeviceSystem.h"
+#include "device/models/HardwareParameters.h"
 
 namespace
 {
@@ -16,6 +17,15 @@ namespace
                                               101, 102, 106, 107 };
 
         return std::find (std::begin (parameters), std::end (parameters), parameter) != std::end (parameters);
+    }
+
+    /** Parameters that carry one guitar string per write, the string in the
+        high nibble. The device's answer for that string is what it holds,
+        even when it differs from the value written.
+    */
+    bool isPerStringParameter (int parameter)
+    {
+        return parameter == HardwareParameter::EDG_SENS || parameter == HardwareParameter::EDG_STRINGTUNE;
     }
 
     /** Decimal bytes, then the bytes as uppercase hex in brackets: "183 31 82(B7  1F  52 )". */
@@ -78,7 +88,8 @@ bool KVHiLowMessage::matchesOwnReplyRule (const juce::MidiMessage& incoming, int
     const auto reported = KVMessage::byteAt (incoming, 2);
 
     if (highController == 31)
-        return reported == value || reportMayDiffer (parameter);
+        return reported == value || reportMayDiffer (parameter)
+            || (isPerStringParameter (parameter) && reported / 16 == value / 16);
 
     if (highController == 28)
         return reported == value || parameter == 44 || parameter == 45;

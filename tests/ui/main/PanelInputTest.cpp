@@ -126,6 +126,28 @@ TEST_F (PanelInputTest, PlusGoesToTheHardwareAsTwoControllersAndTheReportBrought
     }
 }
 
+TEST_F (PanelInputTest, TheLabelShowsWhatTheDeviceAnswersForTheStringNotWhatWasWritten)
+{
+    buildLinked();
+    haveSensitivity (2, 8);
+    haveSensitivity (1, 5);
+
+    // The receiver keeps the G string at 13 whatever is written to it.
+    simulator.receiver.setParameterAnswer (HardwareParameter::EDG_SENS,
+                                           [] (int written) { return written / 16 == 2 ? 2 * 16 + 12 : written; });
+    simulator.receiver.clearReceived();
+
+    click (plus (2));
+    EXPECT_EQ (shown (2), "9");
+    EXPECT_TRUE (pumpUntil ([&] { paintNow (*panel); return shown (2) == "13"; }));
+    EXPECT_EQ (panel->getStringSensitivity (2), 13);
+    EXPECT_EQ (shown (1), "5");
+
+    // The answer settled the write: past every reply window it went out once.
+    pumpMessages (1500);
+    EXPECT_EQ (writesOf (HardwareParameter::EDG_SENS), std::vector<int> ({ 2 * 16 + 8 }));
+}
+
 TEST_F (PanelInputTest, SensitivitiesStopAtOneAndSixteenAndUnreportedStringsSendNothing)
 {
     ASSERT_TRUE (connectAndLink());

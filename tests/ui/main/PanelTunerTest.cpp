@@ -209,6 +209,31 @@ TEST_F (PanelTunerTest, TuningBaseAndOpenStringsGoToTheHardwareAndStopAtTheirLim
     EXPECT_EQ (panel->getTuneBaseCents(), 99);
 }
 
+TEST_F (PanelTunerTest, OpenStringLabelsShowTheOffsetTheDeviceAnswersForThatString)
+{
+    haveOpenString (0, 0);
+    haveOpenString (4, 0);
+    EXPECT_TRUE (shows (lowELabel(), "E"));
+
+    // The receiver keeps the low E string three semitones up whatever is written to it.
+    simulator.receiver.setParameterAnswer (HardwareParameter::EDG_STRINGTUNE,
+                                           [] (int written) { return written / 16 == 5 ? 88 + 3 : written; });
+    simulator.receiver.clearReceived();
+
+    button ("btnLoEStrTuneValuePlus").triggerClick();
+    pumpMessages (10);
+    EXPECT_EQ (lowELabel().getText(), "F");
+    EXPECT_TRUE (shows (lowELabel(), "G"));
+    EXPECT_EQ (panel->getOpenTuningOffset (0), 3);
+    EXPECT_EQ (globals().getGlobal (GlobalSettings::openTuningLowE).getValue(), 3);
+    EXPECT_EQ (bLabel().getText(), "B");
+
+    // The answer settled the write: past every reply window it went out once.
+    pumpMessages (1500);
+    const auto writes = writesOf (HardwareParameter::EDG_STRINGTUNE);
+    EXPECT_EQ (std::count (writes.begin(), writes.end(), 88 + 1), 1);
+}
+
 TEST_F (PanelTunerTest, TheFetchOverlayCoversThePanelUntilTheSettingsArriveAndWhenTheLinkGoes)
 {
     auto fresh = std::make_unique<PanelTuner> (context());
