@@ -51,6 +51,20 @@ AppInstanceLock::~AppInstanceLock()
 
 bool AppInstanceLock::enter (int timeoutMs)
 {
+    // The data root may be chosen after this object was made (the
+    // application object exists before its data root is set up): the lock
+    // follows the root in force when it is first taken.
+    if (entries == 0)
+    {
+        if (const auto current = lockNameFor (name); current != lockName)
+        {
+            auto next = lockObjectFor (current);
+            const std::lock_guard<std::mutex> sl (registryLock);
+            lockName = current;
+            lock = std::move (next);
+        }
+    }
+
     if (! lock->enter (timeoutMs))
         return false;
 

@@ -1,3 +1,4 @@
+#include "support/DataRoot.h"
 #include "support/KVTestFixture.h"
 
 #include "app/configAlert.h"
@@ -83,6 +84,21 @@ TEST_F (ProcessorLockTest, WithADataRootTheLockIsAFileOfTheRootThatOtherProcesse
     const auto name = AppInstanceLock::lockNameFor ("Korvelline");
     EXPECT_EQ (juce::File (name), root.getChildFile ("juceAppLock_Korvelline"));
     EXPECT_EQ (lockStateSeenFromAnotherProcess (name), "busy");
+}
+
+TEST (AppInstanceLock, AnObjectMadeBeforeTheDataRootIsChosenTakesTheLockOfThatRoot)
+{
+    // The application object exists before its data root is set up; copies
+    // in different roots must not see each other as running.
+    AppInstanceLock lock ("Korvelline");
+    const auto root = DataRoot::enter();
+
+    ASSERT_TRUE (lock.enter (0));
+    EXPECT_EQ (juce::File (lock.getLockName()), root.getChildFile ("juceAppLock_Korvelline"));
+    EXPECT_EQ (lockStateSeenFromAnotherProcess (lock.getLockName()), "busy");
+
+    lock.exit();
+    DataRoot::leave (root);
 }
 
 TEST_F (ProcessorLockTest, OnlyInitControllerIsActedOn)
