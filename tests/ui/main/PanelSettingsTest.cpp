@@ -1,10 +1,8 @@
-#include "LiveInterfaceRigTest.h"
+#include "LiveInterfaceTest.h"
 
 #include "base/AppSettings.h"
 #include "update/SoftwareUpdateCheck.h"
 #include "device/models/HardwareParameters.h"
-#include "support/LoopbackHttpServer.h"
-#include "support/ScriptedPresenter.h"
 #include "ui/main/PanelSettings.h"
 
 namespace
@@ -35,19 +33,22 @@ namespace
     constexpr juce::int64 dueAfterMs = 172801000;
 }
 
-class PanelSettingsTest : public LiveInterfaceRigTest
+class PanelSettingsTest : public LiveInterfaceTest
 {
 protected:
     void SetUp() override
     {
-        LiveInterfaceRigTest::SetUp();
-        rig->clock.setTime (now);
+        LiveInterfaceTest::SetUp();
+        clock.setTime (now);
+
+        // The main window's own settings panel finds the update check not due.
+        settings().setValue ("lastCheckForUpdateTime", juce::String::toHexString (now));
     }
 
     void TearDown() override
     {
         panel = nullptr;
-        LiveInterfaceRigTest::TearDown();
+        LiveInterfaceTest::TearDown();
     }
 
     AppSettings& settings()   { return *AppSettings::getInstance(); }
@@ -72,21 +73,13 @@ protected:
     /** The hardware becomes ready; the panel hears it and refreshes its information. */
     void linkAndRefresh()
     {
-        ASSERT_TRUE (rig->linkController (312, 207));
+        ASSERT_TRUE (linkController());
         ASSERT_TRUE (pumpUntil ([&] { return panel->getConnectionState() == GuitarStatus::linkUpWithController; }));
         paint();
     }
 
     juce::ComboBox& combo (const char* name)   { return *static_cast<juce::ComboBox*> (child (*panel, name)); }
     juce::Button& button (const char* name)    { return *static_cast<juce::Button*> (child (*panel, name)); }
-
-    void feedSerial (GlobalSettings::SerialMode mode, juce::uint32 number)
-    {
-        rig->globals->setSerialNumberMode (mode);
-
-        for (int d = 0; d < 8; ++d)
-            rig->globals->handleSerialNumberDigit (HardwareParameter::COMM_SERIALNO1 + d, (int) (number >> (28 - 4 * d)) & 0x0f);
-    }
 
     void useUpdateServer (const juce::String& origin)
     {
@@ -95,11 +88,10 @@ protected:
 
     juce::String storedCheckTime()   { return settings().getValue ("lastCheckForUpdateTime"); }
 
-    ScriptedPresenter presenter;
     std::unique_ptr<PanelSettings> panel;
 };
 
-TEST_F (PanelSettingsTest, SerialNumbersPrintAsTheControllerCarriesThem)
+TEST (PanelSettingsSerialNumber, PrintsAsTheControllerCarriesIt)
 {
     EXPECT_EQ (PanelSettings::serialNumberText (0x41420c05, 123456), "A-123-B-456-05");
     EXPECT_EQ (PanelSettings::serialNumberText (0x5a590001, 7), "Z-000-Y-007-01");
@@ -107,7 +99,8 @@ TEST_F (PanelSettingsTest, SerialNumbersPrintAsTheControllerCarriesThem)
 
 TEST_F (PanelSettingsTest, InformationLinesFollowTheHardwareOnceItIsReady)
 {
-    ASSERT_TRUE (rig->connect());
+    simulator.receiver.answerSerialNumbers (123456, 0x41420c05);
+    ASSERT_TRUE (connect());
     build();
 
     EXPECT_EQ (labelText (*panel, { 69, 134, 300, 15 }), "Software Version: 1.1.29");
@@ -116,29 +109,28 @@ TEST_F (PanelSettingsTest, InformationLinesFollowTheHardwareOnceItIsReady)
     for (auto* name : { "wirelessUpDownButtonComboBox", "wiredUpDownButtonComboBox" })
         EXPECT_FALSE (combo (name).isVisible()) << name;
 
+    // The versions are the ones the simulated controller (2.82) and receiver (1.88) report.
     linkAndRefresh();
-    EXPECT_EQ (labelText (*panel, { 65, 149, 300, 15 }), "Controller Version: 3.12");
-    EXPECT_EQ (labelText (*panel, { 70, 164, 300, 15 }), "Receiver Version: 2.07");
-    EXPECT_EQ (labelText (*panel, { 82, 179, 300, 15 }), "Serial Number: ...");
+    EXPECT_EQ (labelText (*panel, { 65, 149, 300, 15 }), "Controller Version: 2.82");
+    EXPECT_EQ (labelText (*panel, { 70, 164, 300, 15 }), "Receiver Version: 1.88");
     EXPECT_EQ (labelText (*panel, { 88, 194, 300, 15 }), "RK-4 Version: n/a");
     for (auto* name : { "wirelessUpDownButtonComboBox", "wirelessEnterButtonComboBox", "wirelessExitButtonComboBox" })
         EXPECT_TRUE (combo (name).isVisible()) << name;
     for (auto* name : { "wiredUpDownButtonComboBox", "wiredDoublePressButtonComboBox" })
         EXPECT_FALSE (combo (name).isVisible()) << name;
 
-    // The lines refresh every second from then on.
-    feedSerial (GlobalSettings::modePT, 0x41420c05);
-    feedSerial (GlobalSettings::modeLM, 123456);
-    context().footControllerMajor = 2;
-    context().footControllerMinor = 5;
-    ASSERT_TRUE (pumpUntil ([&] { paint(); return labelText (*panel, { 82, 179, 300, 15 }) != "Serial Number: ..."; }));
-    EXPECT_EQ (labelText (*panel, { 82, 179, 300, 15 }), "Serial Number: A-123-B-456-05");
-    EXPECT_EQ (labelText (*panel, { 88, 194, 300, 15 }), "RK-4 Version: 2.5");
+    // The lines refresh every second from then on: the serial number once the
+    // hardware has answered, the RK-4's version (the simulated one reports 1.13) once one is plugged in.
+    auto refreshed = [&] (juce::Rectangle<int> line, const juce::String& text)
+    {
+        return pumpUntil ([&] { advanceClock (1000); paint(); return labelText (*panel, line) == text; });
+    };
 
-    context().footControllerMajor = 0;
-    panel->timerCallback (PanelSettings::infoRefreshTimer);
-    paint();
-    EXPECT_EQ (labelText (*panel, { 88, 194, 300, 15 }), "RK-4 Version: n/a");
+    EXPECT_TRUE (refreshed ({ 82, 179, 300, 15 }, "Serial Number: A-123-B-456-05")) << labelText (*panel, { 82, 179, 300, 15 });
+    simulator.plugInRK4();
+    EXPECT_TRUE (refreshed ({ 88, 194, 300, 15 }, "RK-4 Version: 1.13")) << labelText (*panel, { 88, 194, 300, 15 });
+    simulator.unplugRK4();
+    EXPECT_TRUE (refreshed ({ 88, 194, 300, 15 }, "RK-4 Version: n/a")) << labelText (*panel, { 88, 194, 300, 15 });
 }
 
 TEST_F (PanelSettingsTest, WiredReceiversShowTheirBackgroundAndTwoAssignments)
@@ -150,10 +142,10 @@ TEST_F (PanelSettingsTest, WiredReceiversShowTheirBackgroundAndTwoAssignments)
     {
         SCOPED_TRACE (c.receiver);
         panel = nullptr;
-        rig.reset();
-        rig = std::make_unique<LiveInterfaceRig>();
-        rig->clock.setTime (now);
-        ASSERT_TRUE (rig->connect (c.receiver));
+        TearDown();   // one program, one set of virtual devices and one clock at a time
+        simulator.unplugReceiver();
+        SetUp();
+        ASSERT_TRUE (connect (c.receiver));
         build();
         linkAndRefresh();
 
@@ -173,7 +165,7 @@ TEST_F (PanelSettingsTest, WiredReceiversShowTheirBackgroundAndTwoAssignments)
 
 TEST_F (PanelSettingsTest, AssignmentsShowTheHardwaresValuesAndChoicesGoOnTheWire)
 {
-    ASSERT_TRUE (rig->connect());
+    ASSERT_TRUE (connect());
     build();
     linkAndRefresh();
 
@@ -184,13 +176,10 @@ TEST_F (PanelSettingsTest, AssignmentsShowTheHardwaresValuesAndChoicesGoOnTheWir
     EXPECT_EQ (upDown.getItemText (3), "Up: Range +/-2, +/-12\nDn: Mode Auto, Trigger");
     EXPECT_EQ (enter.getItemText (3), "Bend Range:  +/-2, +/-12");
 
-    // The hardware reports 4: the fifth item shows; the fetch overlay goes.
-    rig->globals->setButtonAssignmentEnterFromDevice (4);
-    rig->globals->setButtonAssignmentUpDownFromDevice (2);
-    pumpMessages (30);
-    paint();
-    EXPECT_EQ (enter.getSelectedId(), 5);
-    EXPECT_EQ (upDown.getSelectedId(), 3);
+    // The hardware holds 4 and 2: the fifth and third items show; the fetch overlay goes.
+    globals().getGlobal (GlobalSettings::buttonAssignmentEnter).setValue (4);
+    globals().getGlobal (GlobalSettings::buttonAssignmentUpDown).setValue (2);
+    ASSERT_TRUE (pumpUntil ([&] { paint(); return enter.getSelectedId() == 5 && upDown.getSelectedId() == 3; }));
     EXPECT_FALSE (panel->getFetchingOverlay().isVisible());
 
     struct Choice { const char* combo; int id; int parameter; };
@@ -202,20 +191,20 @@ TEST_F (PanelSettingsTest, AssignmentsShowTheHardwaresValuesAndChoicesGoOnTheWir
     {
         SCOPED_TRACE (c.combo);
         combo (c.combo).setSelectedId (c.id, juce::sendNotificationSync);
-        ASSERT_TRUE (pumpUntil ([&] { return rig->simulator.receiver.getParameter (c.parameter) == c.id - 1; }));
+        ASSERT_TRUE (pumpUntil ([&] { return simulator.receiver.getParameter (c.parameter) == c.id - 1; }));
     }
 }
 
 TEST_F (PanelSettingsTest, ManualCheckGivesItsThreeOutcomesAndStoresTheTime)
 {
-    LoopbackHttpServer server;
-    useUpdateServer (server.getOrigin());
+    ASSERT_TRUE (connect());
     build();
+    auto& server = updateServer;
     auto& check = button ("btnCheckUpdates");
 
     // A newer version: the offer, and the download in the browser.
     server.setReply ({ 200, newerDocument });
-    rig->clock.setTime (now + 10);
+    clock.setTime (now + 10);
     presenter.answerWith ("Download");
     testing::internal::CaptureStdout();
     panel->buttonClicked (&check);
@@ -229,7 +218,7 @@ TEST_F (PanelSettingsTest, ManualCheckGivesItsThreeOutcomesAndStoresTheTime)
 
     // Up to date.
     server.setReply ({ 200, sameDocument });
-    rig->clock.setTime (now + 20);
+    clock.setTime (now + 20);
     panel->checkForUpdates();
     ASSERT_EQ (presenter.questions.size(), 2u);
     EXPECT_EQ (presenter.questions[1].title, "Software Update");
@@ -240,7 +229,7 @@ TEST_F (PanelSettingsTest, ManualCheckGivesItsThreeOutcomesAndStoresTheTime)
 
     // No server.
     useUpdateServer ("http://127.0.0.1:" + juce::String (LoopbackHttpServer::findUnusedPort()));
-    rig->clock.setTime (now + 30);
+    clock.setTime (now + 30);
     panel->checkForUpdates();
     ASSERT_EQ (presenter.questions.size(), 3u);
     EXPECT_EQ (presenter.questions[2].title, "Software Update Server Not Found");
@@ -253,8 +242,8 @@ TEST_F (PanelSettingsTest, ManualCheckGivesItsThreeOutcomesAndStoresTheTime)
 
 TEST_F (PanelSettingsTest, AutomaticCheckRunsWhenDueAndSpeaksOnlyOfAnUpdate)
 {
-    LoopbackHttpServer server;
-    useUpdateServer (server.getOrigin());
+    ASSERT_TRUE (connect());
+    auto& server = updateServer;
     server.setReply ({ 200, newerDocument });
 
     // Checked 48 hours and one second ago, less a millisecond: not due.
@@ -277,7 +266,7 @@ TEST_F (PanelSettingsTest, AutomaticCheckRunsWhenDueAndSpeaksOnlyOfAnUpdate)
     // Never checked, server gone: silence, but the time is stored.
     settings().setValue ("lastCheckForUpdateTime", "");
     useUpdateServer ("http://127.0.0.1:" + juce::String (LoopbackHttpServer::findUnusedPort()));
-    rig->clock.setTime (now + 5);
+    clock.setTime (now + 5);
     panel = std::make_unique<PanelSettings> (context());
     ASSERT_TRUE (panel->isAutomaticCheckRunning());
     ASSERT_TRUE (pumpUntil ([&] { return ! panel->isAutomaticCheckRunning(); }));
@@ -287,6 +276,7 @@ TEST_F (PanelSettingsTest, AutomaticCheckRunsWhenDueAndSpeaksOnlyOfAnUpdate)
 
 TEST_F (PanelSettingsTest, WebPagesOpenThroughThePresenterWithPlatformAndVersion)
 {
+    ASSERT_TRUE (connect());
     build();
     const auto query = "?platform=" + juce::URL::addEscapeChars (juce::SystemStats::getOperatingSystemName(), true)
                      + "&version=1.1.29";
