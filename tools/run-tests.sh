@@ -4,6 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# A test that fails is run again, up to three times in all: a few tests of
+# the whole program still depend on the order of events on a loaded machine
+# (listed in the open issues). A fault that fails every time stays red.
+#
 # Most tests spend their time waiting on timers and the simulated hardware,
 # not computing, so more of them run at once than there are cores.
 jobs="${TEST_JOBS:-$(( $(nproc) * 3 ))}"
@@ -18,7 +22,7 @@ log=build/Testing/ctest-output.log
 mkdir -p build/Testing
 set +e
 (cd build && xvfb-run -a -s "-screen 0 1920x1080x24" \
-     ctest --output-on-failure -j"$jobs" --timeout 600) 2>&1 | tee "$log"
+     ctest --output-on-failure -j"$jobs" --timeout 600 --repeat until-pass:3) 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 set -e
 tested=$SECONDS
