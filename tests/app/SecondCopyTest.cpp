@@ -227,7 +227,7 @@ TEST_F (SecondCopyTest, CopyStartedWhileTheLockIsHeldShowsOnlyTheInUseNoticeAndC
         EXPECT_FALSE (window.width == 440 && window.height == 822) << "no live interface in a second copy";
 
     display.close (notice->id);
-    ASSERT_TRUE (second->waitForProcessToFinish (8000));
+    ASSERT_TRUE (second->waitForProcessToFinish (MessagePump::eventDeadlineMs));
     EXPECT_EQ (second->getExitCode(), 0u);
 }
 
@@ -247,12 +247,12 @@ TEST_F (SecondCopyTest, FirstCopyShowsSplashThenWindowAndASecondCopyGetsTheNotic
 
     // Closing the second copy ends that copy only.
     display.close (notice->id);
-    ASSERT_TRUE (second->waitForProcessToFinish (8000));
+    ASSERT_TRUE (second->waitForProcessToFinish (MessagePump::eventDeadlineMs));
     EXPECT_EQ (second->getExitCode(), 0u);
     EXPECT_TRUE (first->isRunning());
 
     display.close (main->id);
-    ASSERT_TRUE (first->waitForProcessToFinish (8000));
+    ASSERT_TRUE (first->waitForProcessToFinish (MessagePump::eventDeadlineMs));
     EXPECT_EQ (first->getExitCode(), 0u);
 
     // Gone with the process: the next copy would work with the hardware again.
@@ -324,7 +324,7 @@ TEST_F (SecondCopyTest, ACopyStartedBesideARunningOneWritesNoSettingsFileAndLose
     }
 
     display.close (notice->id);
-    ASSERT_TRUE (second->waitForProcessToFinish (8000));
+    ASSERT_TRUE (second->waitForProcessToFinish (MessagePump::eventDeadlineMs));
     saveAnotherPatch();
 
     EXPECT_TRUE (onlyTheFirstCopyWrote);

@@ -358,7 +358,7 @@ TEST_F (FirmwareCommTest, AFootControllerThatStopsAnsweringEndsItsJobInsteadOfWa
             simulator.unplugRK4();
         }
 
-        ASSERT_TRUE (runUntilFinished (150, 100));
+        ASSERT_TRUE (runUntilFinished());
 
         EXPECT_EQ (client.finishedWith, 0);
         EXPECT_TRUE (hadDeadline (34, FirmwareComm::footControllerInitDeadlineMs));

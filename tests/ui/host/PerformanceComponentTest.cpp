@@ -505,7 +505,9 @@ TEST_F (PerformanceComponentTest, AnRk4InItsBootloaderWaitsForUpdateCheckingAndI
     ASSERT_TRUE (pumpUntil ([&] { type->render (1); return rk4->isInBootloaderMode() && button.isVisible(); }));
     EXPECT_EQ (button.getTooltip(), "The RK-4 is in Bootloader mode.");
 
-    // Neither the foot-controller processor nor the processor's prompt starts an update.
+    // Neither the foot-controller processor nor the processor's prompt starts
+    // an update. This watches for something that must not happen: a slow
+    // machine only watches fewer blocks, it cannot make the check fail.
     EXPECT_FALSE (pumpUntil ([&] { type->render (1); return playModel.getFirmwareUpdater() != nullptr; }, 5000));
 
     playModel.toggleFirmwareUpdateChecking();
